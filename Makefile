@@ -1,0 +1,46 @@
+# Two entry points for a fresh Debian machine: `make run` and `make test`.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+
+.PHONY: setup web native asan run test test-native test-asan test-web test-e2e test-window bench clean
+
+setup:
+	bash scripts/setup.sh
+
+web: setup
+	cd web && npm run build
+
+native: web
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan: web
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+run: native
+	bash scripts/run-app.sh $(BUILD)/src/quillmere-vale
+
+test: test-web test-native test-asan test-e2e test-window
+
+test-web: setup
+	cd web && npm run typecheck && npx vitest run
+
+test-native: native
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE window
+
+test-asan: asan
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE window
+
+test-e2e: web
+	cd web && npm run e2e
+
+test-window: native
+	ctest --test-dir $(BUILD) --output-on-failure -L window
+
+bench: native
+	bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) web/dist

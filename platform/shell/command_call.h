@@ -1,0 +1,71 @@
+#pragma once
+// What the shell hands to a command handler for one call from the page, and how the
+// handler answers it. Any thread may answer or send on a channel; the shell carries
+// the delivery over to the main thread, where the web view lives.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace quill::shell {
+
+using Json = nlohmann::json;
+
+// Settles one call exactly once; later answers are ignored.
+class Resolver {
+public:
+    using Deliver = std::function<void(bool ok, Json value)>;
+
+    explicit Resolver(Deliver deliver);
+
+    void resolve(Json value) const;
+    void reject(Json error) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// A one-way channel created by the page. Messages are numbered in send order and the
+// page delivers them in that order; closing sends the end marker after the last one.
+class Channel {
+public:
+    using Post = std::function<void(std::uint64_t callback_id, Json envelope)>;
+
+    Channel(std::uint64_t callback_id, Post post);
+
+    std::uint64_t id() const;
+    void send(const std::string& message) const;
+    void close() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// In an argument object a channel travels as {"__quillChannel": <callback id>}.
+inline constexpr const char* channel_reference_key = "__quillChannel";
+
+// Where a call came from: the top frame's address, as the web view reports it.
+struct CallOrigin {
+    std::string url;
+    bool main_frame = true;
+};
+
+struct CommandCall {
+    std::string name;
+    Json args;
+    Resolver resolver;
+    CallOrigin origin;
+    // Turns a channel reference found in the arguments into a channel bound to this page.
+    std::function<Channel(std::uint64_t callback_id)> open_channel;
+};
+
+// The handler for bare command names. Returns false when the name is not one of its
+// commands; the shell then rejects the call with its not-found error.
+using CommandHandler = std::function<bool(CommandCall&)>;
+
+}  // namespace quill::shell

@@ -1,0 +1,22 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+
+export default defineConfig({
+  plugins: [react(), tailwindcss()],
+  // Relative URLs: the desktop shell serves the build from its own scheme.
+  base: "./",
+  build: {
+    outDir: "dist",
+    assetsDir: "assets",
+    // Fonts and pictures stay files so the shell serves them from its asset table.
+    assetsInlineLimit: 0,
+    sourcemap: false,
+  },
+  test: {
+    globals: true,
+    environment: "jsdom",
+    setupFiles: ["./src/test-setup.ts"],
+    include: ["src/**/*.test.{ts,tsx}"],
+  },
+});
