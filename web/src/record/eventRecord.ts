@@ -1,0 +1,39 @@
+import { z } from "zod";
+import { nowTimeText } from "./timeText";
+
+/** One action of the learner, appended to the study record and never changed. Extra fields are kept. */
+export const EventRecord = z.looseObject({
+  id: z.string(),
+  ts: z.string(),
+  context: z.string(),
+  type: z.string(),
+  taskId: z.string().nullable(),
+  sessionId: z.string().nullable(),
+  payload: z.record(z.string(), z.unknown()),
+});
+export type EventRecord = z.infer<typeof EventRecord>;
+
+export interface EventFields {
+  context: string;
+  type: string;
+  taskId: string | null;
+  sessionId: string | null;
+  payload: Record<string, unknown>;
+  id?: string | null;
+  ts?: string | null;
+  [field: string]: unknown;
+}
+
+const BASE36 = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+/** Ten base-36 characters, each from one cryptographic random byte. */
+export function randomId(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(10));
+  return Array.from(bytes, (byte) => BASE36[byte % 36]).join("");
+}
+
+/** The caller's fields first, then `id` and `ts` filled in when absent; nothing is validated. */
+export function createEventRecord(fields: EventFields): EventRecord {
+  const { id, ts, ...rest } = fields;
+  return { ...rest, id: id ?? randomId(), ts: ts ?? nowTimeText() } as EventRecord;
+}

@@ -1,0 +1,33 @@
+/** Time text: UTC to the second, e.g. 2026-03-31T23:59:59Z. */
+export function toTimeText(date: Date): string {
+  return date.toISOString().replace(/\.\d{3}Z$/, "Z");
+}
+
+export function nowTimeText(): string {
+  return toTimeText(new Date());
+}
+
+/** ISO UTC with milliseconds, the form review due times are written in. */
+export function toIsoMillis(date: Date): string {
+  return date.toISOString();
+}
+
+// A fraction is tolerated: records pulled from the cloud or restored keep the ts they came with.
+const TIME_TEXT = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d{1,9})?Z$/;
+
+/** Whether the text is a real UTC instant in time-text form, so its first ten characters name a day file. */
+export function isTimeText(value: unknown): value is string {
+  if (typeof value !== "string") return false;
+  const match = TIME_TEXT.exec(value);
+  if (!match) return false;
+  const [year, month, day, hour, minute, second] = match.slice(1, 7).map(Number);
+  const date = new Date(Date.UTC(year, month - 1, day, hour, minute, second));
+  return (
+    date.getUTCFullYear() === year &&
+    date.getUTCMonth() === month - 1 &&
+    date.getUTCDate() === day &&
+    date.getUTCHours() === hour &&
+    date.getUTCMinutes() === minute &&
+    date.getUTCSeconds() === second
+  );
+}
