@@ -1,0 +1,140 @@
+#pragma once
+// One row of the command table: the name, the arguments it reads (in order), the body,
+// and how the call is answered:
+//   sync_command      the body runs inside the handler and answers before it returns;
+//   task_command      the body is a coroutine on the runtime's workers;
+//   blocking_command  a task hands the body to the runtime's blocking pool.
+// Bodies return std::expected<T, std::string> (task bodies an awaitable of it); T is
+// sent through nlohmann-json, void as null, and the error text as the command error.
+
+#include <exception>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include <asio/awaitable.hpp>
+
+#include "arguments.h"
+#include "platform/runtime/runtime.h"
+#include "platform/shell/command_call.h"
+
+namespace quill::app {
+
+struct CommandRow {
+    std::string_view name;
+    // Answers the call through its resolver, at once or later from a task.
+    std::function<void(shell::CommandCall&, runtime::Runtime&)> answer;
+};
+
+namespace detail {
+
+// Reads every argument in row order; the first failure is the answer.
+template <class... Specs>
+std::expected<std::tuple<typename Specs::Value...>, std::string> read_arguments(
+    const ArgumentSource& source, const std::tuple<Specs...>& specs) {
+    std::tuple<std::optional<typename Specs::Value>...> slots;
+    std::string error;
+    auto read_into = [&](auto& slot, const auto& spec) {
+        auto value = read_argument(source, spec);
+        if (!value) {
+            error = std::move(value.error());
+            return false;
+        }
+        slot.emplace(std::move(*value));
+        return true;
+    };
+    const bool complete = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return (read_into(std::get<I>(slots), std::get<I>(specs)) && ...);
+    }(std::index_sequence_for<Specs...>{});
+    if (!complete) return std::unexpected(std::move(error));
+    return std::apply(
+        [](auto&... slot) { return std::tuple<typename Specs::Value...>(std::move(*slot)...); },
+        slots);
+}
+
+template <class T>
+void settle(const shell::Resolver& resolver, std::expected<T, std::string> outcome) {
+    if (!outcome) {
+        resolver.reject(shell::Json(std::move(outcome.error())));
+    } else if constexpr (std::is_void_v<T>) {
+        resolver.resolve(nullptr);
+    } else {
+        resolver.resolve(shell::Json(std::move(*outcome)));
+    }
+}
+
+// A stray exception (out of memory, a JSON writer failure) still settles the call, so
+// the page never waits for an answer that will not come.
+inline void settle_failure(const shell::Resolver& resolver, const std::exception& failure) {
+    resolver.reject(shell::Json(std::string(failure.what())));
+}
+
+// The task owns everything it reads: the call's arguments outlive the handler.
+template <bool on_blocking_pool, class Body, class... Specs>
+asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name, shell::Json args,
+                               std::function<shell::Channel(std::uint64_t)> open_channel,
+                               shell::Resolver resolver, Body body, std::tuple<Specs...> specs) {
+    try {
+        auto values = read_arguments(ArgumentSource{name, args, open_channel}, specs);
+        if (!values) {
+            resolver.reject(shell::Json(std::move(values.error())));
+            co_return;
+        }
+        if constexpr (on_blocking_pool) {
+            settle(resolver, co_await runtime.run_blocking([&body, &values] {
+                return std::apply(body, std::move(*values));
+            }));
+        } else {
+            settle(resolver, co_await std::apply(body, std::move(*values)));
+        }
+    } catch (const std::exception& failure) {
+        settle_failure(resolver, failure);
+    }
+}
+
+template <bool on_blocking_pool, class Body, class... Specs>
+CommandRow task_row(std::string_view name, Body body, Specs... specs) {
+    return {name, [name, body = std::move(body), specs = std::tuple<Specs...>(specs...)](
+                      shell::CommandCall& call, runtime::Runtime& runtime) {
+                runtime.spawn(run_task<on_blocking_pool>(runtime, name, std::move(call.args),
+                                                         std::move(call.open_channel), call.resolver,
+                                                         body, specs));
+            }};
+}
+
+}  // namespace detail
+
+template <class Body, class... Specs>
+CommandRow sync_command(std::string_view name, Body body, Specs... specs) {
+    return {name, [name, body = std::move(body), specs = std::tuple<Specs...>(specs...)](
+                      shell::CommandCall& call, runtime::Runtime&) {
+                try {
+                    auto values =
+                        detail::read_arguments(ArgumentSource{name, call.args, call.open_channel}, specs);
+                    if (!values) {
+                        call.resolver.reject(shell::Json(std::move(values.error())));
+                        return;
+                    }
+                    detail::settle(call.resolver, std::apply(body, std::move(*values)));
+                } catch (const std::exception& failure) {
+                    detail::settle_failure(call.resolver, failure);
+                }
+            }};
+}
+
+template <class Body, class... Specs>
+CommandRow task_command(std::string_view name, Body body, Specs... specs) {
+    return detail::task_row<false>(name, std::move(body), specs...);
+}
+
+template <class Body, class... Specs>
+CommandRow blocking_command(std::string_view name, Body body, Specs... specs) {
+    return detail::task_row<true>(name, std::move(body), specs...);
+}
+
+}  // namespace quill::app
