@@ -1,0 +1,28 @@
+export { cn } from "./cn";
+export { KitTextProvider, KitTexts, kitText, type KitOverrides, type KitTable, type KitTextFunction } from "./text/kit-text";
+export { platformOf, shortcutText, type Platform } from "./text/platform";
+export { Card } from "./primitives/card";
+export { Button, buttonVariants, type ButtonProps } from "./primitives/button";
+export { Input } from "./primitives/input";
+export { useExternalState, type ExternalSource } from "./hooks/use-external-state";
+export { useElapsedSeconds } from "./hooks/use-elapsed-seconds";
+export { useScreenState, useOnOpen, useLayoutEffectOn } from "./hooks/screen-hooks";
+export { AppFrame } from "./frame/app-frame";
+export { Sidebar } from "./frame/sidebar";
+export { SidebarToggle } from "./frame/sidebar-toggle";
+export { SidebarNav, type NavItem, type NavSection } from "./frame/sidebar-nav";
+export { SidebarResizer } from "./frame/sidebar-resizer";
+export { AccountFooter, type FooterUser, type SignInAction } from "./frame/account-footer";
+export { EscapeListener } from "./frame/escape-listener";
+export { matchesShortcut, sidebarShortcut, type Shortcut } from "./frame/shortcut";
+export { initialOf } from "./frame/initial";
+export {
+  clampSidebarWidth,
+  sidebarDefaultWidth,
+  sidebarKeyStep,
+  sidebarMaxWidth,
+  sidebarMinWidth,
+} from "./frame/sidebar-width";
+export { themeChoices, type ThemeChoice } from "./frame/theme-choices";
+export { LogoMark } from "./brand/logo-mark";
+export { Wordmark } from "./brand/wordmark";
