@@ -1,0 +1,75 @@
+import type { DataFiles } from "../../record/dataFiles";
+import { clock, type Clock } from "../clock/clock";
+import { parsePreferences, type LoadedPreferences, type Preferences } from "./preferences";
+
+export const preferencesPath = ".quill/preferences.json";
+
+/** Where a damaged or unreadable preferences file is kept before the first save replaces it. */
+export function asideCopyPath(at: Date): string {
+  const stamp = at.toISOString().replace(/\.\d{3}Z$/, "Z").replace(/[-:]/g, "");
+  return `.quill/preferences.kept-${stamp}.json`;
+}
+
+export interface PreferencesFile {
+  /** Never rejects: any failure is reported through the file state of the result. */
+  load(): Promise<LoadedPreferences>;
+  /** Writes the whole record; never rejects, and a failed save leaves the file as it was. */
+  save(record: Preferences): Promise<void>;
+}
+
+type Guard = { kind: "clear" } | { kind: "damaged"; text: string } | { kind: "unreadable" };
+
+export function createPreferencesFile(files: DataFiles, time: Clock = clock): PreferencesFile {
+  let guard: Guard = { kind: "clear" };
+  let securing: Promise<boolean> | null = null;
+
+  async function keepAside(text: string): Promise<void> {
+    await files.writeText(asideCopyPath(new Date(time.now())), text);
+  }
+
+  // The learner's file as it was found is copied aside once, before anything is written over it.
+  async function secureFoundFile(): Promise<boolean> {
+    if (guard.kind === "clear") return true;
+    try {
+      if (guard.kind === "damaged") {
+        await keepAside(guard.text);
+      } else if (await files.exists(preferencesPath)) {
+        await keepAside(await files.readText(preferencesPath));
+      }
+      guard = { kind: "clear" };
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  return {
+    async load() {
+      guard = { kind: "clear" };
+      let text: string;
+      try {
+        if (!(await files.exists(preferencesPath))) return { record: {}, file: "missing", rejected: [] };
+        text = await files.readText(preferencesPath);
+      } catch {
+        guard = { kind: "unreadable" };
+        return { record: {}, file: "unreadable", rejected: [] };
+      }
+      const parsed = parsePreferences(text);
+      if (parsed === null) {
+        guard = { kind: "damaged", text };
+        return { record: {}, file: "damaged", rejected: [] };
+      }
+      return { ...parsed, file: "read" };
+    },
+
+    async save(record) {
+      securing ??= secureFoundFile().finally(() => (securing = null));
+      if (!(await securing)) return;
+      try {
+        await files.writeText(preferencesPath, JSON.stringify(record, null, 2));
+      } catch {
+        // The store keeps the new value; the next successful save writes it.
+      }
+    },
+  };
+}

@@ -1,0 +1,157 @@
+import { translate, markText } from "../../i18n/translate";
+import type { Locale } from "../../i18n/locale";
+import type { ObservableStore } from "../../record/observableStore";
+import type { Clock } from "../clock/clock";
+import { preferencesIntoState } from "../preferences/preferences";
+import type { PreferencesFile } from "../preferences/preferencesFile";
+import type { AppState, Theme } from "../store/appState";
+import type { OsFamily } from "./desktop";
+import type { StartupServices } from "./laterServices";
+import { waitForClaude } from "./waitForClaude";
+
+export const announcementsPeriodMs = 1_800_000;
+export const studyRecordSyncPeriodMs = 300_000;
+export const focusSyncAfterMs = 60_000;
+export const focusClaudeRefreshAfterMs = 60_000;
+
+export const setupFailedText = markText("AI との連携の準備に失敗しました。ネットワークを確認して再試行してください。");
+
+export interface StartupDeps {
+  store: ObservableStore<AppState>;
+  preferences: PreferencesFile;
+  services: StartupServices;
+  clock: Clock;
+  isDesktopApp(): boolean;
+  isDesktopShell(): boolean;
+  readAppVersion(): Promise<string>;
+  applyTheme(theme: Theme): void;
+  setLocale(locale: Locale): void;
+  osFamily(): OsFamily;
+  onWindowFocus(listener: () => void): void;
+}
+
+export interface Startup {
+  /** Single-flight for the page's lifetime: later calls get the first run's promise. */
+  startApp(): Promise<void>;
+  /** Shows the setup screen again and starts a fresh run without the install grace. */
+  retryStartApp(): Promise<void>;
+}
+
+const ignore = () => {};
+
+export function createStartup(deps: StartupDeps): Startup {
+  const { store, services, clock } = deps;
+  const patch = (changes: Partial<AppState>) => store.update((state) => ({ ...state, ...changes }));
+  const installed = new Set<string>();
+  const once = (name: string, install: () => void) => {
+    if (installed.has(name)) return;
+    installed.add(name);
+    install();
+  };
+  let running: Promise<void> | null = null;
+  let retry = false;
+  let lastFocusRefresh: number | null = null;
+
+  async function prepareAiTools(): Promise<void> {
+    const tools = services.aiTools;
+    if (!tools) return;
+    const refreshBoth = () => Promise.all([tools.refreshClaudeStatus(), tools.refreshCodexStatus()]);
+    const anyReady = () => store.get().claudeReady === true || store.get().codexReady === true;
+    await refreshBoth();
+    if (anyReady()) return;
+    await waitForClaude(tools.claudeInstall, retry, clock);
+    await refreshBoth();
+    if (!anyReady()) patch({ setupError: translate(setupFailedText) });
+  }
+
+  function syncEverything(): void {
+    const account = services.account;
+    const content = services.content;
+    void (async () => {
+      if (account) {
+        await account.refreshAccount();
+        await account.decideSyncConsent();
+        void account.syncStudyRecord();
+      }
+      await content?.syncContentBanks();
+    })().catch(ignore);
+  }
+
+  function onFocus(): void {
+    const now = clock.now();
+    void services.content?.syncContentBanks().catch(ignore);
+    const account = services.account;
+    const lastSync = account?.lastSyncStartedAt() ?? null;
+    if (account && (lastSync === null || now - lastSync > focusSyncAfterMs)) void account.syncStudyRecord().catch(ignore);
+    if (lastFocusRefresh === null || now - lastFocusRefresh >= focusClaudeRefreshAfterMs) {
+      lastFocusRefresh = now;
+      void services.aiTools?.refreshClaudeStatus().catch(ignore);
+    }
+  }
+
+  async function run(): Promise<void> {
+    if (!deps.isDesktopApp()) {
+      patch({ initializing: false });
+      return;
+    }
+    let version = "0.0.0";
+    try {
+      once("error-capture", () => services.telemetry?.captureUncaughtErrors());
+      once("chatgpt-sign-in", () => services.aiTools?.watchChatGptSignIn());
+      // Guards itself, so a failed subscription is tried again on the next run.
+      void services.aiTools?.listenToolUpkeep().catch(ignore);
+
+      const loaded = await deps.preferences.load();
+      store.update((state) => preferencesIntoState(state, loaded));
+      deps.applyTheme(store.get().theme);
+      deps.setLocale(store.get().locale);
+
+      version = await deps.readAppVersion();
+      services.aiTools?.decideWhatsNew(loaded.record, version);
+      const appVersion = version;
+      once("telemetry", () => {
+        void services.telemetry
+          ?.startTelemetry({
+            enabled: store.get().telemetry,
+            canSend: deps.isDesktopShell(),
+            persona: () => store.get().persona,
+            meta: () => ({ version: appVersion, os: deps.osFamily(), locale: store.get().locale }),
+          })
+          .catch(ignore);
+      });
+
+      await prepareAiTools();
+      patch({ initializing: false });
+    } catch (error) {
+      // A broken step must not open an application that looks ready; the learner gets the retry.
+      console.error("setup failed", error);
+      patch({ initializing: false, setupError: translate(setupFailedText) });
+    }
+
+    // Background work starts whatever the setup phase gave, so update checks and sync run behind it.
+    once("app-update", () => services.aiTools?.startAppUpdate(version));
+    void services.announcements?.refreshAnnouncements().catch(ignore);
+    once("announcements-timer", () =>
+      clock.every(announcementsPeriodMs, () => void services.announcements?.refreshAnnouncements().catch(ignore)),
+    );
+    if (deps.isDesktopShell()) void services.content?.seedBuiltInPools(store.get().locale).catch(ignore);
+    syncEverything();
+    once("sync-timers", () => {
+      clock.every(studyRecordSyncPeriodMs, () => void services.account?.syncStudyRecord().catch(ignore));
+      deps.onWindowFocus(onFocus);
+    });
+  }
+
+  return {
+    startApp() {
+      running ??= run();
+      return running;
+    },
+    retryStartApp() {
+      patch({ initializing: true, setupError: null });
+      retry = true;
+      running = null;
+      return this.startApp();
+    },
+  };
+}

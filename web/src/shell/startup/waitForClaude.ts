@@ -1,0 +1,34 @@
+import type { Clock } from "../clock/clock";
+
+export const installGraceMs = 3_000;
+export const presencePollMs = 500;
+
+/** What the wait needs of the Claude Code tool client. */
+export interface ClaudeInstall {
+  /** Reads presence and whether an install runs (here or in the background upkeep), updating the store. */
+  readState(): Promise<{ present: boolean; installing: boolean }>;
+  /** Starts an install; `busy` when one of this page or of the background upkeep already runs. */
+  install(): Promise<"ok" | "failed" | "busy">;
+  /** Whether the background upkeep reported a failed Claude Code install since the last `forgetUpkeepFailure`. */
+  upkeepInstallFailed(): boolean;
+  forgetUpkeepFailure(): void;
+}
+
+/**
+ * Waits until Claude Code is present or cannot be installed. The background upkeep usually installs it
+ * right after start, so the page only starts an install itself once the grace has passed with none
+ * running; a retry by the learner skips the grace.
+ */
+export async function waitForClaude(claude: ClaudeInstall, retry: boolean, clock: Clock): Promise<boolean> {
+  claude.forgetUpkeepFailure();
+  const deadline = clock.now() + (retry ? 0 : installGraceMs);
+  for (;;) {
+    const { present, installing } = await claude.readState();
+    if (present) return true;
+    if (claude.upkeepInstallFailed()) return false;
+    if (!installing && clock.now() >= deadline) {
+      if ((await claude.install()) !== "busy") return (await claude.readState()).present;
+    }
+    await clock.sleep(presencePollMs);
+  }
+}

@@ -1,0 +1,150 @@
+import type { MainAi, ModelProfiles } from "../preferences/modelRules";
+import type { PersonaId } from "../preferences/personaIds";
+import type { Locale } from "../../i18n/locale";
+
+export type Theme = "light" | "dark" | "system";
+export type Effort = "low" | "medium" | "high" | "xhigh" | "max";
+
+export const sidebarWidthDefault = 200;
+
+export interface AccountUser {
+  id: string;
+  email: string;
+  provider: string;
+  name: string | null;
+  avatarUrl: string | null;
+}
+
+export interface Announcement {
+  id: string;
+  [field: string]: unknown;
+}
+
+export interface ToolFailure {
+  kind: string;
+  detail: string;
+}
+
+export interface UpdateState {
+  mode: "updater" | "git" | "none";
+  version: string | null;
+  checking: boolean;
+  available: unknown;
+  installing: boolean;
+  progress: number | null;
+  installed: boolean;
+  error: string | null;
+  lastCheckedAt: string | null;
+}
+
+export interface CodexInfo {
+  present: boolean;
+  path: string | null;
+  version: string | null;
+  hostPresent: boolean;
+}
+
+/** The page's one global state; every writer replaces it whole with `update`. */
+export interface AppState {
+  claudeReady: boolean | null;
+  claudeVersion: string | null;
+  claudeAuth: { loggedIn: boolean; email: string | null; unknown?: boolean };
+  claudeAuthKnown: boolean;
+  installingClaude: boolean;
+  claudeAuthBusy: boolean;
+  claudeSigningIn: boolean;
+  claudeError: ToolFailure | null;
+  model: string;
+  mainAi: MainAi | null;
+  modelProfiles: ModelProfiles;
+  aiExplicit: boolean;
+  gptModels: { slug: string; name: string }[];
+  effort: Effort | null;
+  account: AccountUser | null;
+  accountBusy: boolean;
+  accountError: string | null;
+  accountSignInUrl: string | null;
+  syncDecision: "undecided" | "granted" | "revoked" | null;
+  learningSync: { busy: boolean; lastSyncedAt: string | null; error: boolean };
+  orbContent: { syncing: boolean; counts: Record<number, number> | null };
+  locale: Locale;
+  persona: PersonaId;
+  personaPicked: boolean;
+  theme: Theme;
+  sidebarWidth: number;
+  telemetry: boolean;
+  announcements: Announcement[];
+  announcementsRead: string[];
+  appUpdate: UpdateState;
+  introducedVersion: string | null;
+  whatsNewVersion: string | null;
+  codexReady: boolean | null;
+  codexInfo: CodexInfo | null;
+  installingCodex: boolean;
+  codexAuth: { loggedIn: boolean; email: string | null };
+  codexSignInExpired: boolean;
+  codexAuthBusy: boolean;
+  codexSigningIn: boolean;
+  codexUsage: unknown;
+  codexError: ToolFailure | null;
+  initializing: boolean;
+  setupError: string | null;
+}
+
+export function initialAppState(): AppState {
+  return {
+    claudeReady: null,
+    claudeVersion: null,
+    claudeAuth: { loggedIn: false, email: null },
+    claudeAuthKnown: false,
+    installingClaude: false,
+    claudeAuthBusy: false,
+    claudeSigningIn: false,
+    claudeError: null,
+    model: "sonnet",
+    mainAi: null,
+    modelProfiles: { claude: {}, chatgpt: {} },
+    aiExplicit: false,
+    gptModels: [],
+    effort: null,
+    account: null,
+    accountBusy: false,
+    accountError: null,
+    accountSignInUrl: null,
+    syncDecision: null,
+    learningSync: { busy: false, lastSyncedAt: null, error: false },
+    orbContent: { syncing: false, counts: null },
+    locale: "ja",
+    persona: "clio",
+    personaPicked: false,
+    theme: "light",
+    sidebarWidth: sidebarWidthDefault,
+    telemetry: true,
+    announcements: [],
+    announcementsRead: [],
+    appUpdate: {
+      mode: "none",
+      version: null,
+      checking: false,
+      available: null,
+      installing: false,
+      progress: null,
+      installed: false,
+      error: null,
+      lastCheckedAt: null,
+    },
+    introducedVersion: null,
+    whatsNewVersion: null,
+    codexReady: null,
+    codexInfo: null,
+    installingCodex: false,
+    codexAuth: { loggedIn: false, email: null },
+    codexSignInExpired: false,
+    codexAuthBusy: false,
+    codexSigningIn: false,
+    codexUsage: null,
+    codexError: null,
+    initializing: true,
+    setupError: null,
+  };
+}
