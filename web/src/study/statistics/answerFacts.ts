@@ -1,0 +1,33 @@
+import type { EventRecord } from "../../record/eventRecord";
+import { StudyAnswersRecorded } from "../../record/catalogue";
+
+/** One graded answer; later facts are more recent. */
+export interface AnswerFact {
+  questionId: string;
+  part: number;
+  skill: string | null;
+  band: number | null;
+  correct: boolean;
+  ts: string;
+}
+
+/** Facts of every answer set, in record order; a malformed answer is dropped on its own. */
+export function answerFacts(events: readonly EventRecord[]): AnswerFact[] {
+  const facts: AnswerFact[] = [];
+  for (const { record, payload } of StudyAnswersRecorded.read(events)) {
+    for (const answer of payload.answers) {
+      if (typeof answer !== "object" || answer === null) continue;
+      const { questionId, part, skill, band, correct } = answer as Record<string, unknown>;
+      if (typeof questionId !== "string" || typeof part !== "number" || typeof correct !== "boolean") continue;
+      facts.push({
+        questionId,
+        part,
+        skill: typeof skill === "string" ? skill : null,
+        band: typeof band === "number" ? band : null,
+        correct,
+        ts: record.ts,
+      });
+    }
+  }
+  return facts;
+}

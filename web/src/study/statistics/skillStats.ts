@@ -1,0 +1,69 @@
+import type { ExamDefinition } from "../examDefinition";
+import { findSkill } from "../skillTaxonomy";
+import type { AnswerFact } from "./answerFacts";
+
+export interface SkillStat {
+  part: number;
+  skill: string;
+  label: string;
+  answered: number;
+  /** Share correct among the recent answers, null without any. */
+  accuracy: number | null;
+  recentAnswered: number;
+}
+
+export interface PartStat {
+  part: number;
+  answered: number;
+  accuracy: number | null;
+  skills: SkillStat[];
+  /** Answers whose skill is missing or not a skill of the part. */
+  untagged: number;
+}
+
+const shareCorrect = (facts: readonly AnswerFact[]) =>
+  facts.length === 0 ? null : facts.filter((fact) => fact.correct).length / facts.length;
+
+/** Per part (ascending) and skill (taxonomy order); a skill's accuracy rests on its last `window` answers. */
+export function skillStats(definition: ExamDefinition, facts: readonly AnswerFact[], window = 20): PartStat[] {
+  const parts = Object.keys(definition.skills)
+    .map(Number)
+    .sort((a, b) => a - b);
+  return parts.map((part) => {
+    const partFacts = facts.filter((fact) => fact.part === part);
+    const skills = definition.skills[part].map((skill) => {
+      const skillFacts = partFacts.filter((fact) => fact.skill === skill.id);
+      const recent = skillFacts.slice(-window);
+      return {
+        part,
+        skill: skill.id,
+        label: skill.label,
+        answered: skillFacts.length,
+        accuracy: shareCorrect(recent),
+        recentAnswered: recent.length,
+      };
+    });
+    return {
+      part,
+      answered: partFacts.length,
+      accuracy: shareCorrect(partFacts),
+      skills,
+      untagged: partFacts.filter((fact) => !findSkill(definition.skills, part, fact.skill)).length,
+    };
+  });
+}
+
+const WEAK_BELOW = 0.8;
+const WEAK_MIN_RECENT = 3;
+
+/** Skills below 0.8 on at least 3 recent answers, weakest first, then the better-founded first. */
+export function weakSkills(stats: readonly PartStat[], limit = 3): SkillStat[] {
+  return stats
+    .flatMap((part) => part.skills)
+    .filter(
+      (stat): stat is SkillStat & { accuracy: number } =>
+        stat.accuracy !== null && stat.recentAnswered >= WEAK_MIN_RECENT && stat.accuracy < WEAK_BELOW,
+    )
+    .sort((a, b) => a.accuracy - b.accuracy || b.recentAnswered - a.recentAnswered)
+    .slice(0, limit);
+}

@@ -1,0 +1,52 @@
+import type { EventRecord } from "../../record/eventRecord";
+import { toeicLr } from "../examDefinition";
+import { findSkill } from "../skillTaxonomy";
+import { answerFacts, type AnswerFact } from "./answerFacts";
+import { currentScore, progressSummary } from "./progressSummary";
+import { skillStats, weakSkills, type PartStat, type SkillStat } from "./skillStats";
+import { knownWorkingBand, workingBand } from "./workingBand";
+
+export interface WeaknessAnalysis {
+  facts: AnswerFact[];
+  stats: PartStat[];
+  weak: SkillStat[];
+  band: number;
+}
+
+export function weaknessAnalysis(events: readonly EventRecord[], limit = 3): WeaknessAnalysis {
+  const facts = answerFacts(events);
+  const stats = skillStats(toeicLr, facts);
+  return {
+    facts,
+    stats,
+    weak: weakSkills(stats, limit),
+    band: workingBand(toeicLr, currentScore(progressSummary(events)), facts),
+  };
+}
+
+/** The band review and the daily set work at; nothing when the record does not tell it. */
+export function studyBand(events: readonly EventRecord[]): number | null {
+  return knownWorkingBand(toeicLr, currentScore(progressSummary(events)), answerFacts(events));
+}
+
+export interface WeaknessDigest {
+  band: { band: number; label: string } | null;
+  weak: Array<{ part: number; label: string; accuracy: number | null; recentAnswered: number; answered: number }>;
+  answered: number;
+}
+
+/** The analysis reduced to what the tutor chat puts into its context. */
+export function weaknessDigest(analysis: WeaknessAnalysis): WeaknessDigest {
+  const band = toeicLr.bands.find((entry) => entry.band === analysis.band);
+  return {
+    band: band ? { band: band.band, label: band.label } : null,
+    weak: analysis.weak.map(({ part, label, accuracy, recentAnswered, answered }) => ({
+      part,
+      label,
+      accuracy,
+      recentAnswered,
+      answered,
+    })),
+    answered: analysis.facts.filter((fact) => findSkill(toeicLr.skills, fact.part, fact.skill)).length,
+  };
+}
