@@ -1,0 +1,76 @@
+// Injected into the top frame before any page script runs: the page's only road to the
+// native side. Calls travel as JSON text to the "quill" message handler, whose reply is
+// {"ok": true, "value": ...} or {"ok": false, "error": ...}; the native side delivers
+// channel envelopes and event payloads by calling runCallback.
+(() => {
+  if (window.__QUILL_INTERNALS__) return;
+  const handler = window.webkit.messageHandlers.quill;
+  const callbacks = new Map();
+  let nextCallbackId = 1;
+
+  const transformCallback = (fn, once = false) => {
+    const id = nextCallbackId++;
+    callbacks.set(id, (payload) => {
+      if (once) callbacks.delete(id);
+      if (fn) fn(payload);
+    });
+    return id;
+  };
+
+  const unregisterCallback = (id) => {
+    callbacks.delete(id);
+  };
+
+  const runCallback = (id, payload) => {
+    const callback = callbacks.get(id);
+    if (callback) callback(payload);
+  };
+
+  const invoke = (cmd, args = {}) => {
+    let body;
+    try {
+      body = JSON.stringify({ cmd, args });
+    } catch (error) {
+      return Promise.reject(error);
+    }
+    return handler.postMessage(body).then((reply) => {
+      const answer = JSON.parse(reply);
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    });
+  };
+
+  // Native sends {index, message} and finally {index, end: true}, where index of the end
+  // marker is the count of messages. Posts from worker threads may arrive out of order,
+  // so early arrivals wait until the gap before them is filled.
+  const openChannel = (onMessage) => {
+    const early = new Map();
+    let nextIndex = 0;
+    let endIndex = null;
+    const id = transformCallback((envelope) => {
+      if (envelope.end) endIndex = envelope.index;
+      else early.set(envelope.index, envelope.message);
+      while (early.has(nextIndex)) {
+        const message = early.get(nextIndex);
+        early.delete(nextIndex);
+        nextIndex += 1;
+        try {
+          onMessage(message);
+        } catch (error) {
+          setTimeout(() => {
+            throw error;
+          });
+        }
+      }
+      if (endIndex !== null && nextIndex >= endIndex) unregisterCallback(id);
+    });
+    return id;
+  };
+
+  Object.defineProperty(window, "__QUILL_INTERNALS__", {
+    value: Object.freeze({ invoke, transformCallback, unregisterCallback, runCallback, openChannel }),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();

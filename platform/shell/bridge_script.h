@@ -1,0 +1,22 @@
+#pragma once
+// The page side of the bridge as the shell injects it, and the scripts by which the
+// native side calls into it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quill::shell {
+
+// Name of the script-message handler that carries calls from the page.
+inline constexpr const char* message_handler_name = "quill";
+
+// The script injected at document start in the top frame of every page.
+std::string_view bridge_script();
+
+// A script that hands `payload` to the page's callback `callback_id`.
+std::string callback_script(std::uint64_t callback_id, const nlohmann::json& payload);
+
+}  // namespace quill::shell

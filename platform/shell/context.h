@@ -1,0 +1,34 @@
+#pragma once
+// What the shell needs of the built-in configuration; start-up fills it in.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quill::shell {
+
+struct WindowSpec {
+    std::string label;
+    std::string title;
+    std::string url;  // a path among the embedded files, e.g. "index.html"
+    int width = 0;
+    int height = 0;
+};
+
+struct Asset {
+    std::string mime_type;
+    std::string body;  // uncompressed bytes
+};
+
+struct Context {
+    std::string identifier;  // names the per-user data folder
+    std::string version;
+    WindowSpec window;
+    // The security policy sent with a page served from the embedded files.
+    std::function<std::string(std::string_view path)> security_policy;
+    // Looks up an embedded file by its URL path ("/index.html"); nullopt when absent.
+    std::function<std::optional<Asset>(std::string_view path)> find_asset;
+};
+
+}  // namespace quill::shell

@@ -1,0 +1,190 @@
+#include "run_gtk.h"
+
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <memory>
+
+#include "asset_scheme.h"
+#include "main_thread_gtk.h"
+#include "platform/shell/bridge_script.h"
+#include "platform/shell/navigation.h"
+#include "platform/shell/opener_plugin.h"
+#include "platform/shell/own_pages.h"
+#include "platform/shell/spawn.h"
+
+namespace quill::shell {
+
+namespace {
+
+// What the signal handlers reach; lives for the whole run.
+struct Session {
+    std::shared_ptr<MainThread> main_thread;
+    WebKitWebView* view = nullptr;
+    std::unique_ptr<App> app;
+    std::string failure;
+    bool window_closed = false;
+};
+
+std::string take_string(char* owned) {
+    std::string text = owned ? owned : "";
+    g_free(owned);
+    return text;
+}
+
+// Answers the page's postMessage promise with {"ok", "value"|"error"} as JSON text.
+Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptMessageReply* reply) {
+    webkit_script_message_reply_ref(reply);
+    auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    return Resolver([main_thread = session.main_thread, reply, js](bool ok, Json value) {
+        auto text = Json{{"ok", ok}, {ok ? "value" : "error", std::move(value)}}.dump(
+            -1, ' ', false, Json::error_handler_t::replace);
+        main_thread->post([reply, js, text = std::move(text)] {
+            JSCValue* answer = jsc_value_new_string(js, text.c_str());
+            webkit_script_message_reply_return_value(reply, answer);
+            g_object_unref(answer);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(js);
+        });
+    });
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+    auto& session = *static_cast<Session*>(data);
+    const char* uri = webkit_web_view_get_uri(session.view);
+    CallOrigin origin{.url = uri ? uri : "", .main_frame = true};
+    const auto text = jsc_value_is_string(message) ? take_string(jsc_value_to_string(message)) : std::string();
+    session.app->handle_message(text, std::move(origin), reply_resolver(session, message, reply));
+    return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const NavigationRequest request{
+        .url = uri ? uri : "",
+        .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+        .link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+    };
+    switch (judge_navigation(request)) {
+        case NavigationVerdict::load:
+            webkit_policy_decision_use(decision);
+            break;
+        case NavigationVerdict::open_outside:
+            // A failure to start the opener leaves the click without effect, as a refusal would.
+            (void)spawn_detached(system_opener, {std::string(request.url)});
+            webkit_policy_decision_ignore(decision);
+            break;
+        case NavigationVerdict::refuse:
+            webkit_policy_decision_ignore(decision);
+            break;
+    }
+    return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Session*>(data)->app->events().forget_all();
+}
+
+WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer view) {
+    return WEBKIT_WEB_VIEW(view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto& state = *static_cast<Session*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, g_get_prgname());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), state.view);
+}
+
+void on_window_destroyed(GtkWidget*, gpointer data) {
+    static_cast<Session*>(data)->window_closed = true;
+    gtk_main_quit();
+}
+
+// Plug-ins and the setup callback run once the loop is up, and the page loads only
+// after them, so no early call misses the data root.
+gboolean start_app(gpointer data) {
+    auto& session = *static_cast<Session*>(data);
+    if (auto started = session.app->start(); !started) {
+        session.failure = started.error();
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }
+    const auto url = own_page_url(session.app->context().window.url);
+    webkit_web_view_load_uri(session.view, url.c_str());
+    return G_SOURCE_REMOVE;
+}
+
+WebKitUserContentManager* bridge_content_manager(Session& session) {
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    const std::string script(bridge_script());
+    WebKitUserScript* bridge =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, bridge);
+    webkit_user_script_unref(bridge);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, message_handler_name, nullptr);
+    const std::string signal = std::string("script-message-with-reply-received::") + message_handler_name;
+    g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &session);
+    return manager;
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_app(AppBuilder builder, Context context, RunOptions options) {
+    // A closed pipe to a child process must fail the write, not end the application.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+
+    Session session;
+    session.main_thread = std::make_shared<GlibMainThread>();
+
+    WebKitWebContext* web_context = webkit_web_context_new();
+    WebKitUserContentManager* manager = bridge_content_manager(session);
+    session.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                                "user-content-manager", manager, "is-controlled-by-automation",
+                                                options.allow_automation, nullptr));
+    g_object_ref_sink(session.view);
+    g_object_unref(manager);
+
+    // Deliveries hold their own reference, so a late one never reaches a freed view.
+    std::shared_ptr<WebKitWebView> view_ref(WEBKIT_WEB_VIEW(g_object_ref(session.view)),
+                                            [](WebKitWebView* view) { g_object_unref(view); });
+    PageLink link(session.main_thread, [view_ref](const std::string& script) {
+        webkit_web_view_evaluate_javascript(view_ref.get(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+    });
+    session.app = std::make_unique<App>(std::move(builder), std::move(context), std::move(link));
+    const auto& window_spec = session.app->context().window;
+
+    register_asset_scheme(web_context, session.app->context());
+    if (options.allow_automation) {
+        webkit_web_context_set_automation_allowed(web_context, TRUE);
+        g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &session);
+    }
+    g_signal_connect(session.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(session.view, "load-changed", G_CALLBACK(on_load_changed), &session);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), window_spec.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), window_spec.width, window_spec.height);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(session.view));
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), &session);
+    gtk_widget_show_all(window);
+
+    g_idle_add(start_app, &session);
+    gtk_main();
+
+    if (!session.window_closed) gtk_widget_destroy(window);
+    g_object_unref(session.view);
+    g_object_unref(web_context);
+    if (!session.failure.empty()) return std::unexpected(session.failure);
+    return {};
+}
+
+}  // namespace quill::shell

@@ -1,0 +1,21 @@
+#pragma once
+// Runs the application in a GTK window with a WebKitGTK web view.
+
+#include <expected>
+#include <string>
+
+#include "platform/shell/app.h"
+#include "platform/shell/context.h"
+
+namespace quill::shell {
+
+struct RunOptions {
+    // Lets a WebDriver session drive the window's web view; test builds only.
+    bool allow_automation = false;
+};
+
+// Opens the window, serves the embedded pages and calls until the window closes.
+// Fails when the display cannot be opened or start-up (plug-ins, setup callback) fails.
+std::expected<void, std::string> run_app(AppBuilder builder, Context context, RunOptions options = {});
+
+}  // namespace quill::shell

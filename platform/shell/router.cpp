@@ -1,0 +1,54 @@
+#include "router.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "permission_gate.h"
+
+namespace quill::shell {
+
+namespace {
+
+constexpr std::string_view plugin_prefix = "plugin:";
+
+std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+}  // namespace
+
+Router::Router(std::vector<Plugin> plugins, CommandHandler handler, PageLink link)
+    : plugins_(std::move(plugins)), handler_(std::move(handler)), link_(std::move(link)) {}
+
+void Router::dispatch(std::string name, Json args, CallOrigin origin, Resolver resolver) const {
+    if (auto admitted = admit_call(name, origin); !admitted) {
+        resolver.reject(admitted.error());
+        return;
+    }
+    CommandCall call{
+        .name = name,
+        .args = std::move(args),
+        .resolver = resolver,
+        .origin = std::move(origin),
+        .open_channel = [link = link_](std::uint64_t id) { return link.open_channel(id); },
+    };
+
+    if (!name.starts_with(plugin_prefix)) {
+        if (!handler_ || !handler_(call)) resolver.reject(not_found(name));
+        return;
+    }
+
+    const std::string_view addressed = std::string_view(name).substr(plugin_prefix.size());
+    const auto bar = addressed.find('|');
+    if (bar == std::string_view::npos) {
+        resolver.reject(not_found(name));
+        return;
+    }
+    const auto family = addressed.substr(0, bar);
+    const auto command = addressed.substr(bar + 1);
+    const auto plugin = std::ranges::find(plugins_, family, &Plugin::name);
+    call.name = std::string(command);
+    if (plugin == plugins_.end() || !plugin->handle || !plugin->handle(call)) {
+        resolver.reject(not_found(command));
+    }
+}
+
+}  // namespace quill::shell
