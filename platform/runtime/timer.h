@@ -7,7 +7,7 @@
 
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/deferred.hpp>
+#include <asio/experimental/deferred.hpp>
 #include <asio/experimental/parallel_group.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -44,8 +44,8 @@ asio::awaitable<std::expected<T, TimedOut>> with_timeout(asio::awaitable<T> work
     if constexpr (std::is_void_v<T>) {
         auto [order, failure, timer_error] =
             co_await asio::experimental::make_parallel_group(
-                asio::co_spawn(executor, std::move(work), asio::deferred),
-                timer.async_wait(asio::deferred))
+                asio::co_spawn(executor, std::move(work), asio::experimental::deferred),
+                timer.async_wait(asio::experimental::deferred))
                 .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
         (void)timer_error;
         if (order[0] == 1) co_return std::unexpected(TimedOut{});
@@ -54,8 +54,8 @@ asio::awaitable<std::expected<T, TimedOut>> with_timeout(asio::awaitable<T> work
     } else {
         auto [order, failure, result, timer_error] =
             co_await asio::experimental::make_parallel_group(
-                asio::co_spawn(executor, detail::wrap_result(std::move(work)), asio::deferred),
-                timer.async_wait(asio::deferred))
+                asio::co_spawn(executor, detail::wrap_result(std::move(work)), asio::experimental::deferred),
+                timer.async_wait(asio::experimental::deferred))
                 .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
         (void)timer_error;
         if (order[0] == 1) co_return std::unexpected(TimedOut{});

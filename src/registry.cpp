@@ -1,0 +1,45 @@
+#include "registry.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "commands.h"
+
+namespace quill::app {
+namespace {
+
+// Rows ordered by name length, so a name is compared only against those of its length.
+class CommandTable {
+public:
+    explicit CommandTable(std::vector<CommandRow> rows) : rows_(std::move(rows)) {
+        std::ranges::stable_sort(rows_, {}, [](const CommandRow& row) { return row.name.size(); });
+    }
+
+    const CommandRow* find(std::string_view name) const {
+        const auto same_length =
+            std::ranges::equal_range(rows_, name.size(), {}, [](const CommandRow& row) { return row.name.size(); });
+        const auto found = std::ranges::find(same_length, name, &CommandRow::name);
+        return found == same_length.end() ? nullptr : &*found;
+    }
+
+private:
+    std::vector<CommandRow> rows_;
+};
+
+}  // namespace
+
+shell::CommandHandler command_handler(runtime::Runtime& runtime, std::vector<CommandRow> rows) {
+    auto table = std::make_shared<const CommandTable>(std::move(rows));
+    return [table, &runtime](shell::CommandCall& call) {
+        const CommandRow* row = table->find(call.name);
+        if (!row) return false;
+        row->answer(call, runtime);
+        return true;
+    };
+}
+
+shell::CommandHandler command_handler(runtime::Runtime& runtime) {
+    return command_handler(runtime, application_commands());
+}
+
+}  // namespace quill::app
