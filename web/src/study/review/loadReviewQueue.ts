@@ -1,0 +1,97 @@
+import type { EventRecord } from "../../record/eventRecord";
+import { ReviewItemRecorded, type ReviewQuestion } from "../../record/catalogue";
+import { studyRecord } from "../../record/studyRecord";
+import { toIsoMillis } from "../../record/timeText";
+import { listeningParts } from "../examDefinition";
+import { learnerLevel, type LevelOfScore } from "../statistics/learnerLevel";
+import { studyBand } from "../statistics/weakness";
+import { reviewContentSources, type ReviewContentSources } from "./contentSources";
+import { buildReviewQueue, reviewDailyLimit, type ReviewQueue } from "./queue";
+import { rehydrateReviewEvents } from "./rehydrate";
+import { hasSound, isBankReference } from "./reviewEvents";
+
+export interface ReviewLoadDeps {
+  readEvents: () => Promise<EventRecord[]>;
+  sources: ReviewContentSources;
+  levelOfScore: LevelOfScore;
+}
+
+const readingFields = ({ id, part, stem, choices, answer, explanation, skill, difficulty }: ReviewQuestion): ReviewQuestion => ({
+  id, part, stem, choices, answer, explanation, skill, difficulty,
+});
+// Picture fields are not carried over: review shows no photo.
+const listeningFields = (question: ReviewQuestion): ReviewQuestion => ({
+  ...readingFields(question),
+  script: question.script,
+  audioUrl: question.audioUrl,
+  setId: question.setId,
+  setNo: question.setNo,
+});
+
+/** The study record with bank references and soundless listening questions resolved. */
+export async function loadRehydratedEvents(
+  deps: Pick<ReviewLoadDeps, "readEvents" | "sources">,
+): Promise<{ events: EventRecord[]; droppedIds: string[] }> {
+  const events = await deps.readEvents();
+  const readingNeeded = new Set<number>();
+  const listeningNeeded = new Set<number>();
+  for (const { payload } of ReviewItemRecorded.read(events)) {
+    const { question } = payload;
+    const isListening = listeningParts.includes(question.part);
+    if (isBankReference(question)) (isListening ? listeningNeeded : readingNeeded).add(question.part);
+    else if (isListening && !hasSound(question)) listeningNeeded.add(question.part);
+  }
+  if (readingNeeded.size === 0 && listeningNeeded.size === 0) return { events, droppedIds: [] };
+
+  // Later entries replace earlier ones, so the downloaded bank wins over the built-in table.
+  const known = new Map<string, ReviewQuestion>();
+  for (const part of readingNeeded) {
+    for (const question of await deps.sources.readingPool(part)) known.set(question.id, readingFields(question));
+  }
+  if (listeningNeeded.size > 0) {
+    for (const question of deps.sources.builtInListening()) {
+      if (listeningNeeded.has(question.part)) known.set(question.id, listeningFields(question));
+    }
+    for (const part of listeningNeeded) {
+      for (const question of await deps.sources.downloadedListening(part)) known.set(question.id, listeningFields(question));
+    }
+  }
+  return rehydrateReviewEvents(events, (id) => known.get(id) ?? null, { listeningParts });
+}
+
+/** Local midnight of the day holding `now`, as an ISO instant: the day's budget starts there. */
+function startOfLocalDay(now: Date): string {
+  return toIsoMillis(new Date(now.getFullYear(), now.getMonth(), now.getDate()));
+}
+
+/** The day's review queue; rejects when the study record cannot be read. */
+export async function loadReviewQueue(
+  now: Date = new Date(),
+  deps: ReviewLoadDeps = defaultReviewLoadDeps,
+): Promise<{ review: ReviewQueue; droppedIds: string[] }> {
+  const { events, droppedIds } = await loadRehydratedEvents(deps);
+  const course = learnerLevel(events, deps.levelOfScore)?.course ?? null;
+  const review = buildReviewQueue(events, {
+    sinceIso: startOfLocalDay(now),
+    nowIso: toIsoMillis(now),
+    band: studyBand(events),
+    dailyLimit: reviewDailyLimit(course),
+  });
+  return { review, droppedIds };
+}
+
+// Course thresholds of the learner level; kept beside review until the placement module offers them.
+const levelForScore: LevelOfScore = (score) =>
+  score < 225
+    ? { cefr: "A1", course: "foundation" }
+    : score < 550
+      ? { cefr: "A2", course: "starter" }
+      : score < 785
+        ? { cefr: "B1", course: "standard" }
+        : { cefr: "B2+", course: "advanced" };
+
+export const defaultReviewLoadDeps: ReviewLoadDeps = {
+  readEvents: () => studyRecord().readAll(),
+  sources: reviewContentSources,
+  levelOfScore: levelForScore,
+};
