@@ -1,0 +1,122 @@
+#include "run.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <expected>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "config/builtin_config.h"
+#include "config/embedded_assets.h"
+#include "crash/crash_recorder.h"
+#include "data_root.h"
+#include "platform/runtime/runtime.h"
+#include "platform/shell/gtk/run_gtk.h"
+#include "platform/shell/opener_plugin.h"
+#include "platform/shell/process_plugin.h"
+#include "registry.h"
+
+namespace quill::app {
+
+namespace {
+
+constexpr int startup_failure = 101;
+constexpr std::size_t config_stack_size = 8 * 1024 * 1024;
+
+using BuiltConfig = std::expected<config::BuiltinConfig, std::string>;
+
+struct ConfigJob {
+    config::EmbeddedAssets assets;
+    std::optional<BuiltConfig> result;
+};
+
+// The configuration is built on its own thread only for the larger stack.
+std::expected<BuiltConfig, std::string> build_config_on_large_stack(config::EmbeddedAssets assets) {
+    ConfigJob job{.assets = assets, .result = std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, config_stack_size);
+    pthread_t thread;
+    const int error = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            auto& job = *static_cast<ConfigJob*>(data);
+            job.result = config::build_config(job.assets);
+            if (!*job.result) std::cerr << "configuration: " << job.result->error() << '\n';
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    pthread_join(thread, nullptr);
+    return std::move(*job.result);
+}
+
+shell::Context shell_context(const config::BuiltinConfig& built) {
+    const auto& window = built.windows.front();
+    return shell::Context{
+        .identifier = built.identity.identifier,
+        .version = built.identity.version,
+        .window = {.label = window.label,
+                   .title = window.title,
+                   .url = window.url,
+                   .width = window.width,
+                   .height = window.height},
+        .security_policy = [&built](std::string_view path) { return config::content_security_policy(built, path); },
+        .find_asset = [&built](std::string_view path) -> std::optional<shell::Asset> {
+            const auto* asset = config::find_asset(built.assets, path);
+            if (!asset) return std::nullopt;
+            auto body = config::decompress(*asset);
+            if (!body) {
+                std::cerr << body.error() << '\n';
+                return std::nullopt;
+            }
+            return shell::Asset{.mime_type = std::string(asset->mime_type), .body = std::move(*body)};
+        },
+    };
+}
+
+}  // namespace
+
+int run(TestHooks hooks) {
+    crash::install_crash_recorder();
+
+    shell::AppBuilder builder;
+    builder.plugin(shell::opener_plugin());
+    // The self-updater's place: it is set up after the opener and before process.
+    builder.plugin(shell::process_plugin());
+    // The tollan plug-in joins here, last of the application's plug-ins.
+    for (auto& plugin : hooks.plugins) builder.plugin(std::move(plugin));
+
+    builder.setup([](shell::App& app) -> std::expected<void, std::string> {
+        if (auto stored = init_data_root(app.app_data_dir()); !stored) return stored;
+        crash::refresh_crash_log_path();
+        return {};
+    });
+
+    runtime::Runtime runtime;
+    builder.invoke_handler(command_handler(runtime));
+
+    auto built = build_config_on_large_stack(config::web_assets());
+    if (!built) {
+        std::cerr << built.error() << '\n';
+        return startup_failure;
+    }
+    if (!*built) {
+        std::cerr << "building the generated configuration failed during creation\n";
+        return startup_failure;
+    }
+    const config::BuiltinConfig& configuration = **built;
+
+    auto ran = shell::run_app(std::move(builder), shell_context(configuration),
+                              {.allow_automation = hooks.allow_automation});
+    if (!ran) {
+        std::cerr << "error while running the application: " << ran.error() << '\n';
+        return startup_failure;
+    }
+    return 0;
+}
+
+}  // namespace quill::app

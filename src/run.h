@@ -1,0 +1,21 @@
+#pragma once
+// Start-up of the desktop application: assembles the shell and runs it until the window
+// closes.
+
+#include <vector>
+
+#include "platform/shell/plugin.h"
+
+namespace quill::app {
+
+// What only a test build of the executable adds.
+struct TestHooks {
+    bool allow_automation = false;
+    // Registered after the application's own plug-ins.
+    std::vector<shell::Plugin> plugins;
+};
+
+// Returns the process exit status: 0 when the window closed, 101 when start-up failed.
+int run(TestHooks hooks = {});
+
+}  // namespace quill::app

@@ -1,0 +1,115 @@
+#include "platform/shell/app.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_page.h"
+
+namespace quill::shell {
+namespace {
+
+using testing::FakePage;
+using testing::Outcome;
+
+constexpr const char* own_page = "vale://localhost/index.html";
+
+Context test_context() { return Context{.identifier = "com.quillmere.vale", .version = "0.2.19"}; }
+
+Outcome call(const App& app, std::string_view message) {
+    auto outcome = std::make_shared<Outcome>();
+    app.handle_message(message, {.url = own_page, .main_frame = true}, testing::recording_resolver(outcome));
+    return *outcome;
+}
+
+TEST(App, SetsUpPluginsInOrderThenRunsTheSetupCallback) {
+    std::vector<std::string> order;
+    auto plugin = [&](std::string name) {
+        return Plugin{.name = name, .setup = [&order, name](App&) -> std::expected<void, std::string> {
+                          order.push_back(name);
+                          return {};
+                      }};
+    };
+    AppBuilder builder;
+    builder.plugin(plugin("opener")).plugin(plugin("process")).setup([&](App&) -> std::expected<void, std::string> {
+        order.push_back("setup");
+        return {};
+    });
+    FakePage page;
+    App app(std::move(builder), test_context(), page.link);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(order, (std::vector<std::string>{"opener", "process", "setup"}));
+}
+
+TEST(App, AFailingSetupEndsStartUpWithItsText) {
+    bool later_ran = false;
+    AppBuilder builder;
+    builder.plugin({.name = "opener", .setup = [](App&) -> std::expected<void, std::string> {
+                        return std::unexpected("no opener");
+                    }});
+    builder.setup([&](App&) -> std::expected<void, std::string> {
+        later_ran = true;
+        return {};
+    });
+    FakePage page;
+    App app(std::move(builder), test_context(), page.link);
+    const auto started = app.start();
+    ASSERT_FALSE(started);
+    EXPECT_NE(started.error().find("no opener"), std::string::npos);
+    EXPECT_FALSE(later_ran);
+}
+
+TEST(App, AnswersTheVersionAndRejectsMalformedMessages) {
+    FakePage page;
+    App app(AppBuilder{}, test_context(), page.link);
+
+    const auto version = call(app, R"({"cmd":"plugin:app|version","args":{}})");
+    EXPECT_TRUE(version.ok);
+    EXPECT_EQ(version.value, "0.2.19");
+
+    for (const auto* message : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":5})"}) {
+        const auto outcome = call(app, message);
+        EXPECT_FALSE(outcome.ok) << message;
+        EXPECT_EQ(outcome.value, "invalid IPC message") << message;
+    }
+}
+
+TEST(App, EventsReachEveryListenerWithThePayloadAlone) {
+    FakePage page;
+    App app(AppBuilder{}, test_context(), page.link);
+
+    const auto first = call(app, R"({"cmd":"plugin:event|listen","args":{"event":"tollan://installing","handler":11}})");
+    const auto second = call(app, R"({"cmd":"plugin:event|listen","args":{"event":"tollan://installing","handler":12}})");
+    call(app, R"({"cmd":"plugin:event|listen","args":{"event":"tollan://updated","handler":13}})");
+    ASSERT_TRUE(first.ok);
+    ASSERT_TRUE(second.ok);
+
+    app.emit("tollan://installing", Json::array({"claude"}));
+    EXPECT_EQ(*page.scripts, (std::vector<std::string>{
+                                 R"(window.__QUILL_INTERNALS__.runCallback(11, ["claude"]);)",
+                                 R"(window.__QUILL_INTERNALS__.runCallback(12, ["claude"]);)",
+                             }));
+
+    page.scripts->clear();
+    const auto unlisten = call(app, R"({"cmd":"plugin:event|unlisten","args":{"event":"tollan://installing","eventId":)" +
+                                        first.value.dump() + "}}");
+    EXPECT_TRUE(unlisten.ok);
+    app.emit("tollan://installing", Json::array({"codex"}));
+    EXPECT_EQ(*page.scripts, (std::vector<std::string>{R"(window.__QUILL_INTERNALS__.runCallback(12, ["codex"]);)"}));
+
+    page.scripts->clear();
+    app.events().forget_all();
+    app.emit("tollan://updated", Json::object());
+    EXPECT_TRUE(page.scripts->empty());
+}
+
+TEST(App, ListenRejectsBadArguments) {
+    FakePage page;
+    App app(AppBuilder{}, test_context(), page.link);
+    for (const auto* args : {R"({"handler":1})", R"({"event":"","handler":1})", R"({"event":"a b","handler":1})",
+                             R"({"event":"x","handler":"1"})", R"({"event":"x"})"}) {
+        const auto outcome = call(app, std::string(R"({"cmd":"plugin:event|listen","args":)") + args + "}");
+        EXPECT_FALSE(outcome.ok) << args;
+    }
+}
+
+}  // namespace
+}  // namespace quill::shell

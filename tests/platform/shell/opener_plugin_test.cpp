@@ -1,0 +1,126 @@
+#include "platform/shell/opener_plugin.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "fake_page.h"
+
+namespace quill::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Outcome;
+
+// A stand-in for xdg-open that records its argument count and each argument.
+class FakeOpener {
+public:
+    FakeOpener() : dir_(fs::temp_directory_path() / ("opener-" + std::to_string(::getpid()))) {
+        fs::create_directories(dir_);
+        program_ = dir_ / "fake-opener";
+        std::ofstream(program_) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '"
+                                << log_path().string() << "'\n";
+        fs::permissions(program_, fs::perms::owner_all);
+    }
+    ~FakeOpener() { fs::remove_all(dir_); }
+
+    const fs::path& dir() const { return dir_; }
+    std::string program() const { return program_.string(); }
+    fs::path log_path() const { return dir_ / "calls.log"; }
+
+    // Waits until the opener has recorded `lines` lines (it runs detached) and returns them.
+    std::vector<std::string> wait_for_lines(std::size_t lines) const {
+        std::vector<std::string> read;
+        for (int attempt = 0; attempt < 500 && read.size() < lines; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            read.clear();
+            std::ifstream log(log_path());
+            for (std::string line; std::getline(log, line);) read.push_back(line);
+        }
+        return read;
+    }
+
+private:
+    fs::path dir_;
+    fs::path program_;
+};
+
+Outcome call(const Plugin& plugin, const std::string& name, Json args) {
+    auto outcome = std::make_shared<Outcome>();
+    CommandCall command{.name = name, .args = std::move(args), .resolver = testing::recording_resolver(outcome),
+                        .origin = {}, .open_channel = {}};
+    EXPECT_TRUE(plugin.handle(command));
+    return *outcome;
+}
+
+TEST(Opener, HandsTheAddressOverAsOneArgumentWithoutAShell) {
+    FakeOpener opener;
+    const auto plugin = opener_plugin(opener.program());
+    const std::string address = "https://example.com/a b?q=1;touch pwned&x=$(id)`id`";
+    const auto outcome = call(plugin, "open_url", {{"url", address}});
+    ASSERT_TRUE(outcome.ok) << outcome.value;
+    EXPECT_EQ(opener.wait_for_lines(2), (std::vector<std::string>{"1", address}));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
+}
+
+TEST(Opener, RefusesAddressesOutsideItsSchemesAndANamedApplication) {
+    FakeOpener opener;
+    const auto plugin = opener_plugin(opener.program());
+    struct Case {
+        Json args;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {{{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
+        {{{"url", "ftp://example.com/"}}, "Not allowed to open url ftp://example.com/"},
+        {{{"url", "HTTPS://example.com/"}}, "Not allowed to open url HTTPS://example.com/"},
+        {{{"url", "https:example.com"}}, "Not allowed to open url https:example.com"},
+        {{{"url", "/usr/bin/xterm"}}, "Not allowed to open url /usr/bin/xterm"},
+        {{{"url", "https://example.com/"}, {"with", "firefox"}},
+         "Not allowed to open url https://example.com/ with firefox"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = call(plugin, "open_url", c.args);
+        EXPECT_FALSE(outcome.ok) << c.args;
+        EXPECT_EQ(outcome.value, c.refusal);
+    }
+    EXPECT_FALSE(call(plugin, "open_url", Json::object()).ok);
+    EXPECT_FALSE(call(plugin, "open_url", {{"url", 5}}).ok);
+
+    // One allowed call afterwards: its line must be the only one the opener ever wrote.
+    ASSERT_TRUE(call(plugin, "open_url", {{"url", "mailto:a@example.com"}}).ok);
+    EXPECT_EQ(opener.wait_for_lines(2), (std::vector<std::string>{"1", "mailto:a@example.com"}));
+}
+
+TEST(Opener, RevealShowsTheContainingFolderAndNeverTheItem) {
+    FakeOpener opener;
+    const auto plugin = opener_plugin(opener.program());
+    const auto folder = opener.dir() / "backups";
+    fs::create_directories(folder);
+    const auto item = folder / "backup.json";
+    std::ofstream(item) << "{}";
+
+    for (const Json& args : {Json{{"paths", {"relative/backup.json"}}}, Json{{"paths", {(folder / "gone").string()}}},
+                             Json{{"paths", Json::array()}}, Json{{"paths", item.string()}}, Json::object()}) {
+        EXPECT_FALSE(call(plugin, "reveal_item_in_dir", args).ok) << args;
+    }
+
+    const auto outcome = call(plugin, "reveal_item_in_dir", {{"paths", {item.string()}}});
+    ASSERT_TRUE(outcome.ok) << outcome.value;
+    EXPECT_EQ(opener.wait_for_lines(2), (std::vector<std::string>{"1", folder.string()}));
+}
+
+TEST(Opener, LeavesOtherCommandsToTheNotFoundError) {
+    const auto plugin = opener_plugin("/nonexistent");
+    CommandCall command{.name = "open_path", .args = Json::object(),
+                        .resolver = testing::recording_resolver(std::make_shared<Outcome>()), .origin = {},
+                        .open_channel = {}};
+    EXPECT_FALSE(plugin.handle(command));
+}
+
+}  // namespace
+}  // namespace quill::shell
