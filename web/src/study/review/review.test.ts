@@ -190,6 +190,12 @@ describe("rehydration and loading", () => {
     return Array.from({ length: 7 }, (_, i) => recorded(listening(`L${i}`), `2026-03-01T10:0${i}:00Z`));
   }
 
+  it("starts the day's budget at local midnight, not UTC midnight", async () => {
+    const events = [recorded(question("q"), "2026-03-01T10:00:00Z"), graded("q", false, "2026-03-09T20:00:00Z")];
+    const { review } = await loadReviewQueue(new Date("2026-03-10T03:00:00.000Z"), deps(events));
+    expect(review.doneToday).toBe(1);
+  });
+
   it("fails when the study record cannot be read, rather than reporting nothing to review", async () => {
     await expect(
       loadReviewQueue(new Date(), { ...deps([]), readEvents: () => Promise.reject("read failed for .quill/audit/x.jsonl: boom") }),
