@@ -1,0 +1,54 @@
+#include "src/backup/backup_export.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "src/files/atomic_write.h"
+#include "src/files/system_error.h"
+#include "src/files/utf8.h"
+
+namespace quill::backup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> home_folder() {
+    for (const char* name : {"HOME", "USERPROFILE"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0' && files::is_valid_utf8(value)) return fs::path(value);
+    }
+    return std::nullopt;
+}
+
+// 5 to 120 bytes, ending ".json", no separator, no "..", no leading dot: the name can
+// only ever land directly in the Downloads folder.
+bool is_plain_backup_name(std::string_view name) {
+    return name.size() >= 5 && name.size() <= 120 && name.ends_with(".json") &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos && !name.starts_with('.');
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> backup_export(const std::string& file_name, const std::string& content) {
+    const auto home = home_folder();
+    if (!home) return std::unexpected("ホームフォルダが見つかりません");
+    if (!is_plain_backup_name(file_name)) return std::unexpected("不正なファイル名です");
+
+    const fs::path downloads = *home / "Downloads";
+    std::error_code error;
+    fs::create_directories(downloads, error);
+    if (error) return std::unexpected(files::system_error_text(error.value()));
+
+    // Atomically, so that a failed export never truncates an earlier backup of the same name.
+    const fs::path target = downloads / file_name;
+    if (auto written = files::write_atomically(target, content); !written) {
+        return std::unexpected(files::system_error_text(written.error()));
+    }
+    return target.string();
+}
+
+}  // namespace quill::backup

@@ -1,0 +1,171 @@
+#include "src/crash/crash_recorder.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "src/crash/crash_line.h"
+#include "src/files/path_rule.h"
+
+namespace quill::crash {
+
+namespace {
+
+constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int fatal_signal_count = sizeof fatal_signals / sizeof fatal_signals[0];
+constexpr const char* crash_log_relative_path = ".quill/telemetry/crash.jsonl";
+
+// The crash log's absolute path is worked out ahead of time, outside any handler:
+// finding the data root takes allocations and directory walks that a signal handler
+// must not make. Two slots let a refresh fill one while a crashing thread may still
+// read the other; the pointer switches in one atomic step.
+struct CrashLogPath {
+    char file[PATH_MAX];
+};
+CrashLogPath path_slots[2];
+std::atomic<const CrashLogPath*> current_path{nullptr};
+std::mutex refresh_lock;
+
+struct sigaction previous_actions[fatal_signal_count];
+std::terminate_handler previous_terminate = nullptr;
+std::atomic<bool> installed{false};
+
+// An uncaught exception is recorded in the terminate handler, whose abort then raises
+// SIGABRT on the same thread; this keeps that one error from being recorded twice.
+[[gnu::tls_model("initial-exec")]] thread_local bool recorded_on_this_thread = false;
+
+alignas(16) char alternate_stack[64 * 1024];
+
+// Creates every missing folder above the file, with async-signal-safe calls only.
+void create_parent_folders(const char* file) {
+    char folder[PATH_MAX];
+    std::size_t length = std::strlen(file);
+    std::memcpy(folder, file, length + 1);
+    while (length > 0 && folder[length - 1] != '/') --length;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (folder[i] != '/') continue;
+        folder[i] = '\0';
+        ::mkdir(folder, 0777);
+        folder[i] = '/';
+    }
+}
+
+// Appends one record; every failure is swallowed so that the kept handler still runs.
+void record(std::string_view message) noexcept {
+    if (recorded_on_this_thread) return;
+    recorded_on_this_thread = true;
+    const int saved_errno = errno;
+
+    timespec now{};
+    std::optional<std::int64_t> seconds;
+    if (::clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec >= 0) seconds = now.tv_sec;
+    const CrashLine line(message, seconds);
+
+    if (const CrashLogPath* path = current_path.load()) {
+        create_parent_folders(path->file);
+        const int fd = ::open(path->file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            std::string_view rest = line.text();
+            while (!rest.empty()) {
+                const ssize_t written = ::write(fd, rest.data(), rest.size());
+                if (written < 0 && errno == EINTR) continue;
+                if (written <= 0) break;
+                rest.remove_prefix(static_cast<std::size_t>(written));
+            }
+            ::close(fd);
+        }
+    }
+    errno = saved_errno;
+}
+
+const char* signal_message(int signal_number) {
+    switch (signal_number) {
+        case SIGSEGV: return "fatal signal SIGSEGV (invalid memory access)";
+        case SIGABRT: return "fatal signal SIGABRT (aborted)";
+        case SIGBUS: return "fatal signal SIGBUS (bus error)";
+        case SIGFPE: return "fatal signal SIGFPE (arithmetic error)";
+        default: return "fatal signal SIGILL (illegal instruction)";
+    }
+}
+
+void on_fatal_signal(int signal_number, siginfo_t*, void*) {
+    record(signal_message(signal_number));
+    // Hand the signal back to whoever had it before: with the default action restored
+    // the re-raised signal, delivered as this handler returns, ends the process by it.
+    for (int i = 0; i < fatal_signal_count; ++i) {
+        if (fatal_signals[i] == signal_number) ::sigaction(signal_number, &previous_actions[i], nullptr);
+    }
+    ::raise(signal_number);
+}
+
+// Texts thrown as std::exception, std::string or a C string count as the message;
+// any other payload is recorded as "panic".
+void record_current_exception() {
+    const std::exception_ptr current = std::current_exception();
+    if (!current) return record("panic");
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& error) {
+        record(error.what());
+    } catch (const std::string& text) {
+        record(text);
+    } catch (const char* text) {
+        record(text != nullptr ? text : "panic");
+    } catch (...) {
+        record("panic");
+    }
+}
+
+[[noreturn]] void on_terminate() {
+    record_current_exception();
+    if (previous_terminate != nullptr) previous_terminate();
+    std::abort();
+}
+
+// A stack overflow can only be recorded on a stack of its own.
+void provide_alternate_stack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+    stack_t ours{};
+    ours.ss_sp = alternate_stack;
+    ours.ss_size = sizeof alternate_stack;
+    ::sigaltstack(&ours, nullptr);
+}
+
+}  // namespace
+
+void refresh_crash_log_path() {
+    std::lock_guard guard(refresh_lock);
+    const auto resolved = files::resolve_within_worktree(crash_log_relative_path);
+    const std::string file = resolved ? resolved->string() : std::string();
+    if (file.empty() || file.size() >= PATH_MAX) {
+        current_path.store(nullptr);
+        return;
+    }
+    CrashLogPath* slot = current_path.load() == &path_slots[0] ? &path_slots[1] : &path_slots[0];
+    std::memcpy(slot->file, file.c_str(), file.size() + 1);
+    current_path.store(slot);
+}
+
+void install_crash_recorder() {
+    if (installed.exchange(true)) return;
+    refresh_crash_log_path();
+    provide_alternate_stack();
+    previous_terminate = std::set_terminate(on_terminate);
+    struct sigaction action {};
+    action.sa_sigaction = on_fatal_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < fatal_signal_count; ++i) ::sigaction(fatal_signals[i], &action, &previous_actions[i]);
+}
+
+}  // namespace quill::crash

@@ -1,0 +1,19 @@
+#pragma once
+// The crash recorder: every fatal error of the process (an uncaught exception reaching
+// std::terminate, or one of the signals SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) is
+// appended as one JSON line to `.quill/telemetry/crash.jsonl` under the data root before
+// the handler that was installed earlier runs, so the usual report is unchanged.
+
+namespace quill::crash {
+
+// Installs the recorder in place of the current terminate handler and fatal-signal
+// actions, keeping them to pass each error on. Call it first at start-up, before other
+// threads exist; later calls do nothing.
+void install_crash_recorder();
+
+// Works out the crash log's place from the data root again. Call it once the data root
+// has been stored: until then the recorder writes under the development fallback root,
+// or nowhere when there is none.
+void refresh_crash_log_path();
+
+}  // namespace quill::crash

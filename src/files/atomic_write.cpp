@@ -1,0 +1,42 @@
+#include "src/files/atomic_write.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "src/files/posix_file.h"
+
+namespace quill::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path temporary_sibling(const fs::path& target) {
+    return target.parent_path() /
+           ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+}
+
+std::expected<void, int> write_synced(const fs::path& path, std::string_view content) {
+    auto file = FileHandle::open(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!file) return std::unexpected(file.error());
+    if (auto written = file->write_all(content); !written) return written;
+    if (auto synced = file->sync(); !synced) return synced;
+    return file->close();
+}
+
+}  // namespace
+
+std::expected<void, int> write_atomically(const fs::path& target, std::string_view content) {
+    const fs::path temporary = temporary_sibling(target);
+    auto written = write_synced(temporary, content);
+    if (written && std::rename(temporary.c_str(), target.c_str()) != 0) written = std::unexpected(errno);
+    // Never fall back to writing the target directly: on a full disk that would
+    // truncate a good file and leave it half written.
+    if (!written) ::unlink(temporary.c_str());
+    return written;
+}
+
+}  // namespace quill::files

@@ -1,0 +1,132 @@
+#include "src/files/file_commands.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "src/files/atomic_write.h"
+#include "src/files/path_rule.h"
+#include "src/files/posix_file.h"
+#include "src/files/system_error.h"
+#include "src/files/utf8.h"
+
+namespace quill::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string failure(std::string_view operation, const std::string& path, const std::string& reason) {
+    return std::string(operation) + " failed for " + path + ": " + reason;
+}
+
+std::expected<void, std::string> create_parent_folders(const fs::path& target) {
+    const fs::path parent = target.parent_path();
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) return std::unexpected(failure("mkdir -p", parent.string(), system_error_text(error.value())));
+    return {};
+}
+
+std::expected<std::string, int> read_whole(const fs::path& path) {
+    auto file = FileHandle::open(path, O_RDONLY);
+    if (!file) return std::unexpected(file.error());
+    std::string content;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file->fd(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errno);
+        }
+        if (got == 0) return content;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// Whether the file's last byte is something other than a line feed; false when the
+// file is missing, empty or unreadable, since then there is no line to finish.
+bool ends_without_line_feed(const fs::path& path) {
+    auto file = FileHandle::open(path, O_RDONLY);
+    struct stat info {};
+    if (!file || ::fstat(file->fd(), &info) != 0 || info.st_size <= 0) return false;
+    char last = '\n';
+    return ::pread(file->fd(), &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
+}  // namespace
+
+std::expected<bool, std::string> fs_exists(const std::string& path) {
+    auto resolved = resolve_page_path(path);
+    if (!resolved) return std::unexpected(resolved.error());
+    struct stat info {};
+    return ::stat(resolved->c_str(), &info) == 0;
+}
+
+std::expected<std::vector<std::string>, std::string> fs_list_dir(const std::string& path) {
+    auto resolved = resolve_page_path(path);
+    if (!resolved) return std::unexpected(resolved.error());
+    struct stat info {};
+    if (::stat(resolved->c_str(), &info) != 0) return std::vector<std::string>{};
+
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(resolved->c_str()), &::closedir);
+    if (!folder) return std::unexpected(failure("readdir", path, system_error_text(errno)));
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder.get());
+        if (entry == nullptr) {
+            if (errno != 0) return std::unexpected(failure("readdir entry", path, system_error_text(errno)));
+            return names;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || !is_valid_utf8(name)) continue;
+        names.emplace_back(name);
+    }
+}
+
+std::expected<std::string, std::string> fs_read_text(const std::string& path) {
+    auto resolved = resolve_page_path(path);
+    if (!resolved) return std::unexpected(resolved.error());
+    auto content = read_whole(*resolved);
+    if (!content) return std::unexpected(failure("read", path, system_error_text(content.error())));
+    if (!is_valid_utf8(*content)) return std::unexpected(failure("read", path, "stream did not contain valid UTF-8"));
+    return std::move(*content);
+}
+
+std::expected<void, std::string> fs_write_text(const std::string& path, const std::string& content, bool executable) {
+    auto resolved = resolve_page_path(path);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (auto created = create_parent_folders(*resolved); !created) return created;
+    if (auto written = write_atomically(*resolved, content); !written) {
+        return std::unexpected(failure("write", path, system_error_text(written.error())));
+    }
+    if (!executable) return {};
+    struct stat info {};
+    if (::stat(resolved->c_str(), &info) != 0) return std::unexpected(failure("stat", path, system_error_text(errno)));
+    if (::chmod(resolved->c_str(), 0755) != 0) return std::unexpected(failure("chmod", path, system_error_text(errno)));
+    return {};
+}
+
+std::expected<void, std::string> fs_append_text(const std::string& path, const std::string& content) {
+    auto resolved = resolve_page_path(path);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (auto created = create_parent_folders(*resolved); !created) return created;
+
+    // A record line must never be glued onto a last line that lost its line feed
+    // (for example in a crash), so such a line is finished first.
+    const bool is_whole_line = !content.empty() && content.back() == '\n' && content.front() != '\n';
+    const std::string text = is_whole_line && ends_without_line_feed(*resolved) ? "\n" + content : content;
+
+    auto file = FileHandle::open(*resolved, O_WRONLY | O_APPEND | O_CREAT);
+    if (!file) return std::unexpected(failure("open", path, system_error_text(file.error())));
+    if (auto written = file->write_all(text); !written) {
+        return std::unexpected(failure("append", path, system_error_text(written.error())));
+    }
+    return {};
+}
+
+}  // namespace quill::files

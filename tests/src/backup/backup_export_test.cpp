@@ -1,0 +1,85 @@
+#include "src/backup/backup_export.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "../files/temp_data_root.h"
+
+namespace quill::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDataRoot;
+
+// Sets or unsets an environment variable for one test and puts it back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class BackupExport : public ::testing::Test {
+protected:
+    fs::path home() const { return scratch_.root() / "home"; }
+    TempDataRoot scratch_;
+};
+
+TEST_F(BackupExport, WritesIntoDownloadsOfHomeAndReplacesTheSameName) {
+    ScopedEnv home_env("HOME", home().string());
+    const std::string name = "quillmere-vale-backup-20250304-0506.json";
+    ASSERT_EQ(backup_export(name, "{\"version\":1}"), (home() / "Downloads" / name).string());
+    ASSERT_EQ(backup_export(name, "{}"), (home() / "Downloads" / name).string());
+    EXPECT_EQ(TempDataRoot::read(home() / "Downloads" / name), "{}");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home() / "Downloads"), fs::directory_iterator()), 1);
+}
+
+TEST_F(BackupExport, FallsBackToUserProfileAndFailsWithoutAnyHome) {
+    ScopedEnv no_home("HOME", std::nullopt);
+    {
+        ScopedEnv profile("USERPROFILE", home().string());
+        EXPECT_EQ(backup_export("b.json", "{}"), (home() / "Downloads/b.json").string());
+    }
+    ScopedEnv no_profile("USERPROFILE", std::nullopt);
+    EXPECT_EQ(backup_export("b.json", "{}").error(), "ホームフォルダが見つかりません");
+    EXPECT_EQ(backup_export("../b", "{}").error(), "ホームフォルダが見つかりません");  // home is looked up first
+}
+
+TEST_F(BackupExport, RefusesAnythingButAPlainJsonFileName) {
+    ScopedEnv home_env("HOME", home().string());
+    const std::string refused[] = {
+        "a.js",  // 4 bytes
+        std::string(116, 'a') + ".json",  // 121 bytes
+        "backup.JSON",
+        ".json",
+        ".hidden.json",
+        "sub/b.json",
+        "sub\\b.json",
+        "a..b.json",
+        "../../b.json",
+        std::string("b\0c.json", 8),
+    };
+    for (const std::string& name : refused) {
+        EXPECT_EQ(backup_export(name, "{}").error(), "不正なファイル名です") << name;
+    }
+    EXPECT_FALSE(fs::exists(home() / "Downloads" / "sub"));
+    EXPECT_TRUE(backup_export("b.json", "{}"));
+    EXPECT_TRUE(backup_export(std::string(115, 'a') + ".json", "{}"));  // 120 bytes
+}
+
+TEST_F(BackupExport, ReportsTheBareSystemErrorWhenDownloadsCannotBeMade) {
+    TempDataRoot::write(home() / "Downloads", "a file where the folder should be");
+    ScopedEnv home_env("HOME", home().string());
+    EXPECT_EQ(backup_export("b.json", "{}").error(), "Not a directory (os error 20)");
+}
+
+}  // namespace
+}  // namespace quill::backup

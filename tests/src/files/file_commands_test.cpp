@@ -1,0 +1,175 @@
+#include "src/files/file_commands.h"
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "temp_data_root.h"
+
+namespace quill::files {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::UnorderedElementsAre;
+using testing::TempDataRoot;
+
+class FileCommands : public ::testing::Test {
+protected:
+    fs::path at(const std::string& relative) const { return data_root_.root() / relative; }
+    void put(const std::string& relative, const std::string& content) const { TempDataRoot::write(at(relative), content); }
+    std::string content_of(const std::string& relative) const { return TempDataRoot::read(at(relative)); }
+
+    // Names in the folder other than `expected`, such as a left-over temporary sibling.
+    std::vector<std::string> strays(const std::string& folder, const std::string& expected) const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(at(folder))) {
+            if (entry.path().filename() != expected) found.push_back(entry.path().filename());
+        }
+        return found;
+    }
+
+    TempDataRoot data_root_;
+};
+
+TEST_F(FileCommands, EveryCommandAppliesThePathRuleBeforeTouchingAnything) {
+    const std::vector<std::function<std::string(const std::string&)>> commands = {
+        [](const std::string& p) { return fs_exists(p).error(); },
+        [](const std::string& p) { return fs_list_dir(p).error(); },
+        [](const std::string& p) { return fs_read_text(p).error(); },
+        [](const std::string& p) { return fs_write_text(p, "x", true).error(); },
+        [](const std::string& p) { return fs_append_text(p, "x\n").error(); },
+    };
+    for (const auto& command : commands) {
+        EXPECT_EQ(command(""), "path must not be empty");
+        EXPECT_EQ(command("/etc/hosts"), "absolute path rejected: /etc/hosts");
+        EXPECT_EQ(command(".quill/../x"), "path traversal rejected: .quill/../x");
+        EXPECT_EQ(command("codex/codex"), "path outside .quill rejected: codex/codex");
+    }
+    EXPECT_THAT(strays("", "package.json"), ::testing::IsEmpty());
+}
+
+TEST_F(FileCommands, ExistsFollowsLinksAndNeverFails) {
+    put(".quill/file.json", "{}");
+    fs::create_directories(at(".quill/folder"));
+    fs::create_symlink("missing.json", at(".quill/dangling.json"));
+    EXPECT_EQ(fs_exists(".quill/file.json"), true);
+    EXPECT_EQ(fs_exists(".quill/folder"), true);
+    EXPECT_EQ(fs_exists(".quill/missing.json"), false);
+    EXPECT_EQ(fs_exists(".quill/dangling.json"), false);
+}
+
+TEST_F(FileCommands, ListsEveryEntryButNoneThatIsNotUtf8) {
+    put(".quill/d/b", "");
+    put(".quill/d/.hidden", "");
+    put(".quill/d/\xff.bin", "");
+    fs::create_directories(at(".quill/d/a/deeper"));
+    EXPECT_THAT(*fs_list_dir(".quill/d"), UnorderedElementsAre("a", "b", ".hidden"));
+    EXPECT_EQ(fs_list_dir(".quill/none"), std::vector<std::string>{});
+
+    put(".quill/plain", "x");
+    EXPECT_EQ(fs_list_dir(".quill/plain").error(), "readdir failed for .quill/plain: Not a directory (os error 20)");
+}
+
+TEST_F(FileCommands, ReadsWholeUtf8FilesAndNamesWhyOthersFail) {
+    put(".quill/bom.txt", "\xEF\xBB\xBFja: 学習\r\n");
+    put(".quill/latin1.txt", "caf\xE9");
+    fs::create_directories(at(".quill/folder"));
+    EXPECT_EQ(fs_read_text(".quill/bom.txt"), "\xEF\xBB\xBFja: 学習\r\n");
+    EXPECT_EQ(fs_read_text(".quill/none.txt").error(),
+              "read failed for .quill/none.txt: No such file or directory (os error 2)");
+    EXPECT_EQ(fs_read_text(".quill/latin1.txt").error(),
+              "read failed for .quill/latin1.txt: stream did not contain valid UTF-8");
+    EXPECT_EQ(fs_read_text(".quill/folder").error(), "read failed for .quill/folder: Is a directory (os error 21)");
+}
+
+TEST_F(FileCommands, WriteCreatesFoldersAndLeavesExactlyTheBytes) {
+    const std::string content = "{\"名前\":\"x\"}\r\nno newline at end";
+    ASSERT_TRUE(fs_write_text(".quill/new/a/b.json", content, false));
+    EXPECT_EQ(content_of(".quill/new/a/b.json"), content);
+    EXPECT_THAT(strays(".quill/new/a", "b.json"), ::testing::IsEmpty());
+
+    ASSERT_TRUE(fs_write_text(".quill/new/a/b.json", "shorter", true));
+    EXPECT_EQ(content_of(".quill/new/a/b.json"), "shorter");
+    EXPECT_EQ(fs::status(at(".quill/new/a/b.json")).permissions(), static_cast<fs::perms>(0755));
+}
+
+TEST_F(FileCommands, WriteErrorsNameThePathAndLeaveNoTemporaryFile) {
+    fs::create_directories(at(".quill/taken/inner"));
+    EXPECT_EQ(fs_write_text(".quill/taken", "x", false).error(),
+              "write failed for .quill/taken: Is a directory (os error 21)");
+    EXPECT_THAT(strays(".quill", "taken"), ::testing::IsEmpty());
+
+    put(".quill/plain", "x");
+    EXPECT_EQ(fs_write_text(".quill/plain/b.json", "x", false).error(),
+              "mkdir -p failed for " + at(".quill/plain").string() + ": Not a directory (os error 20)");
+}
+
+// The write fails half way (the file-size limit stands in for a full disk); the good
+// file must keep its old content rather than be truncated.
+TEST_F(FileCommands, FailedWriteKeepsTheTargetIntact) {
+    put(".quill/preferences.json", "{\"theme\":\"dark\"}");
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const auto written = fs_write_text(".quill/preferences.json", std::string(64 * 1024, 'x'), false);
+        const std::string error = written ? "no error" : written.error();
+        [[maybe_unused]] auto sent = ::write(pipe_ends[1], error.data(), error.size());
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string error(256, '\0');
+    error.resize(std::max<ssize_t>(0, ::read(pipe_ends[0], error.data(), error.size())));
+    ::close(pipe_ends[0]);
+    ::waitpid(child, nullptr, 0);
+
+    EXPECT_EQ(error, "write failed for .quill/preferences.json: File too large (os error 27)");
+    EXPECT_EQ(content_of(".quill/preferences.json"), "{\"theme\":\"dark\"}");
+    EXPECT_THAT(strays(".quill", "preferences.json"), ::testing::IsEmpty());
+}
+
+struct AppendCase {
+    std::optional<std::string> before;  // none: the file is missing
+    std::string content;
+    std::string after;
+};
+
+TEST_F(FileCommands, AppendFinishesALastLineThatLostItsLineFeed) {
+    const AppendCase cases[] = {
+        {std::nullopt, "x\n", "x\n"},
+        {"", "x\n", "x\n"},
+        {"abc", "x\n", "abc\nx\n"},
+        {"abc\n", "x\n", "abc\nx\n"},
+        {"abc", "\nx\n", "abc\nx\n"},  // already starts a line of its own
+        {"abc", "x", "abcx"},          // not a whole line: added as it is
+        {std::nullopt, "", ""},
+        {"abc", "", "abc"},
+    };
+    int n = 0;
+    for (const AppendCase& c : cases) {
+        const std::string path = ".quill/audit/case-" + std::to_string(n++) + ".jsonl";
+        if (c.before) put(path, *c.before);
+        ASSERT_TRUE(fs_append_text(path, c.content));
+        EXPECT_EQ(content_of(path), c.after) << "case " << n - 1;
+    }
+}
+
+TEST_F(FileCommands, AppendErrorsNameThePath) {
+    fs::create_directories(at(".quill/folder"));
+    EXPECT_EQ(fs_append_text(".quill/folder", "x\n").error(),
+              "open failed for .quill/folder: Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace quill::files
