@@ -1,0 +1,37 @@
+// IpcBridge: the page's one road to the application's commands and the shell's events.
+// Window test hooks replace the shell; both are read again at every call.
+import { shellInternals } from "./internals";
+import type { UnlistenFn } from "./event";
+
+export type { UnlistenFn };
+export type BridgeMock = (cmd: string, args: Record<string, unknown>) => unknown;
+export type BridgeListen = <T>(event: string, handler: (payload: T) => void) => UnlistenFn | Promise<UnlistenFn>;
+
+declare global {
+  interface Window {
+    __quillBridgeMock?: BridgeMock;
+    __quillBridgeListen?: BridgeListen;
+  }
+}
+
+export const IpcBridge = {
+  /** Calls a command; rejects with exactly what the native side (or the mock) failed with. */
+  async invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+    const mock = window.__quillBridgeMock;
+    if (mock) {
+      if (typeof mock !== "function") throw new TypeError("__quillBridgeMock is not a function");
+      return (await mock(cmd, args)) as T;
+    }
+    return (await shellInternals().invoke(cmd, args)) as T;
+  },
+
+  /** Subscribes to an event; resolves with the function that ends the subscription. */
+  async listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<UnlistenFn> {
+    const listenHook = window.__quillBridgeListen;
+    if (listenHook) return listenHook(event, handler);
+    // Under the command mock events are off unless the listen hook is set too.
+    if (window.__quillBridgeMock) return () => {};
+    const events = await import("./event");
+    return events.listen(event, handler);
+  },
+};
