@@ -1,10 +1,11 @@
+import { clock } from "../clock/clock";
 import { initialAppState, type AppState } from "../store/appState";
 import { createDataFiles } from "../../record/dataFiles";
 import { createMemoryBridge } from "../../record/testing/memoryBridge";
 import { preferencesIntoState, preferencesOf } from "./preferences";
 import { createPreferencesFile, preferencesPath } from "./preferencesFile";
 
-const fixedClock = { now: () => Date.UTC(2026, 2, 1, 9, 30, 0), after() {}, every() {}, sleep: async () => {} };
+const fixedClock = { ...clock, now: () => Date.UTC(2026, 2, 1, 9, 30, 0) };
 const keptCopy = ".quill/preferences.kept-20260301T093000Z.json";
 
 function memoryFiles(initial: Record<string, string> = {}) {

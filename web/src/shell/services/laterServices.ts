@@ -1,7 +1,7 @@
 import type { Locale } from "../../i18n/locale";
 import type { Preferences } from "../preferences/preferences";
-import type { OsFamily } from "./desktop";
-import type { ClaudeInstall } from "./waitForClaude";
+import type { OsFamily } from "../startup/desktop";
+import type { ClaudeInstall } from "../startup/waitForClaude";
 
 export interface TelemetryStart {
   enabled: boolean;
@@ -15,6 +15,8 @@ export interface StartupServices {
   telemetry?: {
     captureUncaughtErrors(): void;
     startTelemetry(options: TelemetryStart): Promise<void>;
+    recordSignal(name: string, props: Record<string, unknown>): void;
+    reportRenderError(error: unknown): void;
   };
   aiTools?: {
     watchChatGptSignIn(): void;
@@ -24,6 +26,7 @@ export interface StartupServices {
     refreshCodexStatus(): Promise<void>;
     claudeInstall: ClaudeInstall;
     startAppUpdate(version: string): void;
+    refreshCodexUsage(): Promise<void>;
   };
   announcements?: {
     refreshAnnouncements(): Promise<void>;

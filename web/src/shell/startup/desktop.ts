@@ -1,16 +1,15 @@
-function windowValue(name: string): unknown {
-  if (typeof window === "undefined") return undefined;
-  return (window as unknown as Record<string, unknown>)[name];
-}
+import { hasShellBridge } from "../ipc/internals";
 
 /** Inside the desktop shell: its bridge object is injected before any page script runs. */
 export function isDesktopShell(): boolean {
-  return Boolean(windowValue("__QUILL_INTERNALS__"));
+  return hasShellBridge();
 }
 
 /** Inside the shell, or in a browser whose bridge or Claude backend is replaced by a test hook. */
 export function isDesktopApp(): boolean {
-  return isDesktopShell() || Boolean(windowValue("__quillClaudeBackendMock")) || Boolean(windowValue("__quillBridgeMock"));
+  if (typeof window === "undefined") return false;
+  const hooks = window as unknown as { __quillClaudeBackendMock?: unknown };
+  return isDesktopShell() || Boolean(hooks.__quillClaudeBackendMock) || Boolean(window.__quillBridgeMock);
 }
 
 export type OsFamily = "mac" | "windows" | "linux" | "other";

@@ -4,7 +4,7 @@ import { createObservableStore } from "../../record/observableStore";
 import { createMemoryBridge } from "../../record/testing/memoryBridge";
 import { createPreferencesFile, preferencesPath } from "../preferences/preferencesFile";
 import { initialAppState, type AppState } from "../store/appState";
-import type { StartupServices } from "./laterServices";
+import type { StartupServices } from "../services/laterServices";
 import { createStartup, setupFailedText, type StartupDeps } from "./startApp";
 
 interface Tools {
@@ -24,6 +24,8 @@ function setUp({ tools = { claude: true, codex: false, installing: false } as To
     telemetry: {
       captureUncaughtErrors: () => void log.push("captureUncaughtErrors"),
       startTelemetry: async (options) => void log.push(`startTelemetry enabled=${options.enabled}`),
+      recordSignal: () => {},
+      reportRenderError: () => {},
     },
     aiTools: {
       watchChatGptSignIn: () => void log.push("watchChatGptSignIn"),
@@ -47,6 +49,7 @@ function setUp({ tools = { claude: true, codex: false, installing: false } as To
         forgetUpkeepFailure: () => {},
       },
       startAppUpdate: (version) => void log.push(`startAppUpdate ${version}`),
+      refreshCodexUsage: async () => {},
     },
     announcements: { refreshAnnouncements: call("refreshAnnouncements") },
     account: {

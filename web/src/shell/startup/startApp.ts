@@ -6,7 +6,7 @@ import { preferencesIntoState } from "../preferences/preferences";
 import type { PreferencesFile } from "../preferences/preferencesFile";
 import type { AppState, Theme } from "../store/appState";
 import type { OsFamily } from "./desktop";
-import type { StartupServices } from "./laterServices";
+import type { StartupServices } from "../services/laterServices";
 import { waitForClaude } from "./waitForClaude";
 
 export const announcementsPeriodMs = 1_800_000;

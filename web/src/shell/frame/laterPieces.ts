@@ -1,0 +1,35 @@
+import type { ComponentType } from "react";
+import type { PageId } from "./navigationTable";
+
+export interface TutorChatPanelProps {
+  /** The current page's untranslated label. */
+  screen: string;
+  screens: { id: PageId; label: string }[];
+  onNavigate: (id: PageId) => void;
+  onClose: () => void;
+}
+
+export interface GuideLauncherProps {
+  open: boolean;
+  onToggle: () => void;
+}
+
+/** Pieces of the frame that other parts of the application supply. */
+export interface FramePieces {
+  /** In order: application update, what's new, sign-in pending, sync consent; each renders nothing when idle. */
+  banners: ComponentType[];
+  announcementBell?: ComponentType;
+  guideLauncher?: ComponentType<GuideLauncherProps>;
+  tutorChatPanel?: ComponentType<TutorChatPanelProps>;
+}
+
+/** What is built so far; an absent piece leaves its slot empty until it is built. */
+export const laterPieces: FramePieces = {
+  // Update, what's-new, sign-in and sync-consent banners: not built yet.
+  banners: [],
+  // Announcements: not built yet.
+  announcementBell: undefined,
+  // Tutor personas and chat: not built yet, so the header has no launcher and the panel never opens.
+  guideLauncher: undefined,
+  tutorChatPanel: undefined,
+};
