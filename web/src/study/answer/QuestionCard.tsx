@@ -1,0 +1,60 @@
+import { cn } from "../../kit";
+
+export interface CardQuestion {
+  id: string;
+  choices: Array<{ key: string; text: string }>;
+  answer: string;
+  explanation?: string | null;
+}
+
+interface QuestionCardProps {
+  question: CardQuestion;
+  selected: string | undefined;
+  onChoose: (key: string) => void;
+  graded: boolean;
+  testIdPrefix: string;
+  /** Listening parts 1 and 2: the choices are heard, so only their keys show until grading. */
+  hideTextUntilGraded?: boolean;
+}
+
+/** One button per choice; after grading the choices are inert and marked right or wrong. */
+export function QuestionCard({ question, selected, onChoose, graded, testIdPrefix, hideTextUntilGraded = false }: QuestionCardProps) {
+  return (
+    <div className="flex flex-col gap-2">
+      <div className="flex flex-col gap-1.5">
+        {question.choices.map(({ key, text }) => {
+          const isAnswer = key === question.answer;
+          const isChosen = key === selected;
+          const mark = graded && isAnswer ? " ✓" : graded && isChosen ? " ✗" : "";
+          return (
+            <button
+              key={key}
+              type="button"
+              data-testid={`${testIdPrefix}-${question.id}-${key}`}
+              aria-pressed={isChosen}
+              aria-disabled={graded}
+              onClick={graded ? undefined : () => onChoose(key)}
+              className={cn(
+                "rounded-md border border-border px-3 py-2 text-left text-sm transition-colors",
+                !graded && "hover:bg-muted",
+                !graded && isChosen && "border-primary bg-primary-soft font-medium",
+                graded && "cursor-default",
+                graded && isAnswer && "border-success bg-success-soft text-success-text font-medium",
+                graded && isChosen && !isAnswer && "border-destructive bg-destructive-soft text-destructive",
+              )}
+            >
+              {hideTextUntilGraded && !graded ? `(${key})` : `${key}. ${text}`}
+              {mark}
+            </button>
+          );
+        })}
+      </div>
+      {graded && question.explanation && (
+        <div data-testid={`explanation-${question.id}`} className="rounded-md bg-muted px-3 py-2 text-sm whitespace-pre-wrap">
+          {"💡 "}
+          {question.explanation}
+        </div>
+      )}
+    </div>
+  );
+}

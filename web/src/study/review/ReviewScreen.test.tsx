@@ -1,0 +1,125 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { createMemoryBridge, installMemoryBridge } from "../../record/testing/memoryBridge";
+import { GradeBar } from "../answer/GradeBar";
+import { ReviewScreen } from "./ReviewScreen";
+
+process.env.TZ = "Asia/Tokyo";
+
+const DAY_FILE = ".quill/audit/2026-01-05.jsonl";
+const recordedLine = (id: string, answer: string) =>
+  JSON.stringify({
+    id: `rec-${id}`,
+    ts: "2026-01-05T10:00:00Z",
+    context: "review",
+    type: "review_item_recorded",
+    taskId: null,
+    sessionId: null,
+    payload: {
+      source: "study",
+      question: {
+        id,
+        part: 5,
+        stem: `The report was ___ on time (${id}).`,
+        choices: [{ key: "A", text: "finish" }, { key: "B", text: "finished" }],
+        answer,
+        explanation: "受け身です。",
+        skill: "tense-voice",
+        difficulty: 2,
+      },
+    },
+  });
+
+function seed(lines: string[]) {
+  const bridge = createMemoryBridge({ [DAY_FILE]: `${lines.join("\n")}\n` });
+  return { bridge, remove: installMemoryBridge(bridge) };
+}
+
+const writtenRecords = (bridge: ReturnType<typeof createMemoryBridge>) =>
+  [...bridge.files.entries()]
+    .filter(([path]) => path !== DAY_FILE)
+    .flatMap(([, text]) => text.trim().split("\n").map((line) => JSON.parse(line)));
+
+describe("review screen", () => {
+  let remove = () => {};
+  afterEach(() => remove());
+
+  it("grades the answered questions once under a double press and leaves the rest due", async () => {
+    const seeded = seed([recordedLine("q1", "B"), recordedLine("q2", "A"), recordedLine("q3", "A")]);
+    remove = seeded.remove;
+    render(<ReviewScreen />);
+    expect(await screen.findByTestId("review-due-count")).toHaveTextContent("3");
+
+    await userEvent.click(screen.getByTestId("review-choice-q1-B"));
+    await userEvent.click(screen.getByTestId("review-choice-q2-B"));
+    await userEvent.click(screen.getByTestId("review-grade"));
+    const yes = screen.getByTestId("review-grade-confirm-yes");
+    expect(screen.getByTestId("review-grade-confirm")).toHaveTextContent("未回答が 1 問あります。");
+    act(() => {
+      fireEvent.click(yes);
+      fireEvent.click(screen.queryByTestId("review-grade-confirm-yes") ?? yes);
+      fireEvent.click(screen.getByTestId("review-grade"));
+    });
+
+    expect(await screen.findByTestId("review-result")).toHaveTextContent("結果: 1/3 正解（未回答 1 問は次回の復習に残ります）");
+    const written = writtenRecords(seeded.bridge);
+    expect(written.map((record) => `${record.type}:${record.payload.questionId ?? record.payload.surface}`)).toEqual([
+      "study_answers_recorded:review",
+      "review_item_graded:q1",
+      "review_item_graded:q2",
+    ]);
+    expect(screen.getByTestId("review-choice-q1-B")).toHaveTextContent("B. finished ✓");
+    expect(screen.getByTestId("review-choice-q2-B")).toHaveTextContent("B. finished ✗");
+    expect(screen.getByTestId("explanation-q1")).toHaveTextContent("💡 受け身です。");
+
+    await userEvent.click(screen.getByTestId("review-continue"));
+    // q1 moved to box 1 (due tomorrow); the wrong q2 and the unanswered q3 are due again at once.
+    await waitFor(() => expect(screen.getByTestId("review-due-count")).toHaveTextContent("2"));
+    expect(screen.queryByTestId("review-choice-q1-A")).toBeNull();
+  });
+
+  it("shows an error with retry, not an empty review, when the study record cannot be read", async () => {
+    const seeded = seed([recordedLine("q1", "B")]);
+    remove = seeded.remove;
+    seeded.bridge.unreadable.add(DAY_FILE);
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    render(<ReviewScreen />);
+    expect(await screen.findByTestId("review-error")).toBeInTheDocument();
+    expect(screen.queryByTestId("review-empty")).toBeNull();
+
+    seeded.bridge.unreadable.clear();
+    await userEvent.click(screen.getByTestId("review-retry"));
+    expect(await screen.findByTestId("review-due-count")).toHaveTextContent("1");
+  });
+
+  it("says there is nothing to review on an empty record", async () => {
+    remove = seed([]).remove;
+    const onNavigate = vi.fn();
+    render(<ReviewScreen onNavigate={onNavigate} />);
+    await userEvent.click(await screen.findByTestId("review-go-quick"));
+    expect(screen.getByTestId("review-empty")).toHaveTextContent("今日の復習はありません");
+    expect(onNavigate).toHaveBeenCalledWith("quick");
+  });
+});
+
+describe("grade bar", () => {
+  it.each([
+    [0, 5, "1 問以上答えると採点できます", true],
+    [3, 5, "3 / 5 問 回答済み", false],
+  ])("with %i of %i answered says %s", (answered, total, text, disabled) => {
+    render(<GradeBar answered={answered} total={total} onGrade={() => {}} testId="g" />);
+    expect(screen.getByTestId("g-count")).toHaveTextContent(text);
+    expect(screen.getByTestId("g").hasAttribute("disabled")).toBe(disabled);
+  });
+
+  it("grades at once when all are answered, and goes back without grading from the confirmation", async () => {
+    const onGrade = vi.fn();
+    const { rerender } = render(<GradeBar answered={2} total={3} onGrade={onGrade} testId="g" />);
+    await userEvent.click(screen.getByTestId("g"));
+    await userEvent.click(screen.getByTestId("g-confirm-no"));
+    expect(screen.queryByTestId("g-confirm")).toBeNull();
+    rerender(<GradeBar answered={3} total={3} onGrade={onGrade} testId="g" />);
+    await userEvent.click(screen.getByTestId("g"));
+    expect(onGrade).toHaveBeenCalledTimes(1);
+  });
+});
