@@ -1,0 +1,116 @@
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { serveDist, launchBrowser, openPage, saveScreenshot } from "./harness.mjs";
+
+// The file commands answered from a map inside the page, and a Claude backend hook so the page
+// counts as the desktop application.
+function desktopHooks(initialFiles) {
+  const files = new Map(Object.entries(initialFiles));
+  window.__quillFiles = files;
+  window.__quillClaudeBackendMock = {};
+  window.__quillBridgeMock = async (command, args) => {
+    switch (command) {
+      case "quill_fs_exists":
+        return files.has(args.path);
+      case "quill_fs_read_text":
+        if (!files.has(args.path)) throw `read failed for ${args.path}: No such file or directory (os error 2)`;
+        return files.get(args.path);
+      case "quill_fs_write_text":
+        files.set(args.path, args.content);
+        return null;
+      case "quill_fs_append_text":
+        files.set(args.path, (files.get(args.path) ?? "") + args.content);
+        return null;
+      case "quill_fs_list_dir":
+        return [];
+      default:
+        throw `unknown command: ${command}`;
+    }
+  };
+}
+
+const pages = [
+  ["diagnostic", "ライブ診断"],
+  ["goal", "目標設定"],
+  ["curriculum", "カリキュラム"],
+  ["daily", "今日の10問"],
+  ["weakness", "弱点ドリル"],
+  ["study", "学習ドリル"],
+  ["listening", "リスニング"],
+  ["quick", "スキマ"],
+  ["training", "トレーニング"],
+  ["speaking", "スピーキング"],
+  ["conversation", "AI会話"],
+  ["sprint", "学習サイクル"],
+  ["review", "復習"],
+  ["debrief", "ふり返り"],
+  ["progress", "進捗"],
+  ["history", "履歴"],
+  ["badges", "バッジ"],
+];
+
+let server;
+let browser;
+before(async () => {
+  server = await serveDist();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test("every navigation entry opens its page and home comes back", async () => {
+  const { page, context, outsideRequests, pageErrors } = await openPage(browser, server.origin, {
+    hooks: desktopHooks,
+    hookArg: {},
+  });
+  await page.getByTestId("sidebar-nav").waitFor();
+  for (const [id, label] of pages) {
+    await page.getByTestId(`nav-${id}`).click();
+    assert.equal(await page.getByTestId(`nav-${id}`).getAttribute("aria-current"), "page");
+    assert.match(await page.getByTestId("page-title").innerText(), new RegExp(label.replace(/[()]/g, "\\$&")));
+  }
+  await page.getByTestId("nav-home").click();
+  assert.equal(await page.getByTestId("page-title").count(), 0);
+  assert.deepEqual(pageErrors, []);
+  assert.deepEqual(outsideRequests, []);
+  await context.close();
+});
+
+test("the sidebar folds to its rail with the keyboard shortcut and back", async () => {
+  const { page, context } = await openPage(browser, server.origin, { hooks: desktopHooks, hookArg: {} });
+  await page.getByTestId("sidebar-nav").waitFor();
+  const frame = page.locator(".vu-app");
+  assert.equal(await frame.getAttribute("data-sidebar"), "open");
+  await page.keyboard.press("Control+b");
+  assert.equal(await frame.getAttribute("data-sidebar"), "rail");
+  assert.equal(await page.getByTestId("sidebar-resizer").count(), 0);
+  await page.keyboard.press("Control+Shift+b");
+  assert.equal(await frame.getAttribute("data-sidebar"), "rail");
+  await page.keyboard.press("Control+b");
+  assert.equal(await frame.getAttribute("data-sidebar"), "open");
+  await context.close();
+});
+
+test("the home frame in both themes", async () => {
+  for (const theme of ["light", "dark"]) {
+    const { page, context } = await openPage(browser, server.origin, {
+      hooks: desktopHooks,
+      hookArg: { ".quill/preferences.json": JSON.stringify({ theme }) },
+    });
+    await page.getByTestId("page-header").waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
+    await page.evaluate(() => document.fonts.ready);
+    await saveScreenshot(page, `frame-home-${theme}`);
+    await context.close();
+  }
+});
+
+test("in a plain browser the frame opens at once with default preferences", async () => {
+  const { page, context, pageErrors } = await openPage(browser, server.origin);
+  await page.getByTestId("sidebar-nav").waitFor();
+  assert.equal(await page.evaluate(() => document.documentElement.hasAttribute("data-theme")), false);
+  assert.deepEqual(pageErrors, []);
+  await context.close();
+});
