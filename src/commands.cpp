@@ -1,6 +1,8 @@
 #include "commands.h"
 
 #include "greet.h"
+#include "src/backup/backup_export.h"
+#include "src/files/file_commands.h"
 
 namespace quill::app {
 
@@ -10,6 +12,13 @@ namespace quill::app {
 std::vector<CommandRow> application_commands() {
     return {
         sync_command("greet", greet, arg::Text{"name"}),
+        sync_command("quill_fs_read_text", files::fs_read_text, arg::Text{"path"}),
+        sync_command("quill_fs_write_text", files::fs_write_text, arg::Text{"path"}, arg::Text{"content"},
+                     arg::Flag{"executable"}),
+        sync_command("quill_fs_append_text", files::fs_append_text, arg::Text{"path"}, arg::Text{"content"}),
+        sync_command("quill_fs_exists", files::fs_exists, arg::Text{"path"}),
+        sync_command("quill_fs_list_dir", files::fs_list_dir, arg::Text{"path"}),
+        sync_command("quill_backup_export", backup::backup_export, arg::Text{"fileName"}, arg::Text{"content"}),
     };
 }
 

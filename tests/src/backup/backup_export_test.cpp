@@ -1,31 +1,16 @@
 #include "src/backup/backup_export.h"
 
-#include <cstdlib>
-#include <optional>
-
 #include <gtest/gtest.h>
 
+#include "../files/scoped_env.h"
 #include "../files/temp_data_root.h"
 
 namespace quill::backup {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnv;
 using testing::TempDataRoot;
-
-// Sets or unsets an environment variable for one test and puts it back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class BackupExport : public ::testing::Test {
 protected:
