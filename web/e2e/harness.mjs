@@ -22,12 +22,12 @@ const contentTypes = {
   ".woff2": "font/woff2",
 };
 
-/** Starts a static server of the built page; resolves with its origin and a close function. */
-export async function serveDist() {
+/** Starts a static server of the built page (or of another build folder); resolves with its origin and a close function. */
+export async function serveDist(root = distRoot) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
-    const file = join(distRoot, path === "/" ? "index.html" : path);
-    if (!file.startsWith(distRoot)) {
+    const file = join(root, path === "/" ? "index.html" : path);
+    if (!file.startsWith(root)) {
       response.writeHead(403).end();
       return;
     }
