@@ -7,7 +7,7 @@ const labelKeys: Record<Theme, string> = { system: "themeSystem", light: "themeL
 export function ThemeSwitch({ value, onChange }: { value: Theme; onChange: (theme: Theme) => void }) {
   const text = useSettingsText();
   return (
-    <div className="vu-seg" role="radiogroup" aria-label={text("themeLabel")}>
+    <div className="vu-seg self-start" role="radiogroup" aria-label={text("themeLabel")}>
       {themeChoices.map((theme) => (
         <button
           key={theme}

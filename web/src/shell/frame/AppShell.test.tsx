@@ -1,0 +1,72 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { laterServices } from "../services/laterServices";
+import { startApp } from "../startup/appStartup";
+import { initialAppState } from "../store/appState";
+import { appStore } from "../store/appStore";
+import { AppShell } from "./AppShell";
+
+const signals: Array<[string, Record<string, unknown>]> = [];
+
+// The page's one start-up run finishes first (a plain page only clears the setup flag), so each
+// test sets the store as it needs it.
+beforeAll(() => startApp());
+
+beforeEach(() => {
+  signals.length = 0;
+  appStore.set({ ...initialAppState(), initializing: false });
+  laterServices.telemetry = {
+    captureUncaughtErrors() {},
+    startTelemetry: async () => {},
+    recordSignal: (name, props) => void signals.push([name, props]),
+    reportRenderError() {},
+  };
+});
+afterEach(() => {
+  laterServices.telemetry = undefined;
+});
+
+test("navigation shows the chosen page and records each change of page once", () => {
+  render(<AppShell />);
+  expect(screen.queryByTestId("page-title")).not.toBeInTheDocument();
+
+  fireEvent.click(screen.getByTestId("nav-goal"));
+  expect(screen.getByTestId("page-title")).toHaveTextContent("目標設定");
+  expect(screen.getByTestId("nav-goal")).toHaveAttribute("aria-current", "page");
+  fireEvent.click(screen.getByTestId("nav-goal"));
+  fireEvent.click(screen.getByTestId("account-button"));
+  fireEvent.click(screen.getByTestId("open-settings"));
+  expect(screen.getByTestId("settings")).toBeInTheDocument();
+
+  expect(signals).toEqual([
+    ["screen_viewed", { screen: "goal" }],
+    ["screen_viewed", { screen: "settings" }],
+  ]);
+});
+
+test("the setup screen stands in for the frame while setting up and with its error", () => {
+  appStore.set({ ...initialAppState(), initializing: true });
+  render(<AppShell />);
+  expect(screen.getByTestId("setup-loading")).toBeInTheDocument();
+  act(() => appStore.update((state) => ({ ...state, initializing: false, setupError: "接続できません" })));
+  expect(screen.getByTestId("setup-error")).toHaveTextContent("⚠ 接続できません");
+  expect(screen.getByTestId("setup-retry")).toBeInTheDocument();
+  expect(screen.queryByTestId("sidebar")).not.toBeInTheDocument();
+});
+
+test("Cmd+B folds the sidebar to its rail, Cmd+Shift+B does nothing, and the handle keeps the width in bounds", () => {
+  const { container } = render(<AppShell />);
+  const frame = container.querySelector(".vu-app")!;
+  fireEvent.keyDown(window, { key: "b", metaKey: true, shiftKey: true });
+  expect(frame).toHaveAttribute("data-sidebar", "open");
+  fireEvent.keyDown(window, { key: "B", metaKey: true });
+  expect(frame).toHaveAttribute("data-sidebar", "rail");
+  expect(screen.queryByTestId("sidebar-resizer")).not.toBeInTheDocument();
+  fireEvent.keyDown(window, { key: "b", ctrlKey: true });
+
+  fireEvent.keyDown(screen.getByTestId("sidebar-resizer"), { key: "ArrowLeft" });
+  expect(appStore.get().sidebarWidth).toBe(200);
+  fireEvent.keyDown(screen.getByTestId("sidebar-resizer"), { key: "ArrowRight" });
+  expect(appStore.get().sidebarWidth).toBe(216);
+  fireEvent.doubleClick(screen.getByTestId("sidebar-resizer"));
+  expect(appStore.get().sidebarWidth).toBe(200);
+});
