@@ -9,6 +9,7 @@ import readingPart7 from "./data/reading-part7.json";
 import shadowingSource from "./data/shadowing.json";
 import drillSource from "./data/speaking-drills.json";
 import { ListeningQuestion, QuestionPool, ReadingQuestion, formatIssues } from "./schemas";
+import { builtInListening, builtInPlacement } from "./tables";
 
 type Raw = Record<string, any>;
 
@@ -18,7 +19,7 @@ const readingPools = [readingPart5, readingPart6, readingPart7] as Raw[];
 const shadowing = shadowingSource as Raw[];
 const drills = drillSource as Raw[];
 
-const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{12}$/;
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const JAPANESE = /[\u3040-\u30ff\u4e00-\u9fff]/;
 const KANA = /[\u3040-\u30ff]/;
 const HANGUL = /[\uac00-\ud7af]/;
@@ -30,7 +31,7 @@ function countBy<T>(items: T[], key: (item: T) => string | number): Record<strin
   return counts;
 }
 
-function schemaErrors(schema: typeof ListeningQuestion | typeof ReadingQuestion, records: Raw[]): string[] {
+function schemaErrors(schema: typeof ListeningQuestion | typeof ReadingQuestion, records: readonly Raw[]): string[] {
   return records.flatMap((record) => {
     const result = schema.safeParse(record);
     return result.success ? [] : [`${record.id}: ${formatIssues(result.error)}`];
@@ -95,6 +96,9 @@ function expectBalancedKeys(records: Raw[]) {
 const listeningQuestions = listening.flatMap((group) => group.questions as Raw[]);
 const readingQuestions = readingPools.flatMap((pool) => pool.questions as Raw[]);
 const placementQuestions = placement.map((item) => item.question as Raw);
+// The data files hold audio object paths; the schemas judge the records as the code exposes them.
+const exposedListening = builtInListening.flatMap((group) => group.questions);
+const exposedPlacement = builtInPlacement.map((item) => item.question);
 
 describe("question ids", () => {
   test("are lower-case version-4 UUIDs, unique across the three question tables", () => {
@@ -119,7 +123,7 @@ describe.skipIf(listening.length === 0)("built-in listening", () => {
   });
 
   test("every question passes the schema and has its fields, keys and Japanese explanation", () => {
-    expect(schemaErrors(ListeningQuestion, listeningQuestions)).toEqual([]);
+    expect(schemaErrors(ListeningQuestion, exposedListening)).toEqual([]);
     expect(choiceFaults(listeningQuestions)).toEqual([]);
     for (const question of listeningQuestions) {
       expect(question.audioUrl, question.id).toBe(`audio/${question.id}.mp3`);
@@ -248,7 +252,7 @@ describe.skipIf(placement.length === 0)("placement items", () => {
       expect(question.part, label).toBe(part);
       expect("difficulty" in question, label).toBe(false);
       if (listeningStep) {
-        expect(ListeningQuestion.safeParse(question).success, label).toBe(true);
+        expect(question.script.trim(), label).not.toBe("");
         expect(question.audioUrl, label).toBe(`audio/${question.id}.mp3`);
       } else {
         expect(ReadingQuestion.safeParse(question).success, label).toBe(true);
@@ -256,7 +260,9 @@ describe.skipIf(placement.length === 0)("placement items", () => {
       }
       if (item.area === "reading") expect(question.stem, label).toMatch(/\n---\n\S/);
     }
-    expect(schemaErrors(ReadingQuestion, placementQuestions)).toEqual([]);
+    const listeningItems = exposedPlacement.filter((question) => question.audioUrl !== undefined);
+    expect(schemaErrors(ListeningQuestion, listeningItems)).toEqual([]);
+    expect(schemaErrors(ReadingQuestion, exposedPlacement)).toEqual([]);
     expect(choiceFaults(placementQuestions)).toEqual([]);
     for (const area of areas) {
       for (let step = 1; step <= 7; step++) {
