@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import { translate } from "../../i18n/translate";
+import { ReviewScreen } from "../../study/review/ReviewScreen";
 import { EmptyStateCard } from "../empty-state/EmptyStateCard";
 import { SettingsScreen } from "../settings/SettingsScreen";
 import { pageEntry, type PageId } from "./navigationTable";
@@ -26,7 +27,7 @@ export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
   speaking: null,
   conversation: null,
   sprint: null,
-  review: null,
+  review: ReviewScreen,
   debrief: null,
   progress: null,
   history: null,
