@@ -10,6 +10,14 @@ namespace quill::shell {
 
 namespace {
 
+// Without a charset WebKit reads text of a custom scheme as Latin-1; the build is UTF-8.
+std::string with_charset(const std::string& mime_type) {
+    const bool textual = mime_type.starts_with("text/") || mime_type == "application/json" ||
+                         mime_type == "image/svg+xml";
+    if (!textual || mime_type.find("charset=") != std::string::npos) return mime_type;
+    return mime_type + "; charset=utf-8";
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
     const auto& context = *static_cast<const Context*>(data);
     std::string path = webkit_uri_scheme_request_get_path(request);
@@ -32,8 +40,10 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     g_object_unref(stream);
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());
+    const auto content_type = with_charset(asset->mime_type);
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
     if (context.security_policy) {
         soup_message_headers_append(headers, "Content-Security-Policy", context.security_policy(path).c_str());
     }

@@ -1,0 +1,129 @@
+// The real application in a real window: the automation build under Xvfb, driven over
+// WebDriver. Usage: node --test window.test.mjs with QUILL_AUTOMATION_BINARY and
+// QUILL_SCREENSHOT_DIR set (CTest sets both).
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { openSession, startDriver, waitFor } from "./webdriver.mjs";
+
+const binary = process.env.QUILL_AUTOMATION_BINARY;
+const screenshotDir = process.env.QUILL_SCREENSHOT_DIR ?? ".";
+
+// Settles a bridge call in the page as {ok, value} so rejections come back as data.
+const invokeScript = `
+  const [cmd, args, done] = arguments;
+  window.__QUILL_INTERNALS__.invoke(cmd, args).then(
+    (value) => done({ ok: true, value: value ?? null }),
+    (error) => done({ ok: false, value: error }));`;
+
+let driver;
+let page;
+const invoke = (cmd, args = {}) => page.executeAsync(invokeScript, [cmd, args]);
+
+before(async () => {
+  driver = await startDriver();
+  page = await openSession(driver, binary);
+  await waitFor(page, "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__");
+});
+
+after(async () => {
+  await page?.close();
+  driver?.stop();
+});
+
+test("opens the window main on the embedded page and creates the data folder", async () => {
+  assert.equal(await page.url(), "vale://localhost/index.html");
+  assert.equal(await page.title(), "Quillmere Vale");
+  const { width, height } = await page.windowRect();
+  assert.deepEqual({ width, height }, { width: 1200, height: 800 });
+  assert.ok(statSync(join(driver.dataHome, "com.quillmere.vale")).isDirectory());
+
+  // Keep a picture of the window beside the build.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  mkdirSync(screenshotDir, { recursive: true });
+  writeFileSync(join(screenshotDir, "window-main.png"), await page.screenshot());
+});
+
+// The web build must parse in this WebKit's JavaScript engine, whose Unicode tables may
+// be older than the bundler's: an unquoted key with U+30FB is a syntax error here.
+test("runs the page's own script", { todo: "the bundler leaves keys such as ふりかえり・記録 unquoted" }, async () => {
+  const loaded = await page.executeAsync(`
+    const done = arguments[0];
+    import(document.querySelector("script[type=module]").src).then(() => done("ok"), (error) => done(String(error)));`);
+  assert.equal(loaded, "ok");
+  await waitFor(page, "return document.getElementById('root')?.childElementCount > 0");
+});
+
+test("serves the embedded files with the security policy", async () => {
+  const served = await page.executeAsync(`
+    const done = arguments[0];
+    fetch("vale://localhost/index.html").then(
+      async (response) => done({ status: response.status, policy: response.headers.get("content-security-policy"),
+                                 html: (await response.text()).includes('id="root"') }),
+      (error) => done({ error: String(error) }));`);
+  assert.equal(served.status, 200, JSON.stringify(served));
+  assert.ok(served.html);
+  assert.match(served.policy, /script-src 'self'/);
+  assert.match(served.policy, /object-src 'none'/);
+  assert.match(served.policy, /base-uri 'self'/);
+  assert.doesNotMatch(served.policy, /default-src/);
+
+  // The policy is in force: an inline script the page adds does not run.
+  const inlineRan = await page.executeAsync(`
+    const done = arguments[0];
+    const script = document.createElement("script");
+    script.textContent = "window.__inlineRan = true";
+    document.head.append(script);
+    setTimeout(() => done(window.__inlineRan === true), 50);`);
+  assert.equal(inlineRan, false);
+});
+
+test("answers a command call from the page", async () => {
+  const greeting = await invoke("greet", { name: "Ada" });
+  assert.equal(greeting.ok, true);
+  assert.match(greeting.value, /Ada/);
+});
+
+test("rejects an unknown command and a missing argument with the shell's errors", async () => {
+  assert.deepEqual(await invoke("no_such_command"), { ok: false, value: "Command no_such_command not found" });
+  assert.deepEqual(await invoke("plugin:opener|open_path", { path: "/" }), {
+    ok: false,
+    value: "Command open_path not found",
+  });
+  const missing = await invoke("greet", {});
+  assert.equal(missing.ok, false);
+  assert.match(missing.value, /name/);
+});
+
+test("delivers channel messages posted as 0, 2, 1 in the order 0, 1, 2", async () => {
+  const received = await page.executeAsync(`
+    const done = arguments[0];
+    const bridge = window.__QUILL_INTERNALS__;
+    const messages = [];
+    const id = bridge.openChannel((message) => {
+      messages.push(message);
+      if (messages.length === 3) done(messages);
+    });
+    bridge.invoke("plugin:automation|channel_order", { onEvent: { __quillChannel: id } })
+      .catch((error) => done({ error }));`);
+  assert.deepEqual(received, ["0", "1", "2"]);
+});
+
+test("hands a natively emitted event's payload alone to the listener", async () => {
+  const payload = await page.executeAsync(`
+    const done = arguments[0];
+    const bridge = window.__QUILL_INTERNALS__;
+    const handler = bridge.transformCallback((payload) => done(payload));
+    bridge.invoke("plugin:event|listen", { event: "tollan://installing", handler })
+      .then(() => bridge.invoke("plugin:automation|emit", { event: "tollan://installing", payload: ["claude"] }))
+      .catch((error) => done({ error }));`);
+  assert.deepEqual(payload, ["claude"]);
+});
+
+test("keeps the page on its own content", async () => {
+  await page.execute("window.location.href = 'https://example.com/'; return null;");
+  await page.execute("return window.open('https://example.com/') === null;");
+  assert.equal(await page.url(), "vale://localhost/index.html");
+  assert.ok(existsSync(join(driver.dataHome, "com.quillmere.vale")));
+});
