@@ -27,7 +27,7 @@ export type BankReference = z.infer<typeof BankReference>;
 export const ReviewItemRecorded = defineEventType(
   "review",
   "review_item_recorded",
-  z.looseObject({ question: z.union([BankReference, ReviewQuestion]), source: z.string() }),
+  z.looseObject({ question: z.union([ReviewQuestion, BankReference]), source: z.string() }),
 );
 
 export const ReviewItemGraded = defineEventType(

@@ -1,6 +1,6 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { ReviewItemGraded } from "../../record/catalogue";
-import { dueReviewItems, reviewItems, type ReviewItem } from "./schedule";
+import { dueAmong, reviewItems, type ReviewItem } from "./schedule";
 
 export interface ReviewQueue {
   items: ReviewItem[];
@@ -55,14 +55,17 @@ export function buildReviewQueue(events: readonly EventRecord[], options: Review
   const since = Date.parse(options.sinceIso);
 
   const done = new Set<string>();
-  for (const { record, payload } of ReviewItemGraded.read(events)) {
-    const item = byId.get(payload.questionId);
-    if (item && Date.parse(record.ts) >= since) done.add(reviewUnitKey(item.question));
+  for (const event of events) {
+    // Only gradings since the start of the day matter; the time check is the cheap one.
+    if (event.context !== "review" || !(Date.parse(event.ts) >= since)) continue;
+    const graded = ReviewItemGraded.parse(event);
+    const item = graded && byId.get(graded.questionId);
+    if (item) done.add(reviewUnitKey(item.question));
   }
 
   const held = items.filter((item) => !item.graduated && isHeldForBand(item.question, options.band)).length;
   const candidates = groupReviewUnits(
-    dueReviewItems(events, options.nowIso).filter((item) => !isHeldForBand(item.question, options.band)),
+    dueAmong(items, options.nowIso).filter((item) => !isHeldForBand(item.question, options.band)),
   );
   const taken = candidates.slice(0, Math.max(0, options.dailyLimit - done.size));
   return {

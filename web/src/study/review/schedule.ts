@@ -1,6 +1,5 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { ReviewItemGraded, ReviewItemRecorded, type ReviewQuestion } from "../../record/catalogue";
-import { isTimeText } from "../../record/timeText";
 import { isBankReference } from "./reviewEvents";
 
 /** Days until due by Leitner box; an item graduates when its box reaches the table's length. */
@@ -18,22 +17,24 @@ export interface ReviewItem {
   graduated: boolean;
 }
 
-function dueAfter(ts: string, box: number): string {
+function dueAfter(time: number, box: number): string {
   const days = reviewIntervalDays[Math.min(box, reviewIntervalDays.length - 1)];
-  return new Date(Date.parse(ts) + days * DAY_MS).toISOString();
+  return new Date(time + days * DAY_MS).toISOString();
 }
 
 /** One item per recorded question id, in order of first recording, moved along by each grading. */
 export function reviewItems(events: readonly EventRecord[]): ReviewItem[] {
   const items = new Map<string, ReviewItem>();
   for (const event of events) {
+    if (event.context !== "review") continue;
     // A ts that names no instant can schedule nothing; it must not take the whole queue down.
-    if (!isTimeText(event.ts)) continue;
+    const time = Date.parse(event.ts);
+    if (Number.isNaN(time)) continue;
     const recorded = ReviewItemRecorded.parse(event);
     if (recorded) {
       const { question } = recorded;
       if (isBankReference(question) || items.has(question.id)) continue;
-      items.set(question.id, { question, box: 0, reviews: 0, lastAt: event.ts, dueAt: dueAfter(event.ts, 0), graduated: false });
+      items.set(question.id, { question, box: 0, reviews: 0, lastAt: event.ts, dueAt: dueAfter(time, 0), graduated: false });
       continue;
     }
     const graded = ReviewItemGraded.parse(event);
@@ -45,7 +46,7 @@ export function reviewItems(events: readonly EventRecord[]): ReviewItem[] {
       box,
       reviews: item.reviews + 1,
       lastAt: event.ts,
-      dueAt: dueAfter(event.ts, box),
+      dueAt: dueAfter(time, box),
       graduated: box >= GRADUATED_BOX,
     });
   }
@@ -54,7 +55,11 @@ export function reviewItems(events: readonly EventRecord[]): ReviewItem[] {
 
 /** Items not graduated and due at `nowIso`, earliest due first (stable on ties). */
 export function dueReviewItems(events: readonly EventRecord[], nowIso: string): ReviewItem[] {
-  return reviewItems(events)
+  return dueAmong(reviewItems(events), nowIso);
+}
+
+export function dueAmong(items: readonly ReviewItem[], nowIso: string): ReviewItem[] {
+  return items
     .filter((item) => !item.graduated && item.dueAt <= nowIso)
     .sort((a, b) => (a.dueAt < b.dueAt ? -1 : a.dueAt > b.dueAt ? 1 : 0));
 }

@@ -14,7 +14,10 @@ export interface AnswerFact {
 /** Facts of every answer set, in record order; a malformed answer is dropped on its own. */
 export function answerFacts(events: readonly EventRecord[]): AnswerFact[] {
   const facts: AnswerFact[] = [];
-  for (const { record, payload } of StudyAnswersRecorded.read(events)) {
+  for (const record of events) {
+    // The type check first: parsing every record's payload would dominate a long record.
+    const payload = StudyAnswersRecorded.parse(record);
+    if (!payload) continue;
     for (const answer of payload.answers) {
       if (typeof answer !== "object" || answer === null) continue;
       const { questionId, part, skill, band, correct } = answer as Record<string, unknown>;

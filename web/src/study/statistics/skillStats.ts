@@ -1,5 +1,4 @@
 import type { ExamDefinition } from "../examDefinition";
-import { findSkill } from "../skillTaxonomy";
 import type { AnswerFact } from "./answerFacts";
 
 export interface SkillStat {
@@ -26,13 +25,26 @@ const shareCorrect = (facts: readonly AnswerFact[]) =>
 
 /** Per part (ascending) and skill (taxonomy order); a skill's accuracy rests on its last `window` answers. */
 export function skillStats(definition: ExamDefinition, facts: readonly AnswerFact[], window = 20): PartStat[] {
+  // One pass: facts grouped by part, then by skill tag, keeping their order.
+  const byPart = new Map<number, { all: AnswerFact[]; bySkill: Map<string | null, AnswerFact[]> }>();
+  for (const fact of facts) {
+    let part = byPart.get(fact.part);
+    if (!part) byPart.set(fact.part, (part = { all: [], bySkill: new Map() }));
+    part.all.push(fact);
+    const bucket = part.bySkill.get(fact.skill);
+    if (bucket) bucket.push(fact);
+    else part.bySkill.set(fact.skill, [fact]);
+  }
   const parts = Object.keys(definition.skills)
     .map(Number)
     .sort((a, b) => a - b);
   return parts.map((part) => {
-    const partFacts = facts.filter((fact) => fact.part === part);
+    const grouped = byPart.get(part);
+    const partFacts = grouped?.all ?? [];
+    let tagged = 0;
     const skills = definition.skills[part].map((skill) => {
-      const skillFacts = partFacts.filter((fact) => fact.skill === skill.id);
+      const skillFacts = grouped?.bySkill.get(skill.id) ?? [];
+      tagged += skillFacts.length;
       const recent = skillFacts.slice(-window);
       return {
         part,
@@ -43,13 +55,7 @@ export function skillStats(definition: ExamDefinition, facts: readonly AnswerFac
         recentAnswered: recent.length,
       };
     });
-    return {
-      part,
-      answered: partFacts.length,
-      accuracy: shareCorrect(partFacts),
-      skills,
-      untagged: partFacts.filter((fact) => !findSkill(definition.skills, part, fact.skill)).length,
-    };
+    return { part, answered: partFacts.length, accuracy: shareCorrect(partFacts), skills, untagged: partFacts.length - tagged };
   });
 }
 

@@ -1,0 +1,35 @@
+// @vitest-environment node
+// Recomputing statistics and the review queue from a 3-year study record.
+// Target: each recomputation under 100 ms mean; reading the day files is shown for scale.
+import { bench, describe } from "vitest";
+import { createAuditLog } from "../src/record/auditLog";
+import { createDataFiles } from "../src/record/dataFiles";
+import { createMemoryBridge } from "../src/record/testing/memoryBridge";
+import { learnerLevel, progressSummary, studyStreak, weaknessAnalysis } from "../src/study/statistics";
+import { loadReviewQueue } from "../src/study/review/loadReviewQueue";
+import { generateStudyRecord } from "./generateStudyRecord";
+
+const { events, files } = generateStudyRecord();
+const log = createAuditLog(createDataFiles(createMemoryBridge(Object.fromEntries(files)).invoke));
+const now = new Date(Date.UTC(2026, 11, 1, 12));
+const levelOfScore = (score: number) => (score < 550 ? { cefr: "A2", course: "starter" } : { cefr: "B1", course: "standard" });
+const noContent = { readingPool: async () => [], builtInListening: () => [], downloadedListening: async () => [] };
+
+console.log(`study record: ${files.size} day files, ${events.length} events`);
+
+describe("study record recomputation", () => {
+  bench("statistics: weakness, progress, streak, level", () => {
+    weaknessAnalysis(events);
+    progressSummary(events);
+    studyStreak(events, now.toISOString());
+    learnerLevel(events, levelOfScore);
+  });
+
+  bench("review queue", async () => {
+    await loadReviewQueue(now, { readEvents: async () => events, sources: noContent, levelOfScore });
+  });
+
+  bench("reading every day file", async () => {
+    await log.readAll();
+  });
+});
