@@ -5,7 +5,7 @@ import { createMemoryBridge } from "../../record/testing/memoryBridge";
 import { preferencesIntoState, preferencesOf } from "./preferences";
 import { createPreferencesFile, preferencesPath } from "./preferencesFile";
 
-const fixedClock = { ...clock, now: () => Date.UTC(2026, 2, 1, 9, 30, 0) };
+const fixedClock = { ...clock, now: () => Date.UTC(2026, 2, 1, 9, 30, 0), sleep: async () => {} };
 const keptCopy = ".quill/preferences.kept-20260301T093000Z.json";
 
 function memoryFiles(initial: Record<string, string> = {}) {
@@ -147,6 +147,15 @@ describe("saving over a file that could not be used", () => {
     await file.save(preferencesOf(initialAppState()));
     expect(memory.files.get(keptCopy)).toBe(damaged);
     expect(memory.writes()).toEqual([keptCopy, preferencesPath, preferencesPath]);
+  });
+
+  test("a read that fails once at start-up is tried again", async () => {
+    const memory = memoryFiles({ [preferencesPath]: JSON.stringify(learner) });
+    memory.unreadable.add(preferencesPath);
+    const recovering = { ...fixedClock, sleep: async () => void memory.unreadable.delete(preferencesPath) };
+    const loaded = await createPreferencesFile(memory.client, recovering).load();
+    expect(loaded.file).toBe("read");
+    expect(preferencesIntoState(initialAppState(), loaded)).toMatchObject(learner);
   });
 
   test("a file that fails to read is never written over while it still fails", async () => {

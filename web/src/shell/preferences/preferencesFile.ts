@@ -4,6 +4,10 @@ import { parsePreferences, type LoadedPreferences, type Preferences } from "./pr
 
 export const preferencesPath = ".quill/preferences.json";
 
+// A passing read error at start-up should not cost the learner their choices for the session.
+const readAttempts = 3;
+const readRetryMs = 250;
+
 /** Where a damaged or unreadable preferences file is kept before the first save replaces it. */
 export function asideCopyPath(at: Date): string {
   const stamp = at.toISOString().replace(/\.\d{3}Z$/, "Z").replace(/[-:]/g, "");
@@ -43,17 +47,28 @@ export function createPreferencesFile(files: DataFiles, time: Clock = clock): Pr
     }
   }
 
+  async function readFoundFile(): Promise<string | null> {
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        return (await files.exists(preferencesPath)) ? await files.readText(preferencesPath) : null;
+      } catch (error) {
+        if (attempt === readAttempts) throw error;
+        await time.sleep(readRetryMs);
+      }
+    }
+  }
+
   return {
     async load() {
       guard = { kind: "clear" };
-      let text: string;
+      let text: string | null;
       try {
-        if (!(await files.exists(preferencesPath))) return { record: {}, file: "missing", rejected: [] };
-        text = await files.readText(preferencesPath);
+        text = await readFoundFile();
       } catch {
         guard = { kind: "unreadable" };
         return { record: {}, file: "unreadable", rejected: [] };
       }
+      if (text === null) return { record: {}, file: "missing", rejected: [] };
       const parsed = parsePreferences(text);
       if (parsed === null) {
         guard = { kind: "damaged", text };
