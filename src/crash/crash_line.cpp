@@ -1,5 +1,7 @@
 #include "src/crash/crash_line.h"
 
+#include <charconv>
+
 #include "src/crash/time_text.h"
 #include "src/files/utf8.h"
 
@@ -25,9 +27,22 @@ std::string_view short_escape(char byte) noexcept {
 
 }  // namespace
 
-CrashLine::CrashLine(std::string_view message, std::optional<std::int64_t> unix_seconds) noexcept {
-    put("{\"location\":null,\"message\":\"");
-    put_message(message);
+CrashLine::CrashLine(std::optional<SourcePlace> place, std::string_view message,
+                     std::optional<std::int64_t> unix_seconds) noexcept {
+    put("{\"location\":");
+    if (place) {
+        char line_digits[12];
+        char* digits_end = std::to_chars(line_digits, line_digits + sizeof line_digits, place->line).ptr;
+        put("\"");
+        put_json_text(place->file, max_file_characters);
+        put(":");
+        put({line_digits, static_cast<std::size_t>(digits_end - line_digits)});
+        put("\"");
+    } else {
+        put("null");
+    }
+    put(",\"message\":\"");
+    put_json_text(message, max_message_characters);
     put("\",\"ts\":");
     char time_text[time_text_capacity];
     const std::size_t time_length = unix_seconds ? write_time_text(*unix_seconds, time_text) : 0;
@@ -45,19 +60,19 @@ void CrashLine::put(std::string_view bytes) noexcept {
     for (char byte : bytes) bytes_[size_++] = byte;
 }
 
-void CrashLine::put_message(std::string_view message) noexcept {
+void CrashLine::put_json_text(std::string_view text, std::size_t max_characters) noexcept {
     static constexpr char hex[] = "0123456789abcdef";
     std::size_t pos = 0;
-    for (std::size_t characters = 0; characters < max_message_characters && pos < message.size(); ++characters) {
-        const std::size_t length = files::utf8_sequence_length(message, pos);
+    for (std::size_t characters = 0; characters < max_characters && pos < text.size(); ++characters) {
+        const std::size_t length = files::utf8_sequence_length(text, pos);
         if (length == 0) {
             put(replacement_character);
             ++pos;
             continue;
         }
-        const char byte = message[pos];
+        const char byte = text[pos];
         if (length > 1) {
-            put(message.substr(pos, length));
+            put(text.substr(pos, length));
         } else if (const std::string_view escape = short_escape(byte); !escape.empty()) {
             put(escape);
         } else if (static_cast<unsigned char>(byte) < 0x20) {

@@ -60,15 +60,12 @@ void create_parent_folders(const char* file) {
 }
 
 // Appends one record; every failure is swallowed so that the kept handler still runs.
-void record(std::string_view message) noexcept {
-    if (recorded_on_this_thread) return;
-    recorded_on_this_thread = true;
+void write_record(std::optional<SourcePlace> place, std::string_view message) noexcept {
     const int saved_errno = errno;
-
     timespec now{};
     std::optional<std::int64_t> seconds;
     if (::clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec >= 0) seconds = now.tv_sec;
-    const CrashLine line(message, seconds);
+    const CrashLine line(place, message, seconds);
 
     if (const CrashLogPath* path = current_path.load()) {
         create_parent_folders(path->file);
@@ -87,6 +84,13 @@ void record(std::string_view message) noexcept {
     errno = saved_errno;
 }
 
+// Neither an uncaught exception nor a signal carries a source location.
+void record_once(std::string_view message) noexcept {
+    if (recorded_on_this_thread) return;
+    recorded_on_this_thread = true;
+    write_record(std::nullopt, message);
+}
+
 const char* signal_message(int signal_number) {
     switch (signal_number) {
         case SIGSEGV: return "fatal signal SIGSEGV (invalid memory access)";
@@ -98,7 +102,7 @@ const char* signal_message(int signal_number) {
 }
 
 void on_fatal_signal(int signal_number, siginfo_t*, void*) {
-    record(signal_message(signal_number));
+    record_once(signal_message(signal_number));
     // Hand the signal back to whoever had it before: with the default action restored
     // the re-raised signal, delivered as this handler returns, ends the process by it.
     for (int i = 0; i < fatal_signal_count; ++i) {
@@ -111,17 +115,17 @@ void on_fatal_signal(int signal_number, siginfo_t*, void*) {
 // any other payload is recorded as "panic".
 void record_current_exception() {
     const std::exception_ptr current = std::current_exception();
-    if (!current) return record("panic");
+    if (!current) return record_once("panic");
     try {
         std::rethrow_exception(current);
     } catch (const std::exception& error) {
-        record(error.what());
+        record_once(error.what());
     } catch (const std::string& text) {
-        record(text);
+        record_once(text);
     } catch (const char* text) {
-        record(text != nullptr ? text : "panic");
+        record_once(text != nullptr ? text : "panic");
     } catch (...) {
-        record("panic");
+        record_once("panic");
     }
 }
 
@@ -154,6 +158,10 @@ void refresh_crash_log_path() {
     CrashLogPath* slot = current_path.load() == &path_slots[0] ? &path_slots[1] : &path_slots[0];
     std::memcpy(slot->file, file.c_str(), file.size() + 1);
     current_path.store(slot);
+}
+
+void record_fatal_error(std::string_view message, std::source_location where) {
+    write_record(SourcePlace{where.file_name(), where.line()}, message);
 }
 
 void install_crash_recorder() {

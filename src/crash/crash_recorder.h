@@ -4,6 +4,9 @@
 // appended as one JSON line to `.quill/telemetry/crash.jsonl` under the data root before
 // the handler that was installed earlier runs, so the usual report is unchanged.
 
+#include <source_location>
+#include <string_view>
+
 namespace quill::crash {
 
 // Installs the recorder in place of the current terminate handler and fatal-signal
@@ -15,5 +18,9 @@ void install_crash_recorder();
 // has been stored: until then the recorder writes under the development fallback root,
 // or nowhere when there is none.
 void refresh_crash_log_path();
+
+// Records a fatal error that the application reports itself before it ends with a
+// failure status instead of a signal (start-up failures), with the place that reports it.
+void record_fatal_error(std::string_view message, std::source_location where = std::source_location::current());
 
 }  // namespace quill::crash

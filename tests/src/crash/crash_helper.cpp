@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     }
     if (how == "throw-text") throw std::runtime_error("pool " + std::to_string(7) + " is broken");
     if (how == "throw-number") throw 7;
+    if (how == "fatal-error") {
+        quill::crash::record_fatal_error("unable to create thread with 8MiB stack");
+        return 101;
+    }
     if (how == "move-then-abort" && argc > 2) {
         // The data root turns up only after installation.
         std::filesystem::current_path(argv[2]);

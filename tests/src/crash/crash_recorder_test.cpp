@@ -17,6 +17,7 @@ using testing::TempDataRoot;
 
 struct Death {
     int signal = 0;  // 0 when the helper did not die by a signal
+    int exit_status = 0;
     std::string standard_error;
 };
 
@@ -39,7 +40,8 @@ Death run_helper(const fs::path& folder, std::vector<std::string> arguments) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    Death death{WIFSIGNALED(status) ? WTERMSIG(status) : 0, TempDataRoot::read(error_file)};
+    Death death{WIFSIGNALED(status) ? WTERMSIG(status) : 0, WIFEXITED(status) ? WEXITSTATUS(status) : 0,
+                TempDataRoot::read(error_file)};
     fs::remove(error_file);
     return death;
 }
@@ -51,8 +53,9 @@ std::vector<std::string> crash_lines(const fs::path& root) {
     return lines;
 }
 
-std::string record_with(const std::string& message) {
-    return R"(\{"location":null,"message":")" + message + R"(","ts":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ"\})";
+std::string record_with(const std::string& message, const std::string& location = "null") {
+    return R"(\{"location":)" + location + R"(,"message":")" + message +
+           R"(","ts":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ"\})";
 }
 
 TEST(CrashRecorder, RecordsOneLineAndStillDiesByTheSignal) {
@@ -88,12 +91,24 @@ TEST(CrashRecorder, AppendsToTheLogOfEarlierCrashes) {
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(record_with(R"(fatal signal SIGABRT \(aborted\))"))));
 }
 
+TEST(CrashRecorder, RecordsAReportedFatalErrorWithItsPlace) {
+    TempDataRoot data_root;
+    EXPECT_EQ(run_helper(data_root.root(), {"fatal-error"}).exit_status, 101);
+    const auto lines = crash_lines(data_root.root());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(record_with("unable to create thread with 8MiB stack", R"("[^"]*crash_helper\.cpp:\d+")"))))
+        << lines[0];
+}
+
 TEST(CrashRecorder, WithoutADataRootRecordsNothingAndStillDies) {
     TempDataRoot scratch;
     const fs::path no_project = scratch.root() / "no-project";
     fs::create_directories(no_project);
     fs::remove(scratch.root() / "package.json");
-    ASSERT_FALSE(fs::exists("/package.json"));
+    for (fs::path folder = no_project; folder != folder.parent_path(); folder = folder.parent_path()) {
+        ASSERT_FALSE(fs::exists(folder.parent_path() / "package.json")) << folder.parent_path();
+    }
     EXPECT_EQ(run_helper(no_project, {"abort"}).signal, SIGABRT);
     EXPECT_FALSE(fs::exists(no_project / ".quill"));
 }
