@@ -37,6 +37,7 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
     return (
       <li className="flex flex-col gap-2" value={number}>
         <span className="text-xs text-muted-foreground">
+          <span className="mr-1 font-bold text-foreground">{number}.</span>
           {"Part "}
           {first.part}
         </span>
@@ -51,6 +52,7 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
   return (
     <li className="flex flex-col gap-3" value={number} data-testid={unit.length > 1 ? `review-set-${first.setId}` : undefined}>
       <span className="text-xs font-medium text-muted-foreground">
+        {unit.length === 1 && <span className="mr-1 font-bold text-foreground">{number}.</span>}
         {unit.length > 1
           ? translate("Part {part}・{partName}（設問 {count} 問）", { part: first.part, partName, count: unit.length })
           : translate("Part {part}・{partName}", { part: first.part, partName })}
