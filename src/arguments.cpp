@@ -98,7 +98,9 @@ ArgumentResult<shell::Channel> read_argument(const ArgumentSource& source, arg::
     const Json* value = lookup(source, spec.key);
     if (!value) return std::unexpected(argument_error(source, spec.key, "missing required key"));
     const auto reference = value->is_object() ? value->find(shell::channel_reference_key) : value->end();
-    if (reference == value->end() || !reference->is_number_unsigned() || !source.open_channel) {
+    const bool is_reference = reference != value->end() && reference->is_number_integer() &&
+                              (reference->is_number_unsigned() || reference->get<std::int64_t>() >= 0);
+    if (!is_reference || !source.open_channel) {
         return std::unexpected(argument_error(source, spec.key, expected_but_got("a channel", *value)));
     }
     return source.open_channel(reference->get<std::uint64_t>());

@@ -86,9 +86,9 @@ asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name,
             co_return;
         }
         if constexpr (on_blocking_pool) {
-            settle(resolver, co_await runtime.run_blocking([&body, &values] {
-                return std::apply(body, std::move(*values));
-            }));
+            // Named: g++ 12 destroys a capturing lambda inside a co_await expression twice.
+            auto run_body = [&body, &values] { return std::apply(body, std::move(*values)); };
+            settle(resolver, co_await runtime.run_blocking(std::move(run_body)));
         } else {
             settle(resolver, co_await std::apply(body, std::move(*values)));
         }

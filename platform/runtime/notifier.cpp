@@ -40,29 +40,32 @@ bool Notifier::notified() const {
 }
 
 asio::awaitable<void> Notifier::wait() const {
-    auto state = state_;
-    co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::error_code)>(
-        [state](auto handler) {
-            std::lock_guard lock(state->mutex);
-            if (state->fired) {
-                asio::post(state->parked.get_executor(),
-                           [handler = std::move(handler)]() mutable { std::move(handler)(std::error_code{}); });
-                return;
-            }
-            // The cancellation slot stays bound so that a race lost in with_timeout
-            // ends this wait instead of leaving it parked.
-            auto slot = asio::get_associated_cancellation_slot(handler);
-            state->parked.async_wait(asio::bind_cancellation_slot(
-                slot, [state, handler = std::move(handler)](std::error_code error) mutable {
-                    bool fired;
-                    {
-                        std::lock_guard lock(state->mutex);
-                        fired = state->fired;
-                    }
-                    std::move(handler)(fired ? std::error_code{} : error);
-                }));
-        },
-        asio::use_awaitable);
+    // The frame's own reference keeps the state alive while parked. The initiation is
+    // named, not a temporary: g++ 12 destroys a capturing lambda written inside a
+    // co_await expression twice.
+    const std::shared_ptr<State> state = state_;
+    auto initiation = [raw = state.get()](auto handler) {
+        std::lock_guard lock(raw->mutex);
+        if (raw->fired) {
+            asio::post(raw->parked.get_executor(),
+                       [handler = std::move(handler)]() mutable { std::move(handler)(std::error_code{}); });
+            return;
+        }
+        // The cancellation slot stays bound so that a race lost in with_timeout ends
+        // this wait instead of leaving it parked.
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        raw->parked.async_wait(asio::bind_cancellation_slot(
+            slot, [raw, handler = std::move(handler)](std::error_code error) mutable {
+                bool fired;
+                {
+                    std::lock_guard lock(raw->mutex);
+                    fired = raw->fired;
+                }
+                std::move(handler)(fired ? std::error_code{} : error);
+            }));
+    };
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::error_code)>(initiation,
+                                                                                        asio::use_awaitable);
 }
 
 }  // namespace quill::runtime

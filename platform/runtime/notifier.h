@@ -1,6 +1,7 @@
 #pragma once
 // A one-shot signal: once notified it stays notified, and every wait, earlier or later,
-// returns. Used to stop a waiting task from a synchronous command (a cancel).
+// returns. Used to stop a waiting task from a synchronous command (a cancel). Copies
+// share one signal. Like every asio object it must not outlive its runtime.
 
 #include <memory>
 

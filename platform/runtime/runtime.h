@@ -54,10 +54,10 @@ private:
 template <class Fn>
 asio::awaitable<std::invoke_result_t<Fn>> Runtime::run_blocking(Fn fn) {
     using Result = std::invoke_result_t<Fn>;
-    co_return co_await asio::co_spawn(
-        blocking_.get_executor(),
-        [fn = std::move(fn)]() mutable -> asio::awaitable<Result> { co_return fn(); },
-        asio::use_awaitable);
+    // Named, not a temporary: g++ 12 destroys a capturing lambda written inside a
+    // co_await expression twice.
+    auto on_pool = [fn = std::move(fn)]() mutable -> asio::awaitable<Result> { co_return fn(); };
+    co_return co_await asio::co_spawn(blocking_.get_executor(), std::move(on_pool), asio::use_awaitable);
 }
 
 }  // namespace quill::runtime
