@@ -40,12 +40,13 @@ protected:
 };
 
 TEST_F(FileCommands, EveryCommandAppliesThePathRuleBeforeTouchingAnything) {
+    const auto error_of = [](const auto& outcome) { return outcome ? std::string("accepted") : outcome.error(); };
     const std::vector<std::function<std::string(const std::string&)>> commands = {
-        [](const std::string& p) { return fs_exists(p).error(); },
-        [](const std::string& p) { return fs_list_dir(p).error(); },
-        [](const std::string& p) { return fs_read_text(p).error(); },
-        [](const std::string& p) { return fs_write_text(p, "x", true).error(); },
-        [](const std::string& p) { return fs_append_text(p, "x\n").error(); },
+        [&](const std::string& p) { return error_of(fs_exists(p)); },
+        [&](const std::string& p) { return error_of(fs_list_dir(p)); },
+        [&](const std::string& p) { return error_of(fs_read_text(p)); },
+        [&](const std::string& p) { return error_of(fs_write_text(p, "x", true)); },
+        [&](const std::string& p) { return error_of(fs_append_text(p, "x\n")); },
     };
     for (const auto& command : commands) {
         EXPECT_EQ(command(""), "path must not be empty");
