@@ -1,9 +1,9 @@
 import type { ReviewQuestion } from "../../record/catalogue";
-import { listeningContent } from "../../content";
+import { listeningContent, readingContent } from "../../content";
 
 /** Where review finds question bodies that the study record does not carry in full. */
 export interface ReviewContentSources {
-  /** The stored reading pool of exam `toeic-lr` and the part; empty when it cannot be loaded. */
+  /** The reading pool of exam `toeic-lr` and the part; empty when it cannot be loaded. */
   readingPool(part: number): Promise<ReviewQuestion[]>;
   /** The built-in listening questions in the current language. */
   builtInListening(): ReviewQuestion[];
@@ -11,8 +11,10 @@ export interface ReviewContentSources {
   downloadedListening(part: number): Promise<ReviewQuestion[]>;
 }
 
+// The built-in reading pools stand in for the stored pools, which are seeded from them, until
+// the question-pool client exists; the downloaded bank has no reader yet and gives nothing.
 export const reviewContentSources: ReviewContentSources = {
-  readingPool: async () => [],
+  readingPool: async (part) => readingContent().find((pool) => pool.part === part)?.questions ?? [],
   builtInListening: () => listeningContent(),
   downloadedListening: async () => [],
 };
