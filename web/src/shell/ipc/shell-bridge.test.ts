@@ -93,3 +93,17 @@ describe("Channel", () => {
     }
   });
 });
+
+describe("appVersion", () => {
+  it("prefers a non-empty test hook and asks the shell otherwise", async () => {
+    const { appVersion } = await import("./app-version");
+    answerWith(({ cmd }) => ({ ok: true, value: cmd === "plugin:app|version" ? "0.2.19" : null }));
+    window.__quillAppVersionMock = "9.9.9";
+    await expect(appVersion()).resolves.toBe("9.9.9");
+    window.__quillAppVersionMock = "";
+    await expect(appVersion()).resolves.toBe("0.2.19");
+    delete window.__quillAppVersionMock;
+    await expect(appVersion()).resolves.toBe("0.2.19");
+    expect(calls.map((call) => call.cmd)).toEqual(["plugin:app|version", "plugin:app|version"]);
+  });
+});
