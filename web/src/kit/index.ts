@@ -1,5 +1,5 @@
 export { cn } from "./cn";
-export { KitTextProvider, KitTexts, kitText, type KitOverrides, type KitTable, type KitTextFunction } from "./text/kit-text";
+export { KitTextProvider, KitTexts, type KitOverrides, type KitTable, type KitTextFunction } from "./text/kit-text";
 export { platformOf, shortcutText, type Platform } from "./text/platform";
 export { Card } from "./primitives/card";
 export { Button, buttonVariants, type ButtonProps } from "./primitives/button";

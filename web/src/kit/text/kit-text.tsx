@@ -28,7 +28,7 @@ type NamespaceTables = { ja: KitTable; en: KitTable } & Partial<Record<string, K
  * The text of a kit key: the application's override for the locale, else the kit's own table of
  * the locale, its English, its Japanese, else the key itself.
  */
-export function kitText(
+function kitText(
   context: KitTextContext,
   namespace: string,
   tables: NamespaceTables,
