@@ -18,8 +18,14 @@ std::string argument_error(const ArgumentSource& source, std::string_view key, s
     return text;
 }
 
-std::string expected_but_got(std::string_view wanted, const Json& value) {
-    return "expected " + std::string(wanted) + ", got " + (value.is_number() ? value.dump() : value.type_name());
+std::unexpected<std::string> missing(const ArgumentSource& source, std::string_view key) {
+    return std::unexpected(argument_error(source, key, "missing or null"));
+}
+
+std::unexpected<std::string> wrong_type(const ArgumentSource& source, std::string_view key, std::string_view wanted,
+                                        const Json& value) {
+    return std::unexpected(argument_error(
+        source, key, "expected " + std::string(wanted) + ", got " + (value.is_number() ? value.dump() : value.type_name())));
 }
 
 // The value under the key, or nullptr when the key is absent or null.
@@ -30,80 +36,80 @@ const Json* lookup(const ArgumentSource& source, std::string_view key) {
     return &*found;
 }
 
+// A whole number of zero or more, whichever way the JSON parser stored it.
+std::optional<std::uint64_t> whole_from_zero(const Json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ArgumentResult<std::string> read_argument(const ArgumentSource& source, arg::Text spec) {
     const Json* value = lookup(source, spec.key);
-    if (!value) return std::unexpected(argument_error(source, spec.key, "missing required key"));
-    if (!value->is_string()) return std::unexpected(argument_error(source, spec.key, expected_but_got("a string", *value)));
+    if (!value) return missing(source, spec.key);
+    if (!value->is_string()) return wrong_type(source, spec.key, "a string", *value);
     return value->get<std::string>();
 }
 
 ArgumentResult<std::optional<std::string>> read_argument(const ArgumentSource& source, arg::OptionalText spec) {
     const Json* value = lookup(source, spec.key);
     if (!value) return std::nullopt;
-    if (!value->is_string()) return std::unexpected(argument_error(source, spec.key, expected_but_got("a string", *value)));
+    if (!value->is_string()) return wrong_type(source, spec.key, "a string", *value);
     return value->get<std::string>();
 }
 
 ArgumentResult<bool> read_argument(const ArgumentSource& source, arg::Flag spec) {
     const Json* value = lookup(source, spec.key);
-    if (!value) return std::unexpected(argument_error(source, spec.key, "missing required key"));
-    if (!value->is_boolean()) return std::unexpected(argument_error(source, spec.key, expected_but_got("true or false", *value)));
+    if (!value) return missing(source, spec.key);
+    if (!value->is_boolean()) return wrong_type(source, spec.key, "true or false", *value);
     return value->get<bool>();
 }
 
 ArgumentResult<std::int64_t> read_argument(const ArgumentSource& source, arg::Integer spec) {
     const Json* value = lookup(source, spec.key);
-    if (!value) return std::unexpected(argument_error(source, spec.key, "missing required key"));
+    if (!value) return missing(source, spec.key);
     if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
     if (value->is_number_unsigned() &&
         value->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return value->get<std::int64_t>();
     }
-    return std::unexpected(argument_error(source, spec.key, expected_but_got("a whole number in the 64-bit range", *value)));
+    return wrong_type(source, spec.key, "a whole number in the 64-bit range", *value);
 }
 
 ArgumentResult<std::uint16_t> read_argument(const ArgumentSource& source, arg::Port spec) {
     const Json* value = lookup(source, spec.key);
-    if (!value) return std::unexpected(argument_error(source, spec.key, "missing required key"));
-    const bool in_range = value->is_number_unsigned()  ? value->get<std::uint64_t>() <= 65535
-                          : value->is_number_integer() ? value->get<std::int64_t>() >= 0 &&
-                                                             value->get<std::int64_t>() <= 65535
-                                                       : false;
-    if (!in_range) return std::unexpected(argument_error(source, spec.key, expected_but_got("a port from 0 to 65535", *value)));
-    return static_cast<std::uint16_t>(value->get<std::int64_t>());
+    if (!value) return missing(source, spec.key);
+    const auto port = whole_from_zero(*value);
+    if (!port || *port > 65535) return wrong_type(source, spec.key, "a port from 0 to 65535", *value);
+    return static_cast<std::uint16_t>(*port);
 }
 
 ArgumentResult<std::optional<std::uint64_t>> read_argument(const ArgumentSource& source, arg::OptionalCount spec) {
     const Json* value = lookup(source, spec.key);
     if (!value) return std::nullopt;
-    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
-    if (value->is_number_integer() && value->get<std::int64_t>() >= 0) {
-        return static_cast<std::uint64_t>(value->get<std::int64_t>());
-    }
-    return std::unexpected(argument_error(source, spec.key, expected_but_got("a whole number from 0", *value)));
+    if (const auto count = whole_from_zero(*value)) return *count;
+    return wrong_type(source, spec.key, "a whole number from 0", *value);
 }
 
 ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& source, arg::TextList spec) {
     const Json* value = lookup(source, spec.key);
-    if (!value) return std::unexpected(argument_error(source, spec.key, "missing required key"));
+    if (!value) return missing(source, spec.key);
     const bool all_text =
         value->is_array() && std::ranges::all_of(*value, [](const Json& item) { return item.is_string(); });
-    if (!all_text) return std::unexpected(argument_error(source, spec.key, expected_but_got("a list of strings", *value)));
+    if (!all_text) return wrong_type(source, spec.key, "a list of strings", *value);
     return value->get<std::vector<std::string>>();
 }
 
 ArgumentResult<shell::Channel> read_argument(const ArgumentSource& source, arg::Channel spec) {
     const Json* value = lookup(source, spec.key);
-    if (!value) return std::unexpected(argument_error(source, spec.key, "missing required key"));
+    if (!value) return missing(source, spec.key);
     const auto reference = value->is_object() ? value->find(shell::channel_reference_key) : value->end();
-    const bool is_reference = reference != value->end() && reference->is_number_integer() &&
-                              (reference->is_number_unsigned() || reference->get<std::int64_t>() >= 0);
-    if (!is_reference || !source.open_channel) {
-        return std::unexpected(argument_error(source, spec.key, expected_but_got("a channel", *value)));
-    }
-    return source.open_channel(reference->get<std::uint64_t>());
+    const auto callback_id = reference != value->end() ? whole_from_zero(*reference) : std::nullopt;
+    if (!callback_id || !source.open_channel) return wrong_type(source, spec.key, "a channel", *value);
+    return source.open_channel(*callback_id);
 }
 
 }  // namespace quill::app

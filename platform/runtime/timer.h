@@ -23,7 +23,9 @@ asio::awaitable<void> sleep_for(Clock::duration duration);
 struct TimedOut {};
 
 // Races `work` against `limit`. The loser is cancelled and awaited before this returns,
-// so nothing of it runs on afterwards. An exception from the work passes through.
+// so nothing of it runs on afterwards; work that cannot be cancelled (a function on the
+// blocking pool) therefore still ends before the time-out is reported. An exception
+// from the work passes through at once.
 template <class T>
 asio::awaitable<std::expected<T, TimedOut>> with_timeout(asio::awaitable<T> work,
                                                          Clock::duration limit);
