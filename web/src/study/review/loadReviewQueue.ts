@@ -1,5 +1,5 @@
 import type { EventRecord } from "../../record/eventRecord";
-import { ReviewItemRecorded, type ReviewQuestion } from "../../record/catalogue";
+import { ReviewItemRecorded, type BankReference, type ReviewQuestion } from "../../record/catalogue";
 import { studyRecord } from "../../record/studyRecord";
 import { toIsoMillis } from "../../record/timeText";
 import { listeningParts } from "../examDefinition";
@@ -8,7 +8,7 @@ import { studyBand } from "../statistics/weakness";
 import { reviewContentSources, type ReviewContentSources } from "./contentSources";
 import { buildReviewQueue, reviewDailyLimit, type ReviewQueue } from "./queue";
 import { rehydrateReviewEvents } from "./rehydrate";
-import { hasSound, isBankReference } from "./reviewEvents";
+import { hasSound } from "./reviewEvents";
 
 export interface ReviewLoadDeps {
   readEvents: () => Promise<EventRecord[]>;
@@ -35,10 +35,13 @@ export async function loadRehydratedEvents(
   const events = await deps.readEvents();
   const readingNeeded = new Set<number>();
   const listeningNeeded = new Set<number>();
-  for (const { payload } of ReviewItemRecorded.read(events)) {
-    const { question } = payload;
+  for (const event of events) {
+    // Only which parts to load is decided here; a quick look suffices, rehydration parses.
+    if (!ReviewItemRecorded.matches(event)) continue;
+    const question = event.payload.question as Partial<ReviewQuestion & BankReference> | undefined;
+    if (typeof question?.part !== "number") continue;
     const isListening = listeningParts.includes(question.part);
-    if (isBankReference(question)) (isListening ? listeningNeeded : readingNeeded).add(question.part);
+    if (question.ref === "bank") (isListening ? listeningNeeded : readingNeeded).add(question.part);
     else if (isListening && !hasSound(question)) listeningNeeded.add(question.part);
   }
   if (readingNeeded.size === 0 && listeningNeeded.size === 0) return { events, droppedIds: [] };
