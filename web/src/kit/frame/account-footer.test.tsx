@@ -71,7 +71,7 @@ describe("AccountFooter", () => {
     await userEvent.keyboard("{Escape}");
     expect(screen.queryByTestId("account-menu")).toBeNull();
     await userEvent.click(screen.getByTestId("account-button"));
-    fireEvent.click(document.querySelector(".vu-menu-backdrop")!);
+    fireEvent.click(screen.getByTestId("account-menu-backdrop"));
     expect(screen.queryByTestId("account-menu")).toBeNull();
     expect(calls).toEqual([]);
   });

@@ -80,7 +80,7 @@ export function AccountFooter({
       {open && (
         <>
           <EscapeListener onEscape={close} />
-          <div className="vu-menu-backdrop" onClick={close} />
+          <div className="vu-menu-backdrop" data-testid="account-menu-backdrop" onClick={close} />
           <div className="vu-menu" role="menu" data-testid="account-menu" style={compact ? compactPlace : undefined}>
             {(user || signIn) && (
               <div className="vu-menu-email" data-testid="account-menu-email">

@@ -136,12 +136,18 @@ export function KitShowcase() {
                 </p>
                 <div className="flex flex-wrap items-center gap-2">
                   <Button data-testid="showcase-start">始める</Button>
-                  <Button variant="outline">あとで</Button>
-                  <Button variant="ghost">詳しく</Button>
-                  <Button variant="destructive" size="sm">
+                  <Button variant="outline" data-testid="showcase-later">
+                    あとで
+                  </Button>
+                  <Button variant="ghost" data-testid="showcase-details">
+                    詳しく
+                  </Button>
+                  <Button variant="destructive" size="sm" data-testid="showcase-erase">
                     記録を消す
                   </Button>
-                  <Button disabled>準備中</Button>
+                  <Button disabled data-testid="showcase-disabled">
+                    準備中
+                  </Button>
                 </div>
                 <Input placeholder="メモを書く" className="max-w-sm" data-testid="showcase-input" />
               </Card>
@@ -154,13 +160,13 @@ export function KitShowcase() {
                   <span className="vu-status-badge">未導入</span>
                 </div>
                 <div className="flex items-center gap-2">
-                  <button type="button" className="vu-button vu-primary">
+                  <button type="button" className="vu-button vu-primary" data-testid="showcase-update">
                     更新して再起動
                   </button>
-                  <button type="button" className="vu-button">
+                  <button type="button" className="vu-button" data-testid="showcase-check">
                     確認する
                   </button>
-                  <button type="button" className="vu-button vu-quiet">
+                  <button type="button" className="vu-button vu-quiet" data-testid="showcase-quiet">
                     あとで
                   </button>
                   <span className="vu-thinking">
