@@ -38,7 +38,7 @@ export async function loadRehydratedEvents(
   for (const event of events) {
     // Only which parts to load is decided here; a quick look suffices, rehydration parses.
     if (!ReviewItemRecorded.matches(event)) continue;
-    const question = event.payload.question as Partial<ReviewQuestion & BankReference> | undefined;
+    const question = event.payload?.question as Partial<ReviewQuestion & BankReference> | undefined;
     if (typeof question?.part !== "number") continue;
     const isListening = listeningParts.includes(question.part);
     if (question.ref === "bank") (isListening ? listeningNeeded : readingNeeded).add(question.part);

@@ -55,13 +55,20 @@ describe("review schedule", () => {
     ]);
   });
 
-  it("skips an event whose ts names no instant instead of failing the whole queue", () => {
+  it("skips an event whose ts names no instant, or that has no payload, instead of failing the whole queue", async () => {
     const events = [
       recorded(question("a"), "2026-03-01T10:00:00Z"),
       recorded(question("b"), "yesterday"),
       graded("a", true, "2026-03-01T25:00:00Z"),
+      { ...recorded(question("c"), "2026-03-01T10:00:00Z"), payload: null } as unknown as EventRecord,
     ];
     expect(ids(dueReviewItems(events, "2026-03-01T12:00:00.000Z"))).toEqual(["a"]);
+    const { review } = await loadReviewQueue(new Date("2026-03-01T12:00:00.000Z"), {
+      readEvents: async () => events,
+      sources: { readingPool: async () => [], builtInListening: () => [], downloadedListening: async () => [] },
+      levelOfScore: () => ({ cefr: "B1", course: "standard" }),
+    });
+    expect(ids(review.items)).toEqual(["a"]);
   });
 
   it("leaves bank references out until they are rehydrated", () => {
