@@ -178,22 +178,27 @@ test("a setup step that throws shows the setup error and still installs the peri
 
 test("the retry runs again without the grace and installs no second timer", async () => {
   const { store, startup, count, tools } = setUp({ tools: { claude: false, codex: false, installing: false } });
-  const first = startup.startApp();
+  const { startApp, retryStartApp } = startup;
+  const first = startApp();
   await vi.advanceTimersByTimeAsync(3_000);
   await first;
   expect(store.get().setupError).toBe(setupFailedText);
 
-  const retry = startup.retryStartApp();
+  const retry = retryStartApp();
   expect(store.get()).toMatchObject({ initializing: true, setupError: null });
+  await retry; // no time passes: the retry installs at once
+  expect(count("install claude")).toBe(2);
+  expect(store.get().setupError).toBe(setupFailedText);
+
   tools.claude = true;
-  await retry;
+  await retryStartApp();
   expect(store.get()).toMatchObject({ initializing: false, setupError: null });
   expect(count("startAppUpdate 1.2.3")).toBe(1);
-  expect(count("refreshAnnouncements")).toBe(2);
+  expect(count("refreshAnnouncements")).toBe(3);
 
   await vi.advanceTimersByTimeAsync(1_800_000);
-  expect(count("refreshAnnouncements")).toBe(3);
-  expect(count("syncStudyRecord")).toBe(2 + 6);
+  expect(count("refreshAnnouncements")).toBe(4);
+  expect(count("syncStudyRecord")).toBe(3 + 6);
 });
 
 test("window focus syncs the banks, and the record and Claude status at most once a minute", async () => {

@@ -142,16 +142,17 @@ export function createStartup(deps: StartupDeps): Startup {
     });
   }
 
-  return {
-    startApp() {
-      running ??= run();
-      return running;
-    },
-    retryStartApp() {
-      patch({ initializing: true, setupError: null });
-      retry = true;
-      running = null;
-      return this.startApp();
-    },
-  };
+  function startApp(): Promise<void> {
+    running ??= run();
+    return running;
+  }
+
+  function retryStartApp(): Promise<void> {
+    patch({ initializing: true, setupError: null });
+    retry = true;
+    running = null;
+    return startApp();
+  }
+
+  return { startApp, retryStartApp };
 }
