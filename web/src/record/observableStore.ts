@@ -30,8 +30,8 @@ export function createObservableStore<T>(initial: T): ObservableStore<T> {
 export function useObservableStore<T>(store: ObservableStore<T>): T {
   const [value, setValue] = useState(() => store.get());
   useEffect(() => {
-    setValue(store.get());
-    // Functions are stored as values, so the setter must not treat them as updaters.
+    // Wrapped, so a stored function is kept as the value rather than called as an updater.
+    setValue(() => store.get());
     return store.subscribe((next) => setValue(() => next));
   }, [store]);
   return value;
