@@ -47,68 +47,68 @@ std::optional<std::uint64_t> whole_from_zero(const Json& value) {
 
 }  // namespace
 
-ArgumentResult<std::string> read_argument(const ArgumentSource& source, arg::Text spec) {
-    const Json* value = lookup(source, spec.key);
-    if (!value) return missing(source, spec.key);
-    if (!value->is_string()) return wrong_type(source, spec.key, "a string", *value);
+ArgumentResult<std::string> read_argument(const ArgumentSource& source, arg::Text argument) {
+    const Json* value = lookup(source, argument.key);
+    if (!value) return missing(source, argument.key);
+    if (!value->is_string()) return wrong_type(source, argument.key, "a string", *value);
     return value->get<std::string>();
 }
 
-ArgumentResult<std::optional<std::string>> read_argument(const ArgumentSource& source, arg::OptionalText spec) {
-    const Json* value = lookup(source, spec.key);
+ArgumentResult<std::optional<std::string>> read_argument(const ArgumentSource& source, arg::OptionalText argument) {
+    const Json* value = lookup(source, argument.key);
     if (!value) return std::nullopt;
-    if (!value->is_string()) return wrong_type(source, spec.key, "a string", *value);
+    if (!value->is_string()) return wrong_type(source, argument.key, "a string", *value);
     return value->get<std::string>();
 }
 
-ArgumentResult<bool> read_argument(const ArgumentSource& source, arg::Flag spec) {
-    const Json* value = lookup(source, spec.key);
-    if (!value) return missing(source, spec.key);
-    if (!value->is_boolean()) return wrong_type(source, spec.key, "true or false", *value);
+ArgumentResult<bool> read_argument(const ArgumentSource& source, arg::Flag argument) {
+    const Json* value = lookup(source, argument.key);
+    if (!value) return missing(source, argument.key);
+    if (!value->is_boolean()) return wrong_type(source, argument.key, "true or false", *value);
     return value->get<bool>();
 }
 
-ArgumentResult<std::int64_t> read_argument(const ArgumentSource& source, arg::Integer spec) {
-    const Json* value = lookup(source, spec.key);
-    if (!value) return missing(source, spec.key);
+ArgumentResult<std::int64_t> read_argument(const ArgumentSource& source, arg::Integer argument) {
+    const Json* value = lookup(source, argument.key);
+    if (!value) return missing(source, argument.key);
     if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
     if (value->is_number_unsigned() &&
         value->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return value->get<std::int64_t>();
     }
-    return wrong_type(source, spec.key, "a whole number in the 64-bit range", *value);
+    return wrong_type(source, argument.key, "a whole number in the 64-bit range", *value);
 }
 
-ArgumentResult<std::uint16_t> read_argument(const ArgumentSource& source, arg::Port spec) {
-    const Json* value = lookup(source, spec.key);
-    if (!value) return missing(source, spec.key);
+ArgumentResult<std::uint16_t> read_argument(const ArgumentSource& source, arg::Port argument) {
+    const Json* value = lookup(source, argument.key);
+    if (!value) return missing(source, argument.key);
     const auto port = whole_from_zero(*value);
-    if (!port || *port > 65535) return wrong_type(source, spec.key, "a port from 0 to 65535", *value);
+    if (!port || *port > 65535) return wrong_type(source, argument.key, "a port from 0 to 65535", *value);
     return static_cast<std::uint16_t>(*port);
 }
 
-ArgumentResult<std::optional<std::uint64_t>> read_argument(const ArgumentSource& source, arg::OptionalCount spec) {
-    const Json* value = lookup(source, spec.key);
+ArgumentResult<std::optional<std::uint64_t>> read_argument(const ArgumentSource& source, arg::OptionalCount argument) {
+    const Json* value = lookup(source, argument.key);
     if (!value) return std::nullopt;
     if (const auto count = whole_from_zero(*value)) return *count;
-    return wrong_type(source, spec.key, "a whole number from 0", *value);
+    return wrong_type(source, argument.key, "a whole number from 0", *value);
 }
 
-ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& source, arg::TextList spec) {
-    const Json* value = lookup(source, spec.key);
-    if (!value) return missing(source, spec.key);
+ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& source, arg::TextList argument) {
+    const Json* value = lookup(source, argument.key);
+    if (!value) return missing(source, argument.key);
     const bool all_text =
         value->is_array() && std::ranges::all_of(*value, [](const Json& item) { return item.is_string(); });
-    if (!all_text) return wrong_type(source, spec.key, "a list of strings", *value);
+    if (!all_text) return wrong_type(source, argument.key, "a list of strings", *value);
     return value->get<std::vector<std::string>>();
 }
 
-ArgumentResult<shell::Channel> read_argument(const ArgumentSource& source, arg::Channel spec) {
-    const Json* value = lookup(source, spec.key);
-    if (!value) return missing(source, spec.key);
+ArgumentResult<shell::Channel> read_argument(const ArgumentSource& source, arg::Channel argument) {
+    const Json* value = lookup(source, argument.key);
+    if (!value) return missing(source, argument.key);
     const auto reference = value->is_object() ? value->find(shell::channel_reference_key) : value->end();
     const auto callback_id = reference != value->end() ? whole_from_zero(*reference) : std::nullopt;
-    if (!callback_id || !source.open_channel) return wrong_type(source, spec.key, "a channel", *value);
+    if (!callback_id || !source.open_channel) return wrong_type(source, argument.key, "a channel", *value);
     return source.open_channel(*callback_id);
 }
 

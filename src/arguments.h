@@ -35,13 +35,13 @@ struct Channel { std::string_view key; using Value = shell::Channel; };
 template <class T>
 using ArgumentResult = std::expected<T, std::string>;
 
-ArgumentResult<std::string> read_argument(const ArgumentSource& source, arg::Text spec);
-ArgumentResult<std::optional<std::string>> read_argument(const ArgumentSource& source, arg::OptionalText spec);
-ArgumentResult<bool> read_argument(const ArgumentSource& source, arg::Flag spec);
-ArgumentResult<std::int64_t> read_argument(const ArgumentSource& source, arg::Integer spec);
-ArgumentResult<std::uint16_t> read_argument(const ArgumentSource& source, arg::Port spec);
-ArgumentResult<std::optional<std::uint64_t>> read_argument(const ArgumentSource& source, arg::OptionalCount spec);
-ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& source, arg::TextList spec);
-ArgumentResult<shell::Channel> read_argument(const ArgumentSource& source, arg::Channel spec);
+ArgumentResult<std::string> read_argument(const ArgumentSource& source, arg::Text argument);
+ArgumentResult<std::optional<std::string>> read_argument(const ArgumentSource& source, arg::OptionalText argument);
+ArgumentResult<bool> read_argument(const ArgumentSource& source, arg::Flag argument);
+ArgumentResult<std::int64_t> read_argument(const ArgumentSource& source, arg::Integer argument);
+ArgumentResult<std::uint16_t> read_argument(const ArgumentSource& source, arg::Port argument);
+ArgumentResult<std::optional<std::uint64_t>> read_argument(const ArgumentSource& source, arg::OptionalCount argument);
+ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& source, arg::TextList argument);
+ArgumentResult<shell::Channel> read_argument(const ArgumentSource& source, arg::Channel argument);
 
 }  // namespace quill::app

@@ -34,13 +34,13 @@ struct CommandRow {
 namespace detail {
 
 // Reads every argument in row order; the first failure is the answer.
-template <class... Specs>
-std::expected<std::tuple<typename Specs::Value...>, std::string> read_arguments(
-    const ArgumentSource& source, const std::tuple<Specs...>& specs) {
-    std::tuple<std::optional<typename Specs::Value>...> slots;
+template <class... Arguments>
+std::expected<std::tuple<typename Arguments::Value...>, std::string> read_arguments(
+    const ArgumentSource& source, const std::tuple<Arguments...>& arguments) {
+    std::tuple<std::optional<typename Arguments::Value>...> slots;
     std::string error;
-    auto read_into = [&](auto& slot, const auto& spec) {
-        auto value = read_argument(source, spec);
+    auto read_into = [&](auto& slot, const auto& argument) {
+        auto value = read_argument(source, argument);
         if (!value) {
             error = std::move(value.error());
             return false;
@@ -49,11 +49,11 @@ std::expected<std::tuple<typename Specs::Value...>, std::string> read_arguments(
         return true;
     };
     const bool complete = [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return (read_into(std::get<I>(slots), std::get<I>(specs)) && ...);
-    }(std::index_sequence_for<Specs...>{});
+        return (read_into(std::get<I>(slots), std::get<I>(arguments)) && ...);
+    }(std::index_sequence_for<Arguments...>{});
     if (!complete) return std::unexpected(std::move(error));
     return std::apply(
-        [](auto&... slot) { return std::tuple<typename Specs::Value...>(std::move(*slot)...); },
+        [](auto&... slot) { return std::tuple<typename Arguments::Value...>(std::move(*slot)...); },
         slots);
 }
 
@@ -75,12 +75,12 @@ inline void settle_failure(const shell::Resolver& resolver, const std::exception
 }
 
 // The task owns everything it reads: the call's arguments outlive the handler.
-template <bool on_blocking_pool, class Body, class... Specs>
+template <bool on_blocking_pool, class Body, class... Arguments>
 asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name, shell::Json args,
                                std::function<shell::Channel(std::uint64_t)> open_channel,
-                               shell::Resolver resolver, Body body, std::tuple<Specs...> specs) {
+                               shell::Resolver resolver, Body body, std::tuple<Arguments...> arguments) {
     try {
-        auto values = read_arguments(ArgumentSource{name, args, open_channel}, specs);
+        auto values = read_arguments(ArgumentSource{name, args, open_channel}, arguments);
         if (!values) {
             resolver.reject(shell::Json(std::move(values.error())));
             co_return;
@@ -97,25 +97,25 @@ asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name,
     }
 }
 
-template <bool on_blocking_pool, class Body, class... Specs>
-CommandRow task_row(std::string_view name, Body body, Specs... specs) {
-    return {name, [name, body = std::move(body), specs = std::tuple<Specs...>(specs...)](
+template <bool on_blocking_pool, class Body, class... Arguments>
+CommandRow task_row(std::string_view name, Body body, Arguments... arguments) {
+    return {name, [name, body = std::move(body), arguments = std::tuple<Arguments...>(arguments...)](
                       shell::CommandCall& call, runtime::Runtime& runtime) {
                 runtime.spawn(run_task<on_blocking_pool>(runtime, name, std::move(call.args),
                                                          std::move(call.open_channel), call.resolver,
-                                                         body, specs));
+                                                         body, arguments));
             }};
 }
 
 }  // namespace detail
 
-template <class Body, class... Specs>
-CommandRow sync_command(std::string_view name, Body body, Specs... specs) {
-    return {name, [name, body = std::move(body), specs = std::tuple<Specs...>(specs...)](
+template <class Body, class... Arguments>
+CommandRow sync_command(std::string_view name, Body body, Arguments... arguments) {
+    return {name, [name, body = std::move(body), arguments = std::tuple<Arguments...>(arguments...)](
                       shell::CommandCall& call, runtime::Runtime&) {
                 try {
                     auto values =
-                        detail::read_arguments(ArgumentSource{name, call.args, call.open_channel}, specs);
+                        detail::read_arguments(ArgumentSource{name, call.args, call.open_channel}, arguments);
                     if (!values) {
                         call.resolver.reject(shell::Json(std::move(values.error())));
                         return;
@@ -127,14 +127,14 @@ CommandRow sync_command(std::string_view name, Body body, Specs... specs) {
             }};
 }
 
-template <class Body, class... Specs>
-CommandRow task_command(std::string_view name, Body body, Specs... specs) {
-    return detail::task_row<false>(name, std::move(body), specs...);
+template <class Body, class... Arguments>
+CommandRow task_command(std::string_view name, Body body, Arguments... arguments) {
+    return detail::task_row<false>(name, std::move(body), arguments...);
 }
 
-template <class Body, class... Specs>
-CommandRow blocking_command(std::string_view name, Body body, Specs... specs) {
-    return detail::task_row<true>(name, std::move(body), specs...);
+template <class Body, class... Arguments>
+CommandRow blocking_command(std::string_view name, Body body, Arguments... arguments) {
+    return detail::task_row<true>(name, std::move(body), arguments...);
 }
 
 }  // namespace quill::app
