@@ -39,8 +39,8 @@ test("opens the window main on the embedded page and creates the data folder", a
   assert.deepEqual({ width, height }, { width: 1200, height: 800 });
   assert.ok(statSync(join(driver.dataHome, "com.quillmere.vale")).isDirectory());
 
-  // Keep a picture of the window beside the build.
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  // Keep a picture of the window beside the build, once the page has drawn (or not).
+  await waitFor(page, "return document.getElementById('root')?.childElementCount > 0", 40).catch(() => {});
   mkdirSync(screenshotDir, { recursive: true });
   writeFileSync(join(screenshotDir, "window-main.png"), await page.screenshot());
 });
