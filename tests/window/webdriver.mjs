@@ -16,15 +16,19 @@ async function freePort() {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** Starts WebKitWebDriver under its own Xvfb display with a fresh HOME and XDG_DATA_HOME. */
-export async function startDriver() {
+/**
+ * Starts WebKitWebDriver under its own Xvfb display with a fresh HOME and XDG_DATA_HOME.
+ * `prepareHome(home)` may add files first and returns extra environment for the application.
+ */
+export async function startDriver(prepareHome = () => ({})) {
   const home = mkdtempSync(join(tmpdir(), "quill-window-"));
   const dataHome = join(home, "data");
+  const extraEnv = prepareHome(home);
   const port = await freePort();
   const driver = spawn(
     "xvfb-run",
     ["-a", "-s", "-screen 0 1400x1000x24", "WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"],
-    { env: { ...process.env, HOME: home, XDG_DATA_HOME: dataHome }, detached: true, stdio: ["ignore", "ignore", "pipe"] },
+    { env: { ...process.env, ...extraEnv, HOME: home, XDG_DATA_HOME: dataHome }, detached: true, stdio: ["ignore", "ignore", "pipe"] },
   );
   let log = "";
   driver.stderr.on("data", (chunk) => (log += chunk));
@@ -78,6 +82,11 @@ export async function openSession(driver, binary) {
     title: () => request("GET", `${session}/title`),
     url: () => request("GET", `${session}/url`),
     windowRect: () => request("GET", `${session}/window/rect`),
+    click: async (selector) => {
+      const element = await request("POST", `${session}/element`, { using: "css selector", value: selector });
+      const [id] = Object.values(element);
+      return request("POST", `${session}/element/${id}/click`, {});
+    },
     screenshot: async () => Buffer.from(await request("GET", `${session}/screenshot`), "base64"),
     close: () => request("DELETE", session).catch(() => {}),
   };

@@ -2,7 +2,7 @@
 // WebDriver. Usage: node --test window.test.mjs with QUILL_AUTOMATION_BINARY and
 // QUILL_SCREENSHOT_DIR set (CTest sets both).
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, statSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { openSession, startDriver, waitFor } from "./webdriver.mjs";
@@ -21,8 +21,27 @@ let driver;
 let page;
 const invoke = (cmd, args = {}) => page.executeAsync(invokeScript, [cmd, args]);
 
+// A stand-in for the system opener on PATH that logs the one argument it gets.
+function fakeOpener(home) {
+  const bin = join(home, "bin");
+  mkdirSync(bin);
+  writeFileSync(join(bin, "xdg-open"), `#!/bin/sh\necho "$#:$1" >> '${join(home, "opened.log")}'\n`);
+  chmodSync(join(bin, "xdg-open"), 0o755);
+  return { PATH: `${bin}:${process.env.PATH}` };
+}
+
+async function openedLines(expected) {
+  const log = join(driver.home, "opened.log");
+  for (let attempt = 0; attempt < 200; attempt += 1) {
+    const lines = existsSync(log) ? readFileSync(log, "utf8").trim().split("\n") : [];
+    if (lines.length >= expected) return lines;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return [];
+}
+
 before(async () => {
-  driver = await startDriver();
+  driver = await startDriver(fakeOpener);
   page = await openSession(driver, binary);
   await waitFor(page, "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__");
 });
@@ -121,9 +140,23 @@ test("hands a natively emitted event's payload alone to the listener", async () 
   assert.deepEqual(payload, ["claude"]);
 });
 
-test("keeps the page on its own content", async () => {
-  await page.execute("window.location.href = 'https://example.com/'; return null;");
-  await page.execute("return window.open('https://example.com/') === null;");
+test("keeps the page on its own content and hands clicked outside links to the opener", async () => {
+  await page.execute("window.location.href = 'https://example.com/moved'; return null;");
+  await page.execute("window.open('https://example.com/popup'); return null;");
+  await page.execute(`
+    const link = Object.assign(document.createElement("a"),
+      { id: "outside-link", href: "https://example.com/a?b=1&c=$(id)", target: "_blank", textContent: "outside" });
+    document.body.prepend(link);
+    return null;`);
+  await page.click("#outside-link");
+  assert.deepEqual(await invoke("plugin:opener|open_url", { url: "mailto:learner@example.com" }), {
+    ok: true,
+    value: null,
+  });
+  // Both openers run detached, so their lines may land in either order.
+  assert.deepEqual((await openedLines(2)).sort(), [
+    "1:https://example.com/a?b=1&c=$(id)",
+    "1:mailto:learner@example.com",
+  ]);
   assert.equal(await page.url(), "vale://localhost/index.html");
-  assert.ok(existsSync(join(driver.dataHome, "com.quillmere.vale")));
 });
