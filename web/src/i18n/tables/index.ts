@@ -1,11 +1,17 @@
 import type { Locale } from "../locale";
-import ko from "./ko.json";
-import zhTW from "./zh-TW.json";
+// Read as text and parsed at run time: the bundler would otherwise emit the Japanese keys as
+// bare identifiers, and WebKit's script engine rejects some of them (for example "・").
+import koText from "./ko.json?raw";
+import zhTWText from "./zh-TW.json?raw";
 
 export type TranslationTable = ReadonlyMap<string, string>;
 
+function parseTable(text: string): TranslationTable {
+  return new Map(Object.entries(JSON.parse(text) as Record<string, string>));
+}
+
 // Maps rather than plain objects: a source text such as "constructor" must not hit a prototype.
 export const translationTables: Partial<Record<Locale, TranslationTable>> = {
-  ko: new Map(Object.entries(ko)),
-  "zh-TW": new Map(Object.entries(zhTW)),
+  ko: parseTable(koText),
+  "zh-TW": parseTable(zhTWText),
 };
