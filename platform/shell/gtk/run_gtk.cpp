@@ -139,6 +139,9 @@ WebKitUserContentManager* bridge_content_manager(Session& session) {
 std::expected<void, std::string> run_app(AppBuilder builder, Context context, RunOptions options) {
     // A closed pipe to a child process must fail the write, not end the application.
     std::signal(SIGPIPE, SIG_IGN);
+    // WebKit keeps the page's storage under the program name: named by the bundle
+    // identifier, it lives in the data root beside everything else the application writes.
+    g_set_prgname(context.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
 
     Session session;
