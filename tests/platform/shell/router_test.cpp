@@ -82,3 +82,16 @@ TEST(Router, AChannelOpenedByAHandlerReachesThePageCallback) {
 
 }  // namespace
 }  // namespace quill::shell
+
+namespace quill::shell {
+namespace {
+
+TEST(Router, TextThatIsNotUtf8StillReachesThePage) {
+    FakePage page;
+    page.link.deliver(5, Json{{"index", 0}, {"message", std::string("caf\xe9")}});
+    ASSERT_EQ(page.scripts->size(), 1u);
+    EXPECT_NE(page.scripts->front().find("caf\xef\xbf\xbd"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quill::shell
