@@ -86,7 +86,7 @@ TEST(Router, AChannelOpenedByAHandlerReachesThePageCallback) {
 namespace quill::shell {
 namespace {
 
-TEST(Router, TextThatIsNotUtf8StillReachesThePage) {
+TEST(PageLink, TextThatIsNotUtf8StillReachesThePage) {
     FakePage page;
     page.link.deliver(5, Json{{"index", 0}, {"message", std::string("caf\xe9")}});
     ASSERT_EQ(page.scripts->size(), 1u);
