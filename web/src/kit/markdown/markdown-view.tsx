@@ -1,0 +1,84 @@
+import type { ComponentProps, MouseEvent, ReactNode } from "react";
+import ReactMarkdown, { type Components } from "react-markdown";
+import remarkGfm from "remark-gfm";
+import { openExternal } from "../../shell/startup/outsideLinks";
+import { appLinkPage, appLinkUrlTransform, isAppAddress, outsideAddress, type AppLinks } from "./app-links";
+
+type MarkdownViewProps = { text: string; appLinks?: AppLinks };
+
+/** An AI reply as GitHub-flavoured Markdown; raw HTML in it shows as text. */
+export function MarkdownView({ text, appLinks }: MarkdownViewProps) {
+  return (
+    <div className="vu-md">
+      <ReactMarkdown
+        remarkPlugins={[remarkGfm]}
+        urlTransform={appLinkUrlTransform(appLinks)}
+        components={componentsFor(appLinks)}
+      >
+        {text}
+      </ReactMarkdown>
+    </div>
+  );
+}
+
+function componentsFor(appLinks: AppLinks | undefined): Components {
+  return {
+    a: ({ href, children }) => <ReplyLink href={href ?? ""} appLinks={appLinks}>{children}</ReplyLink>,
+    // The code element decides between block and inline, so the wrapping pre must not add a second box.
+    pre: ({ children }) => <>{children}</>,
+    code: ReplyCode,
+  };
+}
+
+function ReplyLink({ href, appLinks, children }: { href: string; appLinks?: AppLinks; children: ReactNode }) {
+  if (appLinks && isAppAddress(href, appLinks)) return <AppLink href={href} appLinks={appLinks}>{children}</AppLink>;
+  const address = outsideAddress(href);
+  if (address.kind === "none") return <>{children}</>;
+  const follow = (event: MouseEvent) => {
+    // The window itself never navigates: outside addresses go to the system's opener.
+    event.preventDefault();
+    if (address.kind === "outside") void openExternal(address.href);
+    else document.getElementById(address.id)?.scrollIntoView({ block: "nearest" });
+  };
+  return (
+    <a href={href} target="_blank" rel="noreferrer" onClick={follow}>
+      {children}
+    </a>
+  );
+}
+
+function AppLink({ href, appLinks, children }: { href: string; appLinks: AppLinks; children: ReactNode }) {
+  const id = appLinkPage(href, appLinks);
+  if (id === null) return <>{children}</>;
+  const reason = appLinks.disabled?.(id) ?? null;
+  return (
+    <button
+      type="button"
+      className="vu-app-link"
+      data-testid={`app-link-${id}`}
+      disabled={reason !== null}
+      title={reason ?? undefined}
+      onClick={() => appLinks.open(id)}
+    >
+      {children} →
+    </button>
+  );
+}
+
+function ReplyCode({ className, children, node: _node, ...props }: ComponentProps<"code"> & { node?: unknown }) {
+  const block = /\blanguage-/.test(className ?? "") || String(children ?? "").includes("\n");
+  if (block) {
+    return (
+      <pre className="vu-md-pre">
+        <code className={className} {...props}>
+          {children}
+        </code>
+      </pre>
+    );
+  }
+  return (
+    <code className="vu-md-code" {...props}>
+      {children}
+    </code>
+  );
+}
