@@ -1,5 +1,6 @@
 export { Choice, ListeningQuestion, ReadingQuestion, QuestionPool, formatIssues } from "./schemas";
-export { applyOverlay, type Overlay } from "./overlay";
+// One overlay rule for every content record, shared with the translation layer.
+export { localizeRecord as applyOverlay } from "../i18n/localize-record";
 export {
   drillContent,
   shadowingContent,
@@ -12,6 +13,7 @@ export { listeningPartRules, listeningPartNames, spokenText, shownScript, type L
 export { audioObjectPath, storageAudioUrl, cloudBackendUrl, type AudioKind } from "./audioAddress";
 export {
   placementAreas,
+  type Overlay,
   type PlacementArea,
   type PlacementItem,
   type PlacementQuestion,

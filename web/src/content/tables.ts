@@ -6,8 +6,10 @@ import readingPart7 from "./data/reading-part7.json";
 import shadowingSource from "./data/shadowing.json";
 import drillSource from "./data/speaking-drills.json";
 import { storageAudioUrl } from "./audioAddress";
-import type { Overlay } from "./overlay";
 import type { ListeningQuestion, QuestionPool, ReadingQuestion } from "./schemas";
+
+/** Replacement fields per locale; `ja` is the record's own text. */
+export type Overlay = Partial<Record<"ko" | "zh-TW", Record<string, unknown>>>;
 
 /** A built-in record: every one carries its ko and zh-TW overlay. */
 export type Localized<T> = T & { i18n: Overlay };
