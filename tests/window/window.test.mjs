@@ -66,7 +66,7 @@ test("opens the window main on the embedded page and creates the data folder", a
 
 // The web build must parse in this WebKit's JavaScript engine, whose Unicode tables may
 // be older than the bundler's: an unquoted key with U+30FB is a syntax error here.
-test("runs the page's own script", { todo: "the bundler leaves keys such as ふりかえり・記録 unquoted" }, async () => {
+test("runs the page's own script", async () => {
   const loaded = await page.executeAsync(`
     const done = arguments[0];
     import(document.querySelector("script[type=module]").src).then(() => done("ok"), (error) => done(String(error)));`);
