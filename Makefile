@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: setup web native asan run test test-native test-asan test-web test-e2e test-window bench clean
+.PHONY: setup web native asan run test test-native test-asan test-web test-e2e test-window bench audio content-sample clean
 
 setup:
 	bash scripts/setup.sh
@@ -41,6 +41,14 @@ test-window: native
 
 bench: native
 	bash bench/run.sh $(BUILD)
+
+# The built-in content's audio, laid out by storage object path, for a storage host or a local server.
+audio:
+	node scripts/render-audio.mjs --out build/audio
+
+# A random sample of every content table for review; SEED=N shows the same sample again.
+content-sample:
+	node web/scripts/content/sample.mjs $(if $(SEED),--seed $(SEED))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) web/dist
