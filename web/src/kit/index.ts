@@ -26,3 +26,5 @@ export {
 export { themeChoices, type ThemeChoice } from "./frame/theme-choices";
 export { LogoMark } from "./brand/logo-mark";
 export { Wordmark } from "./brand/wordmark";
+export { MarkdownView, type AppLinks } from "./markdown";
+export * from "./guide";

@@ -1,0 +1,2 @@
+export { MarkdownView } from "./markdown-view";
+export type { AppLinks } from "./app-links";
