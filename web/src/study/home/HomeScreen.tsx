@@ -1,0 +1,49 @@
+import { translate } from "../../i18n/translate";
+import { nowTimeText } from "../../record/timeText";
+import type { PageId } from "../../shell/frame/navigationTable";
+import { useAppState } from "../../shell/store/appStore";
+import { RecordErrorCard } from "../recordView/RecordErrorCard";
+import { useStudyRecord } from "../recordView/useStudyRecord";
+import { defaultReviewLoadDeps } from "../review/loadReviewQueue";
+import { learnerLevel } from "../statistics/learnerLevel";
+import { studyStreak } from "../statistics/streak";
+import { LevelCard } from "./LevelCard";
+import { MoreActivities } from "./MoreActivities";
+import { onboardingUnlocks } from "./onboarding";
+import { PlacementPrompt } from "./PlacementPrompt";
+import { ReviewDueCard } from "./ReviewDueCard";
+import { StreakCard } from "./StreakCard";
+import { buildTodayMenu, startOfLocalDay } from "./todayMenu";
+import { TodayMenuCard } from "./TodayMenuCard";
+
+/** Where the learner stands and what to do today, rebuilt from the study record on every visit. */
+export function HomeScreen({ onNavigate }: { onNavigate?: (page: PageId) => void }) {
+  const record = useStudyRecord();
+  const signedIn = useAppState().account !== null;
+  const { events } = record;
+  const level = record.phase === "ready" ? learnerLevel(events, defaultReviewLoadDeps.levelOfScore) : null;
+  const menu = level && buildTodayMenu(level, events, startOfLocalDay(new Date()), { signedIn });
+
+  return (
+    <div data-testid="home" className="flex flex-col gap-4">
+      <p className="text-sm text-muted-foreground">
+        {translate("英語を「聞ける・話せる」へ。英会話トレーニングで実力をつけ、TOEIC で現在地を測って伸ばす学習デスクトップ。")}
+      </p>
+      {/* The first-run guide picker joins with the tutor personas. */}
+      {record.phase === "failed" ? (
+        <RecordErrorCard testId="home-error" error={record.error} onRetry={record.retry} />
+      ) : (
+        <>
+          {record.phase === "ready" && !level && <PlacementPrompt onNavigate={onNavigate} />}
+          {level && menu && <TodayMenuCard menu={menu} level={level} onNavigate={onNavigate} />}
+          <div className="grid gap-4" style={{ gridTemplateColumns: "repeat(auto-fit, minmax(260px, 1fr))" }}>
+            {level && <LevelCard level={level} onNavigate={onNavigate} />}
+            <StreakCard streak={studyStreak(events, nowTimeText())} />
+          </div>
+          <ReviewDueCard onNavigate={onNavigate} />
+          <MoreActivities unlocked={onboardingUnlocks(events)} onNavigate={onNavigate} />
+        </>
+      )}
+    </div>
+  );
+}
