@@ -36,7 +36,7 @@ function GuideCard({ id, guide, selected, onPick }: GuideCardProps) {
       type="button"
       role="option"
       aria-selected={selected}
-      className={cn("vu-guide-card", selected && "on")}
+      className={cn("vu-guide-card w-full", selected && "on")}
       data-testid="guide-option"
       data-id={id}
       onClick={() => onPick(id)}
