@@ -93,6 +93,18 @@ test("the guide chat sends a starter, shows thinking dots while pending and stre
   await page.getByTestId("thinking").waitFor();
   assert.equal(await page.getByTestId("guide-input").inputValue(), "");
 
+  // A long reply fills the body; closed and opened again, the panel shows its end.
+  await step(page, "stream", Array.from({ length: 30 }, (_, line) => `${line + 1}. 手順`).join("\n"));
+  await step(page, "finish");
+  await page.keyboard.press("Escape");
+  await panel.waitFor({ state: "detached" });
+  await page.getByTestId("guide-launch").click();
+  await panel.waitFor();
+  const gap = await page
+    .locator(".vu-guide-chat-body")
+    .evaluate((body) => body.scrollHeight - body.scrollTop - body.clientHeight);
+  assert.ok(gap < 1, `the body is scrolled to its end (${gap} px left)`);
+
   assert.deepEqual(outsideRequests, []);
   assert.deepEqual(pageErrors, []);
   await context.close();

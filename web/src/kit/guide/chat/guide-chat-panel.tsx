@@ -56,7 +56,10 @@ export function GuideChatPanel({
   const [votes, setVotes] = useState<Record<string, Vote>>({});
   const switcherRef = useRef<HTMLButtonElement>(null);
   const inputRef = useRef<HTMLTextAreaElement>(null);
-  const body = useStickToBottom(`${messages.length}:${pending ? pending.text.length : -1}:${pending?.stage ?? ""}`);
+  // Opening counts as a change: a reopened panel starts at the newest message, not at the top.
+  const body = useStickToBottom(
+    `${open}:${messages.length}:${pending ? pending.text.length : -1}:${pending?.stage ?? ""}`,
+  );
 
   useEffect(() => {
     if (!open || !seed || !chat.takeSeed) return;
