@@ -1,3 +1,4 @@
+import { setLocale } from "../i18n/locale";
 import { builtInReadingIds, listeningContent, placementContent, readingContent } from "./accessors";
 import { builtInListening, builtInPlacement } from "./tables";
 
@@ -9,6 +10,16 @@ describe("content accessors", () => {
     expect(placementContent("ko")).not.toBe(placementContent("ja"));
     expect(builtInListening.flatMap((group) => group.questions).every((question) => question.i18n)).toBe(true);
     expect(builtInPlacement.every((item) => item.question.i18n)).toBe(true);
+  });
+
+  test("without a locale they follow the current one", () => {
+    setLocale("zh-TW");
+    try {
+      expect(placementContent()).toBe(placementContent("zh-TW"));
+    } finally {
+      setLocale("ja");
+    }
+    expect(placementContent()).toBe(placementContent("ja"));
   });
 
   test("listening is one flat list, part 3 first, overlaid and with the storage host on its audio", () => {
