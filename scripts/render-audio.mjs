@@ -6,7 +6,7 @@
 // Usage: node scripts/render-audio.mjs [--out build/audio] [--force]
 import { execFile } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -138,7 +138,11 @@ async function main() {
   const manifestPath = join(outDir, "manifest.json");
   const manifest = !force && existsSync(manifestPath) ? JSON.parse(readFileSync(manifestPath, "utf8")) : {};
   const jobs = audioJobs().map((job) => ({ ...job, hash: hashOf(JSON.stringify(job.segments)) }));
-  const pending = jobs.filter((job) => manifest[job.path] !== job.hash || !existsSync(join(outDir, job.path)));
+  const stale = jobs.filter((job) => manifest[job.path] !== job.hash || !existsSync(join(outDir, job.path)));
+  // The questions of one set share their recording: render it once and copy it to the others.
+  const copiesOf = new Map();
+  for (const job of stale) copiesOf.set(job.hash, [...(copiesOf.get(job.hash) ?? []), job]);
+  const pending = [...copiesOf.values()].map(([first]) => first);
   mkdirSync(outDir, { recursive: true });
 
   let done = 0;
@@ -149,8 +153,14 @@ async function main() {
       for (let job = pending.shift(); job; job = pending.shift()) {
         try {
           await render(job, outDir, workDir);
-          manifest[job.path] = job.hash;
-          done += 1;
+          for (const copy of copiesOf.get(job.hash)) {
+            if (copy !== job) {
+              mkdirSync(dirname(join(outDir, copy.path)), { recursive: true });
+              copyFileSync(join(outDir, job.path), join(outDir, copy.path));
+            }
+            manifest[copy.path] = copy.hash;
+            done += 1;
+          }
         } catch (error) {
           failures.push(`${job.path}: ${error.message}`);
         }
