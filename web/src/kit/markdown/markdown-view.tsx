@@ -1,4 +1,4 @@
-import type { ComponentProps, MouseEvent, ReactNode } from "react";
+import { createContext, useContext, type ComponentProps, type MouseEvent, type ReactNode } from "react";
 import ReactMarkdown, { type Components } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { openExternal } from "../../shell/startup/outsideLinks";
@@ -6,31 +6,32 @@ import { appLinkPage, appLinkUrlTransform, isAppAddress, outsideAddress, type Ap
 
 type MarkdownViewProps = { text: string; appLinks?: AppLinks };
 
+// The link renderer reads the view's app links from here, so the components stay the same between
+// renders and a streaming reply does not rebuild its links with every delta.
+const AppLinksContext = createContext<AppLinks | undefined>(undefined);
+
+const components: Components = {
+  a: ({ href, children }) => <ReplyLink href={href ?? ""}>{children}</ReplyLink>,
+  // The code element decides between block and inline, so the wrapping pre must not add a second box.
+  pre: ({ children }) => <>{children}</>,
+  code: ReplyCode,
+};
+
 /** An AI reply as GitHub-flavoured Markdown; raw HTML in it shows as text. */
 export function MarkdownView({ text, appLinks }: MarkdownViewProps) {
   return (
     <div className="vu-md">
-      <ReactMarkdown
-        remarkPlugins={[remarkGfm]}
-        urlTransform={appLinkUrlTransform(appLinks)}
-        components={componentsFor(appLinks)}
-      >
-        {text}
-      </ReactMarkdown>
+      <AppLinksContext.Provider value={appLinks}>
+        <ReactMarkdown remarkPlugins={[remarkGfm]} urlTransform={appLinkUrlTransform(appLinks)} components={components}>
+          {text}
+        </ReactMarkdown>
+      </AppLinksContext.Provider>
     </div>
   );
 }
 
-function componentsFor(appLinks: AppLinks | undefined): Components {
-  return {
-    a: ({ href, children }) => <ReplyLink href={href ?? ""} appLinks={appLinks}>{children}</ReplyLink>,
-    // The code element decides between block and inline, so the wrapping pre must not add a second box.
-    pre: ({ children }) => <>{children}</>,
-    code: ReplyCode,
-  };
-}
-
-function ReplyLink({ href, appLinks, children }: { href: string; appLinks?: AppLinks; children: ReactNode }) {
+function ReplyLink({ href, children }: { href: string; children: ReactNode }) {
+  const appLinks = useContext(AppLinksContext);
   if (appLinks && isAppAddress(href, appLinks)) return <AppLink href={href} appLinks={appLinks}>{children}</AppLink>;
   const address = outsideAddress(href);
   if (address.kind === "none") return <>{children}</>;
