@@ -17,11 +17,11 @@ async function freePort() {
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
- * Starts WebKitWebDriver under its own Xvfb display with a fresh HOME and XDG_DATA_HOME.
+ * Starts WebKitWebDriver under its own Xvfb display with a fresh HOME and XDG_DATA_HOME, or
+ * with the `home` of an earlier run to see what the application kept across a restart.
  * `prepareHome(home)` may add files first and returns extra environment for the application.
  */
-export async function startDriver(prepareHome = () => ({})) {
-  const home = mkdtempSync(join(tmpdir(), "quill-window-"));
+export async function startDriver(prepareHome = () => ({}), { home = mkdtempSync(join(tmpdir(), "quill-window-")) } = {}) {
   const dataHome = join(home, "data");
   const extraEnv = prepareHome(home);
   const port = await freePort();

@@ -1,0 +1,51 @@
+// The learner's choices in the real application: a theme picked on the settings page is
+// written to preferences.json and is in force again after a restart.
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, test } from "node:test";
+import { openSession, startDriver, waitFor } from "./webdriver.mjs";
+
+const binary = process.env.QUILL_AUTOMATION_BINARY;
+const running = [];
+
+async function launch(options) {
+  const driver = await startDriver(undefined, options);
+  const page = await openSession(driver, binary);
+  running.push({ driver, page });
+  await waitFor(page, "return !!document.querySelector('[data-testid=nav-home]')");
+  return { driver, page };
+}
+
+async function quit({ driver, page }) {
+  await page.close();
+  driver.stop();
+}
+
+after(async () => {
+  for (const app of running) await quit(app).catch(() => {});
+});
+
+test("a theme chosen in settings is saved and survives a restart", async () => {
+  const first = await launch();
+  const preferences = join(first.driver.dataHome, "com.quillmere.vale", ".quill", "preferences.json");
+  assert.equal(existsSync(preferences), false, "a fresh data root starts without preferences");
+
+  await first.page.click("[data-testid=account-button]");
+  await first.page.click("[data-testid=open-settings]");
+  await first.page.click("[data-testid=settings-nav-display]");
+  await first.page.click("[data-testid=theme-dark]");
+  await waitFor(first.page, "return document.documentElement.dataset.theme === 'dark'");
+
+  for (let attempt = 0; attempt < 100 && !existsSync(preferences); attempt += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const text = readFileSync(preferences, "utf8");
+  const saved = JSON.parse(text);
+  assert.equal(saved.theme, "dark");
+  assert.equal(text, JSON.stringify(saved, null, 2), "two-space indentation and no line feed at the end");
+  await quit(first);
+
+  const second = await launch({ home: first.driver.home });
+  await waitFor(second.page, "return document.documentElement.dataset.theme === 'dark'");
+});
