@@ -1,5 +1,8 @@
 import type { ComponentType } from "react";
 import { translate } from "../../i18n/translate";
+import { HistoryScreen } from "../../study/history/HistoryScreen";
+import { HomeScreen } from "../../study/home/HomeScreen";
+import { ProgressScreen } from "../../study/progress/ProgressScreen";
 import { ReviewScreen } from "../../study/review/ReviewScreen";
 import { EmptyStateCard } from "../empty-state/EmptyStateCard";
 import { SettingsScreen } from "../settings/SettingsScreen";
@@ -14,7 +17,7 @@ export interface ScreenProps {
  * until its screen joins here.
  */
 export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
-  home: null,
+  home: HomeScreen,
   diagnostic: null,
   goal: null,
   curriculum: null,
@@ -29,8 +32,8 @@ export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
   sprint: null,
   review: ReviewScreen,
   debrief: null,
-  progress: null,
-  history: null,
+  progress: ProgressScreen,
+  history: HistoryScreen,
   badges: null,
   settings: SettingsScreen,
 };

@@ -1,5 +1,6 @@
 import { useEffect, useState, type ComponentType } from "react";
 import { markText, translate } from "../../i18n/translate";
+import { BackupCard } from "../../record/backup/BackupCard";
 import { clock } from "../clock/clock";
 import { laterServices } from "../services/laterServices";
 import { AboutCard } from "./cards/AboutCard";
@@ -28,7 +29,7 @@ type CardId =
 const settingsCards: Record<CardId, ComponentType | undefined> = {
   "account-card": undefined,
   "learning-sync-card": undefined,
-  "backup-card": undefined,
+  "backup-card": BackupCard,
   "telemetry-card": undefined,
   "ai-models-card": undefined,
   "persona-card": undefined,
