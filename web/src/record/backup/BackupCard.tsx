@@ -170,7 +170,7 @@ function RestorePreview({ pending, busy, onConfirm, onCancel }: RestorePreviewPr
         <Button size="sm" data-testid="backup-restore-confirm" disabled={busy} onClick={onConfirm}>
           {translate(nothingToAdd ? "設定だけ復元する" : "復元する")}
         </Button>
-        <Button size="sm" variant="outline" disabled={busy} onClick={onCancel}>
+        <Button size="sm" variant="outline" data-testid="backup-restore-cancel" disabled={busy} onClick={onCancel}>
           {translate("やめる")}
         </Button>
       </div>

@@ -146,10 +146,12 @@ function DiagnosticCard({ entry }: { entry: DiagnosticHistoryEntry }) {
         <summary data-testid={`history-diag-${entry.diagnosticId}-toggle`} className="cursor-pointer text-xs text-primary">
           {translate("問題と自分の回答を見る")}
         </summary>
-        <ol className="mt-2 flex list-decimal flex-col gap-4 pl-5">
+        <ol className="mt-2 flex list-none flex-col gap-4 p-0">
           {entry.questions.map((question, index) => (
             <li key={index} className="flex flex-col gap-1.5">
-              <span className="text-xs text-muted-foreground">Part {question.part}</span>
+              <span className="text-xs text-muted-foreground">
+                {index + 1}. Part {question.part}
+              </span>
               <span className="whitespace-pre-wrap">{question.stem}</span>
               <QuestionCard
                 question={{

@@ -37,7 +37,7 @@ export function MoreActivities({ unlocked, onNavigate }: MoreActivitiesProps) {
                 type="button"
                 data-testid={`home-track-${track.page}`}
                 onClick={() => onNavigate?.(track.page)}
-                className="flex w-full flex-col gap-1 rounded-lg p-4 text-left hover:bg-muted"
+                className="flex h-full w-full flex-col gap-1 rounded-lg p-4 text-left hover:bg-muted"
               >
                 <span className="text-sm font-bold">
                   {track.glyph} {translate(track.title)}
@@ -67,7 +67,7 @@ export function MoreActivities({ unlocked, onNavigate }: MoreActivitiesProps) {
                   }
                   onClick={open ? () => onNavigate?.(step.page) : undefined}
                   className={cn(
-                    "flex w-full flex-col gap-1 rounded-lg p-4 text-left",
+                    "flex h-full w-full flex-col gap-1 rounded-lg p-4 text-left",
                     open ? "hover:bg-muted" : "cursor-not-allowed",
                   )}
                 >

@@ -24,7 +24,7 @@ export function TodayMenuCard({ menu, level, onNavigate }: TodayMenuCardProps) {
           {translate("15 分 ・ {done}/{total} 済み", { done: menu.doneCount, total: menu.items.length })}
         </span>
       </div>
-      <ol className="flex flex-col gap-2">
+      <ol className="flex list-none flex-col gap-2 p-0">
         {menu.items.map((item, index) => {
           const texts = menuItemTexts[item.id];
           const isNext = item.id === menu.next;
