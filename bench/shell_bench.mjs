@@ -1,20 +1,16 @@
 // Measures the shell against a bare WebKitGTK window with one message handler, both
-// driven the same way over WebDriver, and prints the ratios. Reports only.
-// Usage: node shell_bench.mjs <application automation build> <bare web view>
+// driven the same way over WebDriver, and reports the ratios.
 import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
 
-const [appBinary, bareBinary] = process.argv.slice(2);
 const calls = 1000;
 const launches = 5;
 
 const subjects = {
   shell: {
-    binary: appBinary,
     ready: "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__",
     call: "(name) => window.__QUILL_INTERNALS__.invoke('greet', { name })",
   },
   bare: {
-    binary: bareBinary,
     ready: "return document.readyState === 'complete'",
     call: `(name) => window.webkit.messageHandlers.bench.postMessage(JSON.stringify({ cmd: 'greet', args: { name } }))
              .then((reply) => { const answer = JSON.parse(reply); if (!answer.ok) throw answer.error; return answer.value; })`,
@@ -23,16 +19,16 @@ const subjects = {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-async function startUp(driver, subject) {
+async function startUp(driver, binary, subject) {
   const started = performance.now();
-  const page = await openSession(driver, subject.binary);
+  const page = await openSession(driver, binary);
   await waitFor(page, subject.ready, 1000);
   const elapsed = performance.now() - started;
   return { page, elapsed };
 }
 
 async function roundTrip(page, subject) {
-  return page.executeAsync(`
+  const perCall = await page.executeAsync(`
     const done = arguments[0];
     const call = ${subject.call};
     (async () => {
@@ -40,30 +36,38 @@ async function roundTrip(page, subject) {
       const started = performance.now();
       for (let i = 0; i < ${calls}; i += 1) await call("bench");
       done((performance.now() - started) / ${calls});
-    })().catch((error) => done(-1));`);
+    })().catch((error) => done(String(error)));`);
+  if (typeof perCall !== "number") throw new Error(`command round trip failed: ${perCall}`);
+  return perCall;
 }
 
-const driver = await startDriver();
-try {
-  const results = {};
-  for (const [name, subject] of Object.entries(subjects)) {
-    const startUps = [];
-    const roundTrips = [];
-    for (let launch = 0; launch < launches; launch += 1) {
-      const { page, elapsed } = await startUp(driver, subject);
-      startUps.push(elapsed);
-      roundTrips.push(await roundTrip(page, subject));
-      await page.close();
+/** Starts each subject a few times and times its calls; answers rows for the summary table. */
+export async function shellMeasures(appBinary, bareBinary) {
+  const binaries = { shell: appBinary, bare: bareBinary };
+  const driver = await startDriver();
+  try {
+    const results = {};
+    for (const [name, subject] of Object.entries(subjects)) {
+      const startUps = [];
+      const roundTrips = [];
+      for (let launch = 0; launch < launches; launch += 1) {
+        const { page, elapsed } = await startUp(driver, binaries[name], subject);
+        startUps.push(elapsed);
+        roundTrips.push(await roundTrip(page, subject));
+        await page.close();
+      }
+      results[name] = { startUp: median(startUps), roundTrip: median(roundTrips) };
+      console.log(
+        `${name}: start-up to first render ${results[name].startUp.toFixed(1)} ms, ` +
+          `command round trip ${(results[name].roundTrip * 1000).toFixed(1)} µs (median of ${launches})`,
+      );
     }
-    results[name] = { startUp: median(startUps), roundTrip: median(roundTrips) };
-    console.log(
-      `${name}: start-up to first render ${results[name].startUp.toFixed(1)} ms, ` +
-        `command round trip ${(results[name].roundTrip * 1000).toFixed(1)} µs (median of ${launches})`,
-    );
+    const ratio = (key) => results.shell[key] / results.bare[key];
+    return [
+      { measure: "command round trip, shell ÷ bare", result: `${ratio("roundTrip").toFixed(2)}×`, target: "≤ 1.5×", met: ratio("roundTrip") <= 1.5 },
+      { measure: "start-up, shell ÷ bare", result: `${ratio("startUp").toFixed(2)}×`, target: "≤ 1.3×", met: ratio("startUp") <= 1.3 },
+    ];
+  } finally {
+    driver.stop();
   }
-  const ratio = (key) => results.shell[key] / results.bare[key];
-  console.log(`round trip ratio ${ratio("roundTrip").toFixed(2)}x (target <= 1.5x)`);
-  console.log(`start-up ratio ${ratio("startUp").toFixed(2)}x (target <= 1.3x)`);
-} finally {
-  driver.stop();
 }

@@ -1,0 +1,65 @@
+// The study record through the real application: a generated 3-year record in the data root
+// of the automation build, read back in its window by the page's own reader over the real
+// file commands, beside a plain JSON.parse of the same lines; then statistics and the review
+// queue recomputed there. Reports only; fails when the record does not come back whole.
+import { join } from "node:path";
+import { pageMeasuresScript, writeStudyRecord } from "../web/bench/window/prepare.mjs";
+import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
+
+const rounds = 5;
+// The recomputation is short, so it takes more rounds for a steadier median.
+const recomputeRounds = 10;
+// The bundle identifier names the data root under XDG_DATA_HOME.
+const dataFolder = "com.quillmere.vale";
+
+// Calls one page measure; a rejection comes back as data and is raised here.
+const callScript = `
+  const [name, args, done] = arguments;
+  Promise.resolve()
+    .then(() => window.__quillRecordBench[name](...args))
+    .then((value) => done({ ok: true, value }), (error) => done({ ok: false, value: String(error) }));`;
+
+async function call(page, name, ...args) {
+  const { ok, value } = await page.executeAsync(callScript, [name, args]);
+  if (!ok) throw new Error(`${name} failed in the page: ${value}`);
+  return value;
+}
+
+/** Runs the measures in the application's window; answers rows for the summary table. */
+export async function recordMeasures(appBinary) {
+  const script = await pageMeasuresScript();
+  const driver = await startDriver();
+  try {
+    const record = await writeStudyRecord(join(driver.dataHome, dataFolder));
+    const page = await openSession(driver, appBinary);
+    try {
+      await waitFor(page, "return document.getElementById('root')?.childElementCount > 0 && !!window.__QUILL_INTERNALS__");
+      await page.execute(script);
+
+      const read = await call(page, "load");
+      if (read.dayFiles !== record.dayFiles || read.events !== record.events) {
+        throw new Error(`the page read ${read.dayFiles} day files and ${read.events} events of ${record.dayFiles} and ${record.events}`);
+      }
+      const readerMs = await call(page, "reader", rounds);
+      const plainParseMs = await call(page, "plainParse", rounds);
+      const inMemoryMs = await call(page, "readerInMemory", rounds);
+      const nextDay = new Date(Date.parse(record.lastEvent) + 86_400_000).toISOString();
+      const recompute = await call(page, "recompute", recomputeRounds, nextDay);
+
+      const megabytes = (record.bytes / 1_048_576).toFixed(1);
+      console.log(`study record: ${record.dayFiles} day files, ${record.events} events, ${megabytes} MiB (medians of ${rounds})`);
+      console.log(`  reader through the file commands ${readerMs.toFixed(1)} ms`);
+      console.log(`  the reader over the same texts in memory ${inMemoryMs.toFixed(1)} ms`);
+      console.log(`  plain JSON.parse of the same lines ${plainParseMs.toFixed(1)} ms`);
+      console.log(`  statistics and review queue ${recompute.ms.toFixed(1)} ms (median of ${recomputeRounds}, ${recompute.reviewItems} items due)`);
+      return [
+        { measure: "study record read ÷ plain JSON.parse", result: `${(readerMs / plainParseMs).toFixed(2)}×`, target: "≤ 3×", met: readerMs <= 3 * plainParseMs },
+        { measure: "statistics and review queue recomputed", result: `${recompute.ms.toFixed(1)} ms`, target: "< 100 ms", met: recompute.ms < 100 },
+      ];
+    } finally {
+      await page.close();
+    }
+  } finally {
+    driver.stop();
+  }
+}

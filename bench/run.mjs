@@ -1,0 +1,21 @@
+// make bench: the shell beside a bare WebKitGTK window, then the study record in the real
+// window; ends with one table of every measure against its target. Never fails on speed.
+// Usage: node run.mjs <application automation build> <bare web view>
+import { recordMeasures } from "./record_bench.mjs";
+import { shellMeasures } from "./shell_bench.mjs";
+
+const [appBinary, bareBinary] = process.argv.slice(2);
+
+const rows = [...(await shellMeasures(appBinary, bareBinary)), ...(await recordMeasures(appBinary))];
+
+const columns = [
+  ["measure", (row) => row.measure],
+  ["result", (row) => row.result],
+  ["target", (row) => row.target],
+  ["met", (row) => (row.met ? "yes" : "NO")],
+];
+const widths = columns.map(([title, cell]) => Math.max(title.length, ...rows.map((row) => cell(row).length)));
+const line = (cells) => cells.map((cell, i) => cell.padEnd(widths[i])).join("  ").trimEnd();
+console.log(`\n${line(columns.map(([title]) => title))}`);
+console.log(line(widths.map((width) => "-".repeat(width))));
+for (const row of rows) console.log(line(columns.map(([, cell]) => cell(row))));

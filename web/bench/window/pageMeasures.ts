@@ -1,0 +1,86 @@
+// Runs inside the application's own window, injected by the benchmark driver: it reads the
+// study record with the same reader, bridge and file commands the screens use, and
+// recomputes statistics and the review queue with the screens' own modules. Each measure
+// is a separate call, so no single driver script runs long; each answers a median in ms.
+import { createAuditLog, STUDY_RECORD_FOLDER } from "../../src/record/auditLog";
+import type { EventRecord } from "../../src/record/eventRecord";
+import { dataFiles } from "../../src/record/files";
+import { studyRecord } from "../../src/record/studyRecord";
+import { defaultReviewLoadDeps, loadReviewQueue } from "../../src/study/review/loadReviewQueue";
+import { learnerLevel, progressSummary, studyStreak, weaknessAnalysis } from "../../src/study/statistics";
+
+declare global {
+  interface Window {
+    __quillRecordBench?: typeof measures;
+  }
+}
+
+// What `load` read, so every later measure works on the same record.
+let events: EventRecord[] = [];
+const texts = new Map<string, string>();
+
+function median(values: number[]): number {
+  return [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+}
+
+/** One untimed warm-up run, then the median of `rounds`. */
+async function medianMs(rounds: number, run: () => unknown): Promise<number> {
+  await run();
+  const times: number[] = [];
+  for (let round = 0; round < rounds; round += 1) {
+    const started = performance.now();
+    await run();
+    times.push(performance.now() - started);
+  }
+  return median(times);
+}
+
+const measures = {
+  /** Reads the record and its day files once; answers what was read. */
+  async load() {
+    events = await studyRecord().readAll();
+    texts.clear();
+    const names = (await dataFiles.list(STUDY_RECORD_FOLDER)).filter((name) => name.endsWith(".jsonl"));
+    for (const name of names) texts.set(name, await dataFiles.readText(`${STUDY_RECORD_FOLDER}/${name}`));
+    return { dayFiles: texts.size, events: events.length };
+  },
+
+  /** The reader as the screens call it: listing, every file through the bridge, parsing, sorting. */
+  reader: (rounds: number) => medianMs(rounds, () => studyRecord().readAll()),
+
+  /** One plain JSON.parse of the same lines, joined into one array. */
+  plainParse(rounds: number) {
+    const lines = [...texts.values()].flatMap((text) => text.split("\n").filter((line) => line !== ""));
+    const arrayText = `[${lines.join(",")}]`;
+    return medianMs(rounds, () => JSON.parse(arrayText));
+  },
+
+  /** The reader over the same texts already in memory: its own share, without the bridge. */
+  readerInMemory(rounds: number) {
+    const log = createAuditLog({
+      list: async () => [...texts.keys()],
+      readText: async (path) => texts.get(path.slice(STUDY_RECORD_FOLDER.length + 1)) ?? "",
+      appendText: async () => {
+        throw new Error("the measured record is read only");
+      },
+    });
+    return medianMs(rounds, () => log.readAll());
+  },
+
+  /** Statistics and the day's review queue over the loaded record, as of `nowIso`. */
+  async recompute(rounds: number, nowIso: string) {
+    const now = new Date(nowIso);
+    const deps = { ...defaultReviewLoadDeps, readEvents: async () => events };
+    const recompute = async () => {
+      weaknessAnalysis(events);
+      progressSummary(events);
+      studyStreak(events, nowIso);
+      learnerLevel(events, deps.levelOfScore);
+      return loadReviewQueue(now, deps);
+    };
+    const { review } = await recompute();
+    return { ms: await medianMs(rounds, recompute), reviewItems: review.items.length };
+  },
+};
+
+window.__quillRecordBench = measures;
