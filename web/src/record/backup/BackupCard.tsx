@@ -3,8 +3,6 @@ import { formatDateTime, formatNumber } from "../../i18n/format";
 import { translate } from "../../i18n/translate";
 import { Button } from "../../kit";
 import { SettingsCard } from "../../shell/settings/kit/SettingsCard";
-import type { BackupMachine } from "./backupMachine";
-import { desktopBackupMachine } from "./desktopBackupMachine";
 import { exportBackup } from "./exportBackup";
 import { applyRestore, prepareRestore, type PreparedRestore } from "./restoreBackup";
 import { revealInFolder } from "./revealInFolder";
@@ -12,7 +10,7 @@ import { revealInFolder } from "./revealInFolder";
 /** A command fails with a plain text, everything else with an error object. */
 const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
-export function BackupCard({ machine = desktopBackupMachine }: { machine?: BackupMachine }) {
+export function BackupCard() {
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -25,7 +23,7 @@ export function BackupCard({ machine = desktopBackupMachine }: { machine?: Backu
     setMessage(null);
     setPending(null);
     try {
-      const result = await exportBackup(machine);
+      const result = await exportBackup();
       setSavedPath(result.path);
       const counts = { events: formatNumber(result.events), questions: formatNumber(result.questions) };
       setMessage(
@@ -49,7 +47,7 @@ export function BackupCard({ machine = desktopBackupMachine }: { machine?: Backu
     setMessage(null);
     setSavedPath(null);
     try {
-      setPending(await prepareRestore(await file.text(), machine));
+      setPending(await prepareRestore(await file.text()));
     } catch (failure) {
       setPending(null);
       setError(translate(failureText(failure)));
@@ -63,7 +61,7 @@ export function BackupCard({ machine = desktopBackupMachine }: { machine?: Backu
     setBusy(true);
     setError(null);
     try {
-      const added = await applyRestore(pending.backup, machine);
+      const added = await applyRestore(pending.backup);
       setMessage(
         translate("復元しました（学習記録 {events} 件・問題 {questions} 問を追加）。", {
           events: formatNumber(added.events),

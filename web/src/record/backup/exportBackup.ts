@@ -3,6 +3,7 @@ import { backupFileName } from "./backupFile";
 import { backupExam, backupParts, type BackupMachine } from "./backupMachine";
 import { buildBackup } from "./buildBackup";
 import { collectBackupFiles } from "./collectBackupFiles";
+import { desktopBackupMachine } from "./desktopBackupMachine";
 
 export interface ExportResult {
   path: string | null;
@@ -12,7 +13,7 @@ export interface ExportResult {
 }
 
 /** Builds a backup of this machine and writes it into the Downloads folder. */
-export async function exportBackup(machine: BackupMachine): Promise<ExportResult> {
+export async function exportBackup(machine: BackupMachine = desktopBackupMachine): Promise<ExportResult> {
   const excludeQuestionIds = await machine.bankQuestionIds();
   const preferences = machine.currentPreferences();
   const createdAt = machine.now().toISOString();
