@@ -20,6 +20,13 @@ export interface PresentData {
 
 const isPlainObject = (value: unknown) => typeof value === "object" && value !== null && !Array.isArray(value);
 
+/** True the first time a key is met; a key already present or already planned is not taken again. */
+function takeNew(seen: Set<string>, key: string): boolean {
+  if (seen.has(key)) return false;
+  seen.add(key);
+  return true;
+}
+
 /** What this machine lacks of the backup; nothing present is ever planned, and nothing twice. */
 export function planRestore(backup: BackupFile, present: PresentData): RestorePlan {
   const eventIds = new Set(present.eventIds);
@@ -31,22 +38,19 @@ export function planRestore(backup: BackupFile, present: PresentData): RestorePl
       skippedEvents += 1;
       return false;
     }
-    eventIds.add(event.id);
-    return true;
+    return takeNew(eventIds, event.id);
   });
 
   const questionIds = new Set(present.questionIds);
   const questions = backup.questions
     .map((group) => ({
       ...group,
-      items: group.items.filter((item) => !questionIds.has(item.id) && Boolean(questionIds.add(item.id))),
+      items: group.items.filter((item) => takeNew(questionIds, item.id)),
     }))
     .filter((group) => group.items.length > 0);
 
   const filePaths = new Set(present.filePaths);
-  const files = backup.files.filter(
-    (file) => isLearnerFilePath(file.path) && !filePaths.has(file.path) && Boolean(filePaths.add(file.path)),
-  );
+  const files = backup.files.filter((file) => isLearnerFilePath(file.path) && takeNew(filePaths, file.path));
 
   return {
     events,
