@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "config/build_settings.h"
+#include "config/permission_table.h"
 #include "platform/shell/own_pages.h"
 
 namespace quill::config {
@@ -95,6 +96,7 @@ std::expected<BuiltinConfig, std::string> build_config(EmbeddedAssets assets) {
     config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                            "icons/icon.ico"};
     config.plugin_settings = {{"updater", updater_settings()}};
+    config.permissions = permission_table();
     config.assets = assets;
     return config;
 }

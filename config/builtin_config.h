@@ -1,6 +1,6 @@
 #pragma once
 // The configuration the application carries inside the executable: identity, the one
-// window, the page's security policy and the self-updater's settings. Nothing here is
+// window, the page's security policy, the self-updater's settings and the permission table. Nothing here is
 // read at run time; the feed host, its public key and the maker's name are build settings.
 
 #include <expected>
@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "embedded_assets.h"
+#include "platform/shell/permission_table.h"
 
 namespace quill::config {
 
@@ -49,6 +50,8 @@ struct BuiltinConfig {
     std::vector<std::string> bundle_icons;
     // Settings by plug-in name; only "updater" has any.
     std::map<std::string, nlohmann::json> plugin_settings;
+    // Which commands of the shell's core and of its plug-ins the window may call.
+    shell::PermissionTable permissions;
     EmbeddedAssets assets;
 };
 

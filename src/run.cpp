@@ -75,6 +75,7 @@ shell::Context shell_context(const config::BuiltinConfig& built) {
             }
             return shell::Asset{.mime_type = std::string(asset->mime_type), .body = std::move(*body)};
         },
+        .permissions = built.permissions,
     };
 }
 
@@ -110,8 +111,11 @@ int run(TestHooks hooks) {
     }
     const config::BuiltinConfig& configuration = **built;
 
-    auto ran = shell::run_app(std::move(builder), shell_context(configuration),
-                              {.allow_automation = hooks.allow_automation});
+    auto context = shell_context(configuration);
+    context.permissions = shell::merge(std::move(context.permissions), hooks.permissions);
+    auto ran = shell::run_app(std::move(builder), std::move(context),
+                              {.allow_automation = hooks.allow_automation,
+                               .outside_test_origin = hooks.outside_test_origin});
     if (!ran) {
         std::cerr << "error while running the application: " << ran.error() << '\n';
         return startup_failure;

@@ -2,8 +2,10 @@
 // Start-up of the desktop application: assembles the shell and runs it until the window
 // closes.
 
+#include <string>
 #include <vector>
 
+#include "platform/shell/permission_table.h"
 #include "platform/shell/plugin.h"
 
 namespace quill::app {
@@ -13,6 +15,10 @@ struct TestHooks {
     bool allow_automation = false;
     // Registered after the application's own plug-ins.
     std::vector<shell::Plugin> plugins;
+    // Grants for the test plug-ins, added to the built-in permission table.
+    shell::PermissionTable permissions;
+    // An outside origin whose pages the window may load (see RunOptions).
+    std::string outside_test_origin;
 };
 
 // Returns the process exit status: 0 when the window closed, 101 when start-up failed.

@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "app_plugin.h"
+#include "bridge_script.h"
 #include "data_dir.h"
 
 namespace quill::shell {
@@ -37,7 +38,7 @@ App::App(AppBuilder builder, Context context, PageLink link)
       events_(link),
       setup_(std::move(builder.setup_)),
       router_(with_core_families(std::move(builder.plugins_), events_, context_), std::move(builder.handler_),
-              std::move(link)) {}
+              std::move(link), context_.permissions) {}
 
 std::expected<std::filesystem::path, std::string> App::app_data_dir() const {
     return shell::app_data_dir(context_.identifier);
@@ -61,6 +62,8 @@ void App::handle_message(std::string_view message, CallOrigin origin, Resolver r
         return;
     }
     Json args = parsed.contains("args") ? std::move(parsed["args"]) : Json::object();
+    const auto key = parsed.find("frameKey");
+    origin.main_frame = key != parsed.end() && key->is_string() && key->get_ref<const std::string&>() == frame_key();
     router_.dispatch(parsed["cmd"].get<std::string>(), std::move(args), std::move(origin), std::move(resolver));
 }
 

@@ -58,7 +58,9 @@ public:
     // first failure ends start-up.
     std::expected<void, std::string> start();
 
-    // One call from the page: `message` is the JSON text {"cmd": name, "args": {...}}.
+    // One call from the page: `message` is the JSON text {"cmd": name, "args": {...},
+    // "frameKey": key}. Only the top frame's bridge knows the key (`frame_key`); the
+    // message's key, not the backend, decides whether the call came from the top frame.
     void handle_message(std::string_view message, CallOrigin origin, Resolver resolver) const;
 
 private:

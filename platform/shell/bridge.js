@@ -1,10 +1,13 @@
 // Injected into the top frame before any page script runs: the page's only road to the
 // native side. Calls travel as JSON text to the "quill" message handler, whose reply is
 // {"ok": true, "value": ...} or {"ok": false, "error": ...}; the native side delivers
-// channel envelopes and event payloads by calling runCallback.
+// channel envelopes and event payloads by calling runCallback. Every call carries the
+// frame key, which only this top-frame script knows: the handler is reachable from frames
+// inside the page too, and the shell answers none of them.
 (() => {
   if (window.__QUILL_INTERNALS__) return;
   const handler = window.webkit.messageHandlers.quill;
+  const frameKey = "%QUILL_FRAME_KEY%";
   const callbacks = new Map();
   let nextCallbackId = 1;
 
@@ -29,7 +32,7 @@
   const invoke = (cmd, args = {}) => {
     let body;
     try {
-      body = JSON.stringify({ cmd, args });
+      body = JSON.stringify({ cmd, args, frameKey });
     } catch (error) {
       return Promise.reject(error);
     }

@@ -14,7 +14,11 @@ namespace quill::shell {
 inline constexpr const char* message_handler_name = "quill";
 
 // The script injected at document start in the top frame of every page.
-std::string_view bridge_script();
+std::string bridge_script();
+
+// The secret, drawn once per process, that calls from the bridge script carry: a call
+// without it did not come from the top frame.
+std::string_view frame_key();
 
 // A script that hands `payload` to the page's callback `callback_id`.
 std::string callback_script(std::uint64_t callback_id, const nlohmann::json& payload);

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "permission_table.h"
+
 namespace quill::shell {
 
 using Json = nlohmann::json;
@@ -49,10 +51,11 @@ private:
 // In an argument object a channel travels as {"__quillChannel": <callback id>}.
 inline constexpr const char* channel_reference_key = "__quillChannel";
 
-// Where a call came from: the top frame's address, as the web view reports it.
+// Where a call came from, as the web view reports it.
 struct CallOrigin {
-    std::string url;
-    bool main_frame = true;
+    std::string url;  // the address of the window's top frame
+    bool main_frame = false;  // the call came from that top frame, not from a frame inside it
+    std::string window;  // the calling window's label
 };
 
 struct CommandCall {
@@ -62,6 +65,8 @@ struct CommandCall {
     CallOrigin origin;
     // Turns a channel reference found in the arguments into a channel bound to this page.
     std::function<Channel(std::uint64_t callback_id)> open_channel;
+    // What the permission table lets a command that honours scopes act on.
+    ScopeSet scope = {};
 };
 
 // The handler for bare command names. Returns false when the name is not one of its

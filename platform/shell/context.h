@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "permission_table.h"
+
 namespace quill::shell {
 
 struct WindowSpec {
@@ -29,6 +31,8 @@ struct Context {
     std::function<std::string(std::string_view path)> security_policy;
     // Looks up an embedded file by its URL path ("/index.html"); nullopt when absent.
     std::function<std::optional<Asset>(std::string_view path)> find_asset;
+    // Which plug-in commands the page may call; nothing is granted without it.
+    PermissionTable permissions;
 };
 
 }  // namespace quill::shell

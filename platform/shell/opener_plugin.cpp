@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "navigation.h"
 #include "spawn.h"
 
 namespace quill::shell {
 
 namespace {
+
+// A scope entry {"url": pattern} names no application, so it matches only a call that
+// gives none.
+bool entry_matches(const Json& entry, const std::string& address, bool names_app) {
+    const auto pattern = entry.is_object() ? entry.find("url") : entry.end();
+    return !names_app && pattern != entry.end() && pattern->is_string() &&
+           address_matches(pattern->get_ref<const std::string&>(), address);
+}
+
+// The scope comes from the permission table: a denial wins, and nothing is open without an allowance.
+bool scope_allows(const ScopeSet& scope, const std::string& address, bool names_app) {
+    const auto matches = [&](const Json& entry) { return entry_matches(entry, address, names_app); };
+    return std::ranges::none_of(scope.deny, matches) && std::ranges::any_of(scope.allow, matches);
+}
 
 void open_url(const std::string& program, const CommandCall& call) {
     const auto url = call.args.find("url");
@@ -19,8 +32,7 @@ void open_url(const std::string& program, const CommandCall& call) {
     const auto with = call.args.find("with");
     const bool names_app = with != call.args.end() && !with->is_null();
     const auto address = url->get<std::string>();
-    // Only outside links, and only with the system's default handler.
-    if (names_app || !is_outside_link(address)) {
+    if (!scope_allows(call.scope, address, names_app)) {
         std::string refusal = "Not allowed to open url " + address;
         if (names_app) refusal += " with " + (with->is_string() ? with->get<std::string>() : with->dump());
         call.resolver.reject(refusal);

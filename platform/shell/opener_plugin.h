@@ -1,5 +1,6 @@
 #pragma once
-// The plug-in "opener": open_url hands an outside address to the system opener;
+// The plug-in "opener": open_url hands an address within the call's scope (the
+// permission table's {"url": pattern} entries) to the system opener;
 // reveal_item_in_dir shows the folder that holds a file, never opening the file itself.
 
 #include <string>

@@ -15,11 +15,15 @@ std::string not_found(std::string_view name) { return "Command " + std::string(n
 
 }  // namespace
 
-Router::Router(std::vector<Plugin> plugins, CommandHandler handler, PageLink link)
-    : plugins_(std::move(plugins)), handler_(std::move(handler)), link_(std::move(link)) {}
+Router::Router(std::vector<Plugin> plugins, CommandHandler handler, PageLink link, PermissionTable permissions)
+    : plugins_(std::move(plugins)),
+      handler_(std::move(handler)),
+      link_(std::move(link)),
+      permissions_(std::move(permissions)) {}
 
 void Router::dispatch(std::string name, Json args, CallOrigin origin, Resolver resolver) const {
-    if (auto admitted = admit_call(name, origin); !admitted) {
+    const auto admitted = admit_call(permissions_, name, origin);
+    if (!admitted) {
         resolver.reject(admitted.error());
         return;
     }
@@ -46,6 +50,7 @@ void Router::dispatch(std::string name, Json args, CallOrigin origin, Resolver r
     const auto command = addressed.substr(bar + 1);
     const auto plugin = std::ranges::find(plugins_, family, &Plugin::name);
     call.name = std::string(command);
+    call.scope = family_scope(permissions_, family);
     if (plugin == plugins_.end() || !plugin->handle || !plugin->handle(call)) {
         resolver.reject(not_found(command));
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Routes one call from the page: "plugin:NAME|command" to that plug-in, a bare name to
-// the application's command handler, anything else to the not-found error.
+// Routes one call from the page, once the permission table admits it: "plugin:NAME|command"
+// to that plug-in, a bare name to the application's command handler, anything else to the
+// not-found error.
 
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ namespace quill::shell {
 
 class Router {
 public:
-    Router(std::vector<Plugin> plugins, CommandHandler handler, PageLink link);
+    Router(std::vector<Plugin> plugins, CommandHandler handler, PageLink link, PermissionTable permissions);
 
     // Every outcome, refusal included, is answered through `resolver`.
     void dispatch(std::string name, Json args, CallOrigin origin, Resolver resolver) const;
@@ -24,6 +25,7 @@ private:
     std::vector<Plugin> plugins_;
     CommandHandler handler_;
     PageLink link_;
+    PermissionTable permissions_;
 };
 
 }  // namespace quill::shell

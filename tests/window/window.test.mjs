@@ -108,7 +108,7 @@ test("rejects an unknown command and a missing argument with the shell's errors"
   assert.deepEqual(await invoke("no_such_command"), { ok: false, value: "Command no_such_command not found" });
   assert.deepEqual(await invoke("plugin:opener|open_path", { path: "/" }), {
     ok: false,
-    value: "Command open_path not found",
+    value: "Command plugin:opener|open_path not allowed by ACL",
   });
   const missing = await invoke("greet", {});
   assert.equal(missing.ok, false);

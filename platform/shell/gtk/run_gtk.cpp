@@ -24,6 +24,7 @@ struct Session {
     std::unique_ptr<App> app;
     std::string failure;
     bool window_closed = false;
+    std::string outside_test_origin;
 };
 
 std::string take_string(char* owned) {
@@ -52,13 +53,19 @@ Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptM
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto& session = *static_cast<Session*>(data);
     const char* uri = webkit_web_view_get_uri(session.view);
-    CallOrigin origin{.url = uri ? uri : "", .main_frame = true};
+    CallOrigin origin{.url = uri ? uri : "", .main_frame = false, .window = session.app->context().window.label};
     const auto text = jsc_value_is_string(message) ? take_string(jsc_value_to_string(message)) : std::string();
     session.app->handle_message(text, std::move(origin), reply_resolver(session, message, reply));
     return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+bool is_outside_test_page(const Session& session, std::string_view url) {
+    const std::string_view origin = session.outside_test_origin;
+    return !origin.empty() && url.starts_with(origin) && url.size() > origin.size() && url[origin.size()] == '/';
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -68,6 +75,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
         .link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
     };
+    if (!request.new_window && is_outside_test_page(*static_cast<Session*>(data), request.url)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
     switch (judge_navigation(request)) {
         case NavigationVerdict::load:
             webkit_policy_decision_use(decision);
@@ -145,6 +156,7 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
 
     Session session;
+    session.outside_test_origin = options.outside_test_origin;
     session.main_thread = std::make_shared<GlibMainThread>();
 
     WebKitWebContext* web_context = webkit_web_context_new();
@@ -170,7 +182,7 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
         webkit_web_context_set_automation_allowed(web_context, TRUE);
         g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &session);
     }
-    g_signal_connect(session.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(session.view, "decide-policy", G_CALLBACK(on_decide_policy), &session);
     g_signal_connect(session.view, "load-changed", G_CALLBACK(on_load_changed), &session);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

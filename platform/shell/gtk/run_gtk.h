@@ -12,6 +12,9 @@ namespace quill::shell {
 struct RunOptions {
     // Lets a WebDriver session drive the window's web view; test builds only.
     bool allow_automation = false;
+    // An outside origin ("http://127.0.0.1:8080") whose pages the web view may load, so
+    // window tests can show what such a page may call; test builds only.
+    std::string outside_test_origin;
 };
 
 // Opens the window, serves the embedded pages and calls until the window closes.

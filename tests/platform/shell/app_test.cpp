@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_page.h"
+#include "platform/shell/bridge_script.h"
 
 namespace quill::shell {
 namespace {
@@ -12,13 +13,29 @@ using testing::Outcome;
 
 constexpr const char* own_page = "vale://localhost/index.html";
 
-Context test_context() { return Context{.identifier = "com.quillmere.vale", .version = "0.2.19"}; }
+Context test_context() {
+    Context context{.identifier = "com.quillmere.vale", .version = "0.2.19"};
+    for (const auto* name : {"plugin:app|version", "plugin:event|listen", "plugin:event|unlisten"}) {
+        context.permissions.allowed[name] = {{.context = {}, .windows = {"main"}, .webviews = {}}};
+    }
+    return context;
+}
 
-Outcome call(const App& app, std::string_view message) {
+// `message` lacks the frame key; the top frame's bridge adds it to every call.
+std::string from_top_frame(std::string_view message) {
+    auto parsed = Json::parse(message);
+    parsed["frameKey"] = frame_key();
+    return parsed.dump();
+}
+
+Outcome call_raw(const App& app, std::string_view message) {
     auto outcome = std::make_shared<Outcome>();
-    app.handle_message(message, {.url = own_page, .main_frame = true}, testing::recording_resolver(outcome));
+    app.handle_message(message, {.url = own_page, .main_frame = false, .window = "main"},
+                       testing::recording_resolver(outcome));
     return *outcome;
 }
+
+Outcome call(const App& app, std::string_view message) { return call_raw(app, from_top_frame(message)); }
 
 TEST(App, SetsUpPluginsInOrderThenRunsTheSetupCallback) {
     std::vector<std::string> order;
@@ -66,10 +83,22 @@ TEST(App, AnswersTheVersionAndRejectsMalformedMessages) {
     EXPECT_EQ(version.value, "0.2.19");
 
     for (const auto* message : {"", "not json", "[]", R"({"args":{}})", R"({"cmd":5})"}) {
-        const auto outcome = call(app, message);
+        const auto outcome = call_raw(app, message);
         EXPECT_FALSE(outcome.ok) << message;
         EXPECT_EQ(outcome.value, "invalid IPC message") << message;
     }
+}
+
+TEST(App, OnlyCallsCarryingTheTopFramesKeyAreAnswered) {
+    FakePage page;
+    App app(AppBuilder{}, test_context(), page.link);
+    EXPECT_NE(bridge_script().find('"' + std::string(frame_key()) + '"'), std::string::npos);
+
+    const auto refused = Json("Command plugin:app|version not allowed by ACL");
+    EXPECT_EQ(call_raw(app, R"({"cmd":"plugin:app|version"})").value, refused);
+    EXPECT_EQ(call_raw(app, R"({"cmd":"plugin:app|version","frameKey":"0123"})").value, refused);
+    EXPECT_EQ(call_raw(app, R"({"cmd":"plugin:app|version","frameKey":null})").value, refused);
+    EXPECT_EQ(call(app, R"({"cmd":"plugin:app|version"})").value, "0.2.19");
 }
 
 TEST(App, EventsReachEveryListenerWithThePayloadAlone) {

@@ -49,10 +49,14 @@ private:
     fs::path program_;
 };
 
-Outcome call(const Plugin& plugin, const std::string& name, Json args) {
+// The scope the window's page gets for the opener family.
+const ScopeSet page_scope{
+    .allow = {{{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}}, .deny = {}};
+
+Outcome call(const Plugin& plugin, const std::string& name, Json args, ScopeSet scope = page_scope) {
     auto outcome = std::make_shared<Outcome>();
     CommandCall command{.name = name, .args = std::move(args), .resolver = testing::recording_resolver(outcome),
-                        .origin = {}, .open_channel = {}};
+                        .origin = {}, .open_channel = {}, .scope = std::move(scope)};
     EXPECT_TRUE(plugin.handle(command));
     return *outcome;
 }
@@ -90,6 +94,10 @@ TEST(Opener, RefusesAddressesOutsideItsSchemesAndANamedApplication) {
     }
     EXPECT_FALSE(call(plugin, "open_url", Json::object()).ok);
     EXPECT_FALSE(call(plugin, "open_url", {{"url", 5}}).ok);
+    // The scope decides: none opens nothing, and a denial outweighs an allowance.
+    EXPECT_FALSE(call(plugin, "open_url", {{"url", "https://example.com/"}}, {}).ok);
+    const ScopeSet denying{.allow = page_scope.allow, .deny = {{{"url", "https://example.com/*"}}}};
+    EXPECT_FALSE(call(plugin, "open_url", {{"url", "https://example.com/x"}}, denying).ok);
 
     // One allowed call afterwards: its line must be the only one the opener ever wrote.
     ASSERT_TRUE(call(plugin, "open_url", {{"url", "mailto:a@example.com"}}).ok);

@@ -28,11 +28,20 @@ bool greet_only(CommandCall& call) {
     return true;
 }
 
+// Grants "info" and "run" of the family tollan, and "info" of a family no plug-in serves.
+PermissionTable granting_main(std::initializer_list<const char*> names) {
+    PermissionTable table;
+    for (const auto* name : names) table.allowed[name] = {{.context = {}, .windows = {"main"}, .webviews = {}}};
+    return table;
+}
+
 Outcome route(const std::string& name, const std::string& origin = own_page, Json args = Json::object()) {
     FakePage page;
-    Router router({echo_plugin()}, greet_only, page.link);
+    Router router({echo_plugin()}, greet_only, page.link,
+                  granting_main({"plugin:tollan|info", "plugin:tollan|run", "plugin:nobody|info"}));
     auto outcome = std::make_shared<Outcome>();
-    router.dispatch(name, std::move(args), {.url = origin, .main_frame = true}, testing::recording_resolver(outcome));
+    router.dispatch(name, std::move(args), {.url = origin, .main_frame = true, .window = "main"},
+                    testing::recording_resolver(outcome));
     return *outcome;
 }
 
@@ -50,7 +59,8 @@ TEST(Router, RoutesByNameAndAnswersEveryCall) {
         {"greet ", own_page, false, "Command greet  not found"},
         {"plugin:tollan|run", own_page, false, "Command run not found"},
         {"plugin:nobody|info", own_page, false, "Command info not found"},
-        {"plugin:tollan", own_page, false, "Command plugin:tollan not found"},
+        {"plugin:tollan|maintain", own_page, false, "Command plugin:tollan|maintain not allowed by ACL"},
+        {"plugin:tollan", own_page, false, "Command plugin:tollan not allowed by ACL"},
         {"greet", "https://example.com/", false, "Command greet not allowed by ACL"},
         {"plugin:tollan|info", "vale://localhost.evil/x", false, "Command plugin:tollan|info not allowed by ACL"},
         {"greet", "", false, "Command greet not allowed by ACL"},
@@ -70,8 +80,8 @@ TEST(Router, AChannelOpenedByAHandlerReachesThePageCallback) {
         channel.send("progress");
         call.resolver.resolve(nullptr);
         return true;
-    }, page.link);
-    router.dispatch("stream", {{channel_reference_key, 42}}, {.url = own_page, .main_frame = true},
+    }, page.link, {});
+    router.dispatch("stream", {{channel_reference_key, 42}}, {.url = own_page, .main_frame = true, .window = "main"},
                     testing::recording_resolver(std::make_shared<Outcome>()));
     const std::vector<std::string> expected{
         R"(window.__QUILL_INTERNALS__.runCallback(42, {"index":0,"message":"progress"});)",

@@ -14,7 +14,11 @@ export function installFakeShell(answer: NativeSide): void {
   (window as unknown as { webkit: unknown }).webkit = {
     messageHandlers: {
       quill: {
-        postMessage: async (body: string) => JSON.stringify(await handler.native(JSON.parse(body))),
+        // The frame key is the shell's own check; the native side under test sees the call.
+        postMessage: async (body: string) => {
+          const { cmd, args } = JSON.parse(body);
+          return JSON.stringify(await handler.native({ cmd, args }));
+        },
       },
     },
   };
