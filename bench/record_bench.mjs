@@ -51,7 +51,10 @@ export async function recordMeasures(appBinary) {
       console.log(`  reader through the file commands ${readerMs.toFixed(1)} ms`);
       console.log(`  the reader over the same texts in memory ${inMemoryMs.toFixed(1)} ms`);
       console.log(`  plain JSON.parse of the same lines ${plainParseMs.toFixed(1)} ms`);
-      console.log(`  statistics and review queue ${recompute.ms.toFixed(1)} ms (median of ${recomputeRounds}, ${recompute.reviewItems} items due)`);
+      console.log(
+        `  statistics and review queue ${recompute.ms.toFixed(1)} ms: statistics ${recompute.statisticsMs.toFixed(1)} ms, ` +
+          `review queue ${recompute.reviewQueueMs.toFixed(1)} ms with ${recompute.reviewItems} items due (medians of ${recomputeRounds})`,
+      );
       return [
         { measure: "study record read ÷ plain JSON.parse", result: `${(readerMs / plainParseMs).toFixed(2)}×`, target: "≤ 3×", met: readerMs <= 3 * plainParseMs },
         { measure: "statistics and review queue recomputed", result: `${recompute.ms.toFixed(1)} ms`, target: "< 100 ms", met: recompute.ms < 100 },

@@ -67,19 +67,27 @@ const measures = {
     return medianMs(rounds, () => log.readAll());
   },
 
-  /** Statistics and the day's review queue over the loaded record, as of `nowIso`. */
+  /** Statistics and the day's review queue over the loaded record, as of `nowIso`: both, and each alone. */
   async recompute(rounds: number, nowIso: string) {
     const now = new Date(nowIso);
     const deps = { ...defaultReviewLoadDeps, readEvents: async () => events };
-    const recompute = async () => {
+    const statistics = () => {
       weaknessAnalysis(events);
       progressSummary(events);
       studyStreak(events, nowIso);
       learnerLevel(events, deps.levelOfScore);
-      return loadReviewQueue(now, deps);
     };
-    const { review } = await recompute();
-    return { ms: await medianMs(rounds, recompute), reviewItems: review.items.length };
+    const reviewQueue = () => loadReviewQueue(now, deps);
+    const { review } = await reviewQueue();
+    return {
+      ms: await medianMs(rounds, async () => {
+        statistics();
+        await reviewQueue();
+      }),
+      statisticsMs: await medianMs(rounds, statistics),
+      reviewQueueMs: await medianMs(rounds, reviewQueue),
+      reviewItems: review.items.length,
+    };
   },
 };
 
