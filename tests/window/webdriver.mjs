@@ -79,6 +79,8 @@ export async function openSession(driver, binary) {
     execute: (script, args = []) => request("POST", `${session}/execute/sync`, { script, args }),
     /** Runs a script that settles through its last argument, the done callback. */
     executeAsync: (script, args = []) => request("POST", `${session}/execute/async`, { script, args }),
+    /** Loads `url` in the window, as far as the application's navigation policy lets it. */
+    navigate: (url) => request("POST", `${session}/url`, { url }),
     title: () => request("GET", `${session}/title`),
     url: () => request("GET", `${session}/url`),
     windowRect: () => request("GET", `${session}/window/rect`),
