@@ -28,10 +28,11 @@ export function createAuditLog(
     },
     async readAll() {
       const names = (await files.list(folder)).filter((name) => name.endsWith(".jsonl")).sort();
+      // All reads in flight at once: each is a separate round trip to the shell.
+      const texts = await Promise.all(names.map((name) => files.readText(`${folder}/${name}`)));
       const records: EventRecord[] = [];
-      for (const name of names) {
-        const text = await files.readText(`${folder}/${name}`);
-        for (const line of text.split("\n")) {
+      for (const [index, name] of names.entries()) {
+        for (const line of texts[index].split("\n")) {
           const record = parseLine(line.trim(), name);
           if (record) records.push(record);
         }
