@@ -54,7 +54,7 @@ inline constexpr const char* channel_reference_key = "__quillChannel";
 // Where a call came from, as the web view reports it.
 struct CallOrigin {
     std::string url;  // the address of the window's top frame
-    bool main_frame = false;  // the call came from that top frame, not from a frame inside it
+    bool main_frame = false;  // sent by the top frame's bridge, not by a frame inside the page
     std::string window;  // the calling window's label
 };
 

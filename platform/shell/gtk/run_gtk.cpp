@@ -53,7 +53,8 @@ Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptM
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto& session = *static_cast<Session*>(data);
     const char* uri = webkit_web_view_get_uri(session.view);
-    CallOrigin origin{.url = uri ? uri : "", .main_frame = false, .window = session.app->context().window.label};
+    // Whether the top frame sent it, the call's frame key tells (App::handle_message).
+    CallOrigin origin{.url = uri ? uri : "", .window = session.app->context().window.label};
     const auto text = jsc_value_is_string(message) ? take_string(jsc_value_to_string(message)) : std::string();
     session.app->handle_message(text, std::move(origin), reply_resolver(session, message, reply));
     return TRUE;
