@@ -1,33 +1,6 @@
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { serveDist, launchBrowser, openPage, saveScreenshot } from "./harness.mjs";
-
-// The file commands answered from a map inside the page, and a Claude backend hook so the page
-// counts as the desktop application.
-function desktopHooks(initialFiles) {
-  const files = new Map(Object.entries(initialFiles));
-  window.__quillFiles = files;
-  window.__quillClaudeBackendMock = {};
-  window.__quillBridgeMock = async (command, args) => {
-    switch (command) {
-      case "quill_fs_exists":
-        return files.has(args.path);
-      case "quill_fs_read_text":
-        if (!files.has(args.path)) throw `read failed for ${args.path}: No such file or directory (os error 2)`;
-        return files.get(args.path);
-      case "quill_fs_write_text":
-        files.set(args.path, args.content);
-        return null;
-      case "quill_fs_append_text":
-        files.set(args.path, (files.get(args.path) ?? "") + args.content);
-        return null;
-      case "quill_fs_list_dir":
-        return [];
-      default:
-        throw `unknown command: ${command}`;
-    }
-  };
-}
+import { browserSession, desktopMachine, saveScreenshot } from "./harness.mjs";
 
 const pages = [
   ["diagnostic", "ライブ診断"],
@@ -49,20 +22,11 @@ const pages = [
   ["badges", "バッジ"],
 ];
 
-let server;
-let browser;
-before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = browserSession();
 
 test("every navigation entry opens its page and home comes back", async () => {
-  const { page, context, outsideRequests, pageErrors } = await openPage(browser, server.origin, {
-    hooks: desktopHooks,
+  const { page, context, outsideRequests, pageErrors } = await session.open({
+    hooks: desktopMachine,
     hookArg: {},
   });
   await page.getByTestId("sidebar-nav").waitFor();
@@ -79,7 +43,7 @@ test("every navigation entry opens its page and home comes back", async () => {
 });
 
 test("the sidebar folds to its rail with the keyboard shortcut and back", async () => {
-  const { page, context } = await openPage(browser, server.origin, { hooks: desktopHooks, hookArg: {} });
+  const { page, context } = await session.open({ hooks: desktopMachine, hookArg: {} });
   await page.getByTestId("sidebar-nav").waitFor();
   const frame = page.locator(".vu-app");
   assert.equal(await frame.getAttribute("data-sidebar"), "open");
@@ -95,8 +59,8 @@ test("the sidebar folds to its rail with the keyboard shortcut and back", async 
 
 test("the home frame in both themes", async () => {
   for (const theme of ["light", "dark"]) {
-    const { page, context } = await openPage(browser, server.origin, {
-      hooks: desktopHooks,
+    const { page, context } = await session.open({
+      hooks: desktopMachine,
       hookArg: { ".quill/preferences.json": JSON.stringify({ theme }) },
     });
     await page.getByTestId("page-header").waitFor();
@@ -108,7 +72,7 @@ test("the home frame in both themes", async () => {
 });
 
 test("in a plain browser the frame opens at once with default preferences", async () => {
-  const { page, context, pageErrors } = await openPage(browser, server.origin);
+  const { page, context, pageErrors } = await session.open();
   await page.getByTestId("sidebar-nav").waitFor();
   assert.equal(await page.evaluate(() => document.documentElement.hasAttribute("data-theme")), false);
   assert.deepEqual(pageErrors, []);

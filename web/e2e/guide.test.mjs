@@ -1,30 +1,10 @@
 // The guide chat in a browser, over made-up guides and a chat whose replies the test advances
-// step by step. The showcase page is built here into e2e/out, so it never ships with the product build.
-import { test, before, after } from "node:test";
+// step by step, on the guide showcase page.
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
-import { serveDist, launchBrowser, openPage, saveScreenshot } from "./harness.mjs";
+import { browserSession, saveScreenshot } from "./harness.mjs";
 
-const webRoot = fileURLToPath(new URL("..", import.meta.url));
-const showcaseDist = fileURLToPath(new URL("./out/guide-showcase", import.meta.url));
-
-let server;
-let browser;
-before(async () => {
-  await build({
-    configFile: `${webRoot}vite.config.ts`,
-    root: fileURLToPath(new URL("./guide-showcase", import.meta.url)),
-    logLevel: "warn",
-    build: { outDir: showcaseDist, emptyOutDir: true },
-  });
-  server = await serveDist(showcaseDist);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = browserSession({ showcase: "guide-showcase" });
 
 // Outside addresses reach window.open when the page runs outside the desktop shell; record them.
 function recordOpenedAddresses() {
@@ -41,7 +21,7 @@ const shows = (locator, text) => locator.filter({ hasText: new RegExp(`^${text}$
 const step = (page, name, arg) => page.evaluate(([name, arg]) => window.__guideShowcase[name](arg), [name, arg]);
 
 test("the guide chat sends a starter, shows thinking dots while pending and streams the reply", async () => {
-  const { page, context, outsideRequests, pageErrors } = await openPage(browser, server.origin, {
+  const { page, context, outsideRequests, pageErrors } = await session.open({
     hooks: recordOpenedAddresses,
   });
   const panel = page.getByTestId("guide-chat");
@@ -111,7 +91,7 @@ test("the guide chat sends a starter, shows thinking dots while pending and stre
 });
 
 test("guides switch from the panel's menu; without pictures the glyph stands in", async () => {
-  const { page, context, pageErrors } = await openPage(browser, server.origin);
+  const { page, context, pageErrors } = await session.open();
   await page.getByTestId("guide-chat").waitFor();
   assert.equal(await page.getByTestId("guide-chat-name").textContent(), "案内");
   assert.equal(await page.getByTestId("guide-launch-name").textContent(), "AI");

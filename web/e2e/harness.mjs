@@ -1,5 +1,6 @@
 // Shared set-up of the browser tests: serves the built page from web/dist on 127.0.0.1
 // and drives Debian's Chromium through playwright-core. Nothing downloads a browser.
+import { before, after } from "node:test";
 import { createServer } from "node:http";
 import { readFile, mkdir } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
@@ -82,6 +83,108 @@ export async function openPage(browser, origin, { hooks, hookArg, viewport = { w
   await page.goto(`${origin}/index.html`);
   return { page, context, outsideRequests, pageErrors };
 }
+
+/**
+ * Serves a page and launches the browser before a test file's tests, and closes both after them.
+ * `showcase` names a page folder under e2e/ that is built first into e2e/out, so it never ships
+ * with the product build; without it the product build in web/dist is served.
+ */
+export function browserSession({ showcase } = {}) {
+  let server;
+  let browser;
+  before(async () => {
+    let root = distRoot;
+    if (showcase) {
+      root = join(screenshotDir, showcase);
+      const { build } = await import("vite");
+      await build({
+        configFile: join(webRoot, "vite.config.ts"),
+        root: join(webRoot, "e2e", showcase),
+        logLevel: "warn",
+        build: { outDir: root, emptyOutDir: true },
+      });
+    }
+    server = await serveDist(root);
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return {
+    get origin() {
+      return server.origin;
+    },
+    open: (options) => openPage(browser, server.origin, options),
+  };
+}
+
+/**
+ * A page hook that makes the page the desktop application: the shell's commands are answered from
+ * maps inside the page as the shell answers them (files, question pools, the backup export into
+ * Downloads), and outside links are collected in `__quillOpened` instead of opened.
+ */
+export function desktopMachine(initialFiles = {}) {
+  const files = new Map(Object.entries(initialFiles));
+  const pools = new Map();
+  const downloads = new Map();
+  Object.assign(window, {
+    __quillFiles: files,
+    __quillPools: pools,
+    __quillDownloads: downloads,
+    __quillOpened: [],
+    __quillClaudeBackendMock: {},
+  });
+  window.open = (url) => {
+    window.__quillOpened.push(String(url));
+    return null;
+  };
+  window.__quillBridgeMock = async (command, args) => {
+    switch (command) {
+      case "quill_fs_exists":
+        return files.has(args.path);
+      case "quill_fs_read_text":
+        if (!files.has(args.path)) throw `read failed for ${args.path}: No such file or directory (os error 2)`;
+        return files.get(args.path);
+      case "quill_fs_write_text":
+        files.set(args.path, args.content);
+        return null;
+      case "quill_fs_append_text":
+        files.set(args.path, (files.get(args.path) ?? "") + args.content);
+        return null;
+      case "quill_fs_list_dir": {
+        const prefix = `${args.path}/`;
+        const names = [...files.keys()].filter((name) => name.startsWith(prefix)).map((name) => name.slice(prefix.length).split("/")[0]);
+        return [...new Set(names)];
+      }
+      case "quill_pool_load":
+        return JSON.stringify(pools.get(args.part) ?? { examId: args.examId, part: args.part, questions: [], usedIds: [] });
+      case "quill_pool_save": {
+        const pool = JSON.parse(args.poolJson);
+        pools.set(pool.part, pool);
+        return null;
+      }
+      case "quill_backup_export":
+        downloads.set(args.fileName, args.content);
+        return `/home/learner/Downloads/${args.fileName}`;
+      default:
+        throw `unknown command: ${command}`;
+    }
+  };
+}
+
+/** The study record's day files holding these events, each file one JSON line an event. */
+export function auditFiles(events) {
+  const files = {};
+  for (const event of events) {
+    const path = `.quill/audit/${event.ts.slice(0, 10)}.jsonl`;
+    files[path] = (files[path] ?? "") + JSON.stringify(event) + "\n";
+  }
+  return files;
+}
+
+/** Answer choices keyed A, B, C, D in order. */
+export const choices = (texts) => texts.map((text, index) => ({ key: "ABCD"[index], text }));
 
 export async function saveScreenshot(page, name) {
   await mkdir(screenshotDir, { recursive: true });

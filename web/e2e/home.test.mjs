@@ -1,54 +1,12 @@
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { serveDist, launchBrowser, openPage, saveScreenshot } from "./harness.mjs";
-
-// The shell's commands answered from maps inside the page: the file commands, the question pools
-// (empty until saved) and the backup export into a Downloads map.
-function machineHooks(initialFiles) {
-  const files = new Map(Object.entries(initialFiles));
-  const pools = new Map();
-  const downloads = new Map();
-  Object.assign(window, { __quillFiles: files, __quillPools: pools, __quillDownloads: downloads, __quillClaudeBackendMock: {} });
-  window.__quillBridgeMock = async (command, args) => {
-    switch (command) {
-      case "quill_fs_exists":
-        return files.has(args.path);
-      case "quill_fs_read_text":
-        if (!files.has(args.path)) throw `read failed for ${args.path}: No such file or directory (os error 2)`;
-        return files.get(args.path);
-      case "quill_fs_write_text":
-        files.set(args.path, args.content);
-        return null;
-      case "quill_fs_append_text":
-        files.set(args.path, (files.get(args.path) ?? "") + args.content);
-        return null;
-      case "quill_fs_list_dir": {
-        const prefix = `${args.path}/`;
-        const names = [...files.keys()].filter((name) => name.startsWith(prefix)).map((name) => name.slice(prefix.length).split("/")[0]);
-        return [...new Set(names)];
-      }
-      case "quill_pool_load":
-        return JSON.stringify(pools.get(args.part) ?? { examId: args.examId, part: args.part, questions: [], usedIds: [] });
-      case "quill_pool_save": {
-        const pool = JSON.parse(args.poolJson);
-        pools.set(pool.part, pool);
-        return null;
-      }
-      case "quill_backup_export":
-        downloads.set(args.fileName, args.content);
-        return `/home/learner/Downloads/${args.fileName}`;
-      default:
-        throw `unknown command: ${command}`;
-    }
-  };
-}
+import { auditFiles, browserSession, choices, desktopMachine, saveScreenshot } from "./harness.mjs";
 
 const day = (offset) => new Date(Date.now() + offset * 86_400_000).toISOString().slice(0, 10);
 const at = (offset, time) => `${day(offset)}T${time}Z`;
 let serial = 0;
 const rec = (ts, context, type, payload) => ({ id: `seed${String(serial++).padStart(6, "0")}`, ts, context, type, taskId: null, sessionId: null, payload });
 
-const choices = (texts) => texts.map((text, index) => ({ key: "ABCD"[index], text }));
 const seededEvents = [
   rec(at(-6, "09:00:00"), "scoring", "diagnostic_graded", { diagnosticId: "d1", correctCount: 7, answeredCount: 12, partAccuracy: { 5: 0.75, 6: 0.5, 7: 0.5 } }),
   rec(at(-6, "09:00:00"), "scoring", "estimated_score_computed", { diagnosticId: "d1", examId: "toeic-lr", low: 480, high: 560, mid: 520, confidence: 0.5 }),
@@ -85,26 +43,12 @@ const seededEvents = [
   rec(at(0, "00:00:05"), "study", "study_answers_recorded", { surface: "weakness", answers: [] }),
   rec(at(0, "00:00:05"), "study", "study_test_graded", { testId: "w-2", correctCount: 3, questionCount: 4 }),
 ];
-const seededFiles = {};
-for (const event of seededEvents) {
-  const path = `.quill/audit/${event.ts.slice(0, 10)}.jsonl`;
-  seededFiles[path] = (seededFiles[path] ?? "") + JSON.stringify(event) + "\n";
-}
-seededFiles[".quill/learner/profile.json"] = JSON.stringify({ nickname: "Aki" });
+const seededFiles = { ...auditFiles(seededEvents), ".quill/learner/profile.json": JSON.stringify({ nickname: "Aki" }) };
 
-let server;
-let browser;
-before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = browserSession();
 
 test("home shows today's menu, level, streak and the day's review from the record", async () => {
-  const { page, context, outsideRequests, pageErrors } = await openPage(browser, server.origin, { hooks: machineHooks, hookArg: seededFiles });
+  const { page, context, outsideRequests, pageErrors } = await session.open({ hooks: desktopMachine, hookArg: seededFiles });
   await page.getByTestId("home-menu").waitFor();
   assert.equal(await page.getByTestId("home-menu").getAttribute("data-course"), "starter");
   assert.equal(await page.getByTestId("home-menu-weakness").getAttribute("data-done"), "true");
@@ -125,7 +69,7 @@ test("home shows today's menu, level, streak and the day's review from the recor
 });
 
 test("progress and history read the same record", async () => {
-  const { page, context, pageErrors } = await openPage(browser, server.origin, { hooks: machineHooks, hookArg: seededFiles });
+  const { page, context, pageErrors } = await session.open({ hooks: desktopMachine, hookArg: seededFiles });
   await page.getByTestId("nav-progress").click();
   await page.getByTestId("progress-score").waitFor();
   assert.equal(await page.getByTestId("progress-tests").innerText(), "4 回");
@@ -143,7 +87,7 @@ test("progress and history read the same record", async () => {
 });
 
 test("a backup written on one machine restores on a fresh one, adding only what is missing", async () => {
-  const source = await openPage(browser, server.origin, { hooks: machineHooks, hookArg: seededFiles });
+  const source = await session.open({ hooks: desktopMachine, hookArg: seededFiles });
   await source.page.getByTestId("account-button").click();
   await source.page.getByTestId("open-settings").click();
   await source.page.getByTestId("settings-nav-data").click();
@@ -155,7 +99,7 @@ test("a backup written on one machine restores on a fresh one, adding only what 
   assert.match(fileName, /^quillmere-vale-backup-\d{8}-\d{4}\.json$/);
   await source.context.close();
 
-  const target = await openPage(browser, server.origin, { hooks: machineHooks, hookArg: {} });
+  const target = await session.open({ hooks: desktopMachine, hookArg: {} });
   const { page } = target;
   await page.getByTestId("account-button").click();
   await page.getByTestId("open-settings").click();

@@ -1,36 +1,16 @@
-// The kit frame in a browser: both themes, the resize handle, and fonts from the page's own assets.
-// The showcase page is built here into e2e/out, so it never ships with the product build.
-import { test, before, after } from "node:test";
+// The kit frame in a browser, on the kit showcase page: both themes, the resize handle, and fonts
+// from the page's own assets.
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
-import { serveDist, launchBrowser, openPage, saveScreenshot } from "./harness.mjs";
+import { browserSession, saveScreenshot } from "./harness.mjs";
 
-const webRoot = fileURLToPath(new URL("..", import.meta.url));
-const showcaseDist = fileURLToPath(new URL("./out/kit-showcase", import.meta.url));
-
-let server;
-let browser;
-before(async () => {
-  await build({
-    configFile: `${webRoot}vite.config.ts`,
-    root: fileURLToPath(new URL("./kit-showcase", import.meta.url)),
-    logLevel: "warn",
-    build: { outDir: showcaseDist, emptyOutDir: true },
-  });
-  server = await serveDist(showcaseDist);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = browserSession({ showcase: "kit-showcase" });
 
 const colourOf = (page, selector, property) =>
   page.locator(selector).first().evaluate((element, name) => getComputedStyle(element)[name], property);
 
 test("the kit frame renders in both themes with its fonts from the page's own assets", async () => {
-  const { page, context, outsideRequests, pageErrors } = await openPage(browser, server.origin);
+  const { page, context, outsideRequests, pageErrors } = await session.open();
   await page.getByTestId("sidebar").waitFor();
   const loadedFamilies = await page.evaluate(async () => {
     await document.fonts.ready;
@@ -56,7 +36,7 @@ test("the kit frame renders in both themes with its fonts from the page's own as
   );
   assert.ok(fontRequests.length > 0, "the page asked for its fonts");
   for (const url of fontRequests) {
-    assert.ok(url.startsWith(`${server.origin}/assets/`) && url.endsWith(".woff2"), url);
+    assert.ok(url.startsWith(`${session.origin}/assets/`) && url.endsWith(".woff2"), url);
   }
   assert.deepEqual(outsideRequests, []);
   assert.deepEqual(pageErrors, []);
@@ -64,7 +44,7 @@ test("the kit frame renders in both themes with its fonts from the page's own as
 });
 
 test("kit rules win over utilities, and the kit stays light when only the system is dark", async () => {
-  const { page, context } = await openPage(browser, server.origin);
+  const { page, context } = await session.open();
   await page.emulateMedia({ colorScheme: "dark" });
   await page.getByTestId("sidebar").waitFor();
   const padding = await page.evaluate(() => {
@@ -80,7 +60,7 @@ test("kit rules win over utilities, and the kit stays light when only the system
 });
 
 test("the resize handle drags within the frame and folds to the rail", async () => {
-  const { page, context } = await openPage(browser, server.origin);
+  const { page, context } = await session.open();
   const handle = page.getByTestId("sidebar-resizer");
   await handle.waitFor();
   const box = await handle.boundingBox();

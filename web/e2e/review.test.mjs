@@ -1,84 +1,42 @@
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { serveDist, launchBrowser, openPage, saveScreenshot } from "./harness.mjs";
+import { auditFiles, browserSession, choices, desktopMachine, saveScreenshot } from "./harness.mjs";
 
-// The file commands answered from a map inside the page, seeded with a study record whose
-// wrongly answered questions are due for review.
-function seededRecordHooks(initialFiles) {
-  const files = new Map(Object.entries(initialFiles));
-  window.__quillFiles = files;
-  window.__quillClaudeBackendMock = {};
-  window.__quillBridgeMock = async (command, args) => {
-    switch (command) {
-      case "quill_fs_exists":
-        return files.has(args.path);
-      case "quill_fs_read_text":
-        if (!files.has(args.path)) throw `read failed for ${args.path}: No such file or directory (os error 2)`;
-        return files.get(args.path);
-      case "quill_fs_write_text":
-        files.set(args.path, args.content);
-        return null;
-      case "quill_fs_append_text":
-        files.set(args.path, (files.get(args.path) ?? "") + args.content);
-        return null;
-      case "quill_fs_list_dir": {
-        const prefix = `${args.path}/`;
-        return [...files.keys()].filter((name) => name.startsWith(prefix)).map((name) => name.slice(prefix.length));
-      }
-      default:
-        throw `unknown command: ${command}`;
-    }
-  };
-}
-
-const choices = (texts) => texts.map((text, index) => ({ key: "ABCD"[index], text }));
-const recorded = (question) =>
-  JSON.stringify({
-    id: `rec-${question.id}`,
-    ts: "2026-01-05T10:00:00Z",
-    context: "review",
-    type: "review_item_recorded",
-    taskId: null,
-    sessionId: null,
-    payload: { source: "study", question },
-  });
+const recorded = (question) => ({
+  id: `rec-${question.id}`,
+  ts: "2026-01-05T10:00:00Z",
+  context: "review",
+  type: "review_item_recorded",
+  taskId: null,
+  sessionId: null,
+  payload: { source: "study", question },
+});
 const script = "W: Did the new printers arrive?\nM: Yes, this morning. I'll set them up after lunch.";
-const seededRecord = {
-  ".quill/audit/2026-01-05.jsonl":
-    [
-      recorded({
-        id: "r-101", part: 5, stem: "The quarterly report must be ------- by Friday.", answer: "C", skill: "tense-voice", difficulty: 2,
-        choices: choices(["submit", "submitting", "submitted", "submits"]), explanation: "must be + 過去分詞 (受け身) です。",
-      }),
-      recorded({
-        id: "r-102", part: 5, stem: "Ms. Tanaka has worked here ------- 2019.", answer: "B", skill: "preposition", difficulty: 2,
-        choices: choices(["for", "since", "during", "until"]), explanation: "現在完了 + since + 起点です。",
-      }),
-      recorded({
-        id: "l-2", part: 3, setId: "set-printers", setNo: 2, script, stem: "What will the man do after lunch?", answer: "A", skill: "next-action",
-        choices: choices(["Install some equipment", "Order supplies", "Call a client", "Leave early"]),
-      }),
-      recorded({
-        id: "l-1", part: 3, setId: "set-printers", setNo: 1, script, stem: "What are the speakers discussing?", answer: "D", skill: "gist",
-        choices: choices(["A meeting", "A trip", "A budget", "New printers"]),
-      }),
-    ].join("\n") + "\n",
-};
+// Wrongly answered questions recorded for review, all due now.
+const seededRecord = auditFiles([
+  recorded({
+    id: "r-101", part: 5, stem: "The quarterly report must be ------- by Friday.", answer: "C", skill: "tense-voice", difficulty: 2,
+    choices: choices(["submit", "submitting", "submitted", "submits"]), explanation: "must be + 過去分詞 (受け身) です。",
+  }),
+  recorded({
+    id: "r-102", part: 5, stem: "Ms. Tanaka has worked here ------- 2019.", answer: "B", skill: "preposition", difficulty: 2,
+    choices: choices(["for", "since", "during", "until"]), explanation: "現在完了 + since + 起点です。",
+  }),
+  recorded({
+    id: "l-2", part: 3, setId: "set-printers", setNo: 2, script, stem: "What will the man do after lunch?", answer: "A", skill: "next-action",
+    choices: choices(["Install some equipment", "Order supplies", "Call a client", "Leave early"]),
+  }),
+  recorded({
+    id: "l-1", part: 3, setId: "set-printers", setNo: 1, script, stem: "What are the speakers discussing?", answer: "D", skill: "gist",
+    choices: choices(["A meeting", "A trip", "A budget", "New printers"]),
+  }),
+]);
 
-let server;
-let browser;
-before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = browserSession();
 
 test("due questions are reviewed, graded and moved on", async () => {
-  const { page, context, outsideRequests, pageErrors } = await openPage(browser, server.origin, {
-    hooks: seededRecordHooks,
+  const { page, context, outsideRequests, pageErrors } = await session.open({
+    hooks: desktopMachine,
     hookArg: seededRecord,
   });
   await page.getByTestId("nav-review").click();

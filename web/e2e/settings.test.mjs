@@ -1,48 +1,13 @@
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { serveDist, launchBrowser, openPage, saveScreenshot } from "./harness.mjs";
-
-// File commands answered from a map inside the page; outside links are collected instead of opened.
-function desktopHooks(initialFiles) {
-  const files = new Map(Object.entries(initialFiles));
-  window.__quillFiles = files;
-  window.__quillOpened = [];
-  window.open = (url) => {
-    window.__quillOpened.push(String(url));
-    return null;
-  };
-  window.__quillClaudeBackendMock = {};
-  window.__quillBridgeMock = async (command, args) => {
-    switch (command) {
-      case "quill_fs_exists":
-        return files.has(args.path);
-      case "quill_fs_read_text":
-        if (!files.has(args.path)) throw `read failed for ${args.path}: No such file or directory (os error 2)`;
-        return files.get(args.path);
-      case "quill_fs_write_text":
-        files.set(args.path, args.content);
-        return null;
-      default:
-        throw `unknown command: ${command}`;
-    }
-  };
-}
+import { browserSession, desktopMachine, saveScreenshot } from "./harness.mjs";
 
 const sections = ["account", "data", "tutor", "engines", "display", "about"];
 
-let server;
-let browser;
-before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = browserSession();
 
 async function openSettings(files = {}) {
-  const opened = await openPage(browser, server.origin, { hooks: desktopHooks, hookArg: files });
+  const opened = await session.open({ hooks: desktopMachine, hookArg: files });
   const { page } = opened;
   await page.getByTestId("account-button").click();
   await page.getByTestId("open-settings").click();
