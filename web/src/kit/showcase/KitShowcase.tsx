@@ -12,6 +12,9 @@ import {
   SidebarResizer,
   Wordmark,
   clampSidebarWidth,
+  sidebarDefaultWidth,
+  sidebarMaxWidth,
+  sidebarMinWidth,
   type NavSection,
 } from "..";
 
@@ -75,10 +78,10 @@ export function KitShowcase() {
       {!collapsed && (
         <SidebarResizer
           width={preview ?? width}
-          min={200}
-          max={420}
-          defaultWidth={200}
-          onPreview={(proposed) => setPreview(Math.min(420, Math.max(200, proposed)))}
+          min={sidebarMinWidth}
+          max={sidebarMaxWidth}
+          defaultWidth={sidebarDefaultWidth}
+          onPreview={(proposed) => setPreview(Math.min(sidebarMaxWidth, Math.max(sidebarMinWidth, proposed)))}
           onCommit={(proposed) => {
             setPreview(null);
             setWidth(clampSidebarWidth(proposed));

@@ -12,11 +12,13 @@ import {
   clampSidebarWidth,
   matchesShortcut,
   platformOf,
+  sidebarDefaultWidth,
+  sidebarMaxWidth,
+  sidebarMinWidth,
   sidebarShortcut,
 } from "../../kit";
 import { saveAppPreferences } from "../preferences/appPreferences";
 import { laterServices } from "../services/laterServices";
-import { sidebarWidthDefault } from "../store/appState";
 import { patchAppState, useAppState } from "../store/appStore";
 import { retryStartApp, startApp } from "../startup/appStartup";
 import { ErrorBoundary } from "./ErrorBoundary";
@@ -27,8 +29,6 @@ import { PageScreen } from "./screens";
 import { SetupScreen } from "./SetupScreen";
 
 const railWidth = 56;
-const sidebarMinWidth = 200;
-const sidebarMaxWidth = 420;
 
 const platform = platformOf(typeof navigator === "undefined" ? "" : navigator.platform);
 
@@ -112,7 +112,7 @@ export function AppShell() {
           width={width}
           min={sidebarMinWidth}
           max={sidebarMaxWidth}
-          defaultWidth={sidebarWidthDefault}
+          defaultWidth={sidebarDefaultWidth}
           onPreview={(proposed) => setWidthPreview(Math.min(sidebarMaxWidth, Math.max(sidebarMinWidth, proposed)))}
           onCommit={(proposed) => {
             setWidthPreview(null);

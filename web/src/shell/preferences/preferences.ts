@@ -1,8 +1,8 @@
 import { z } from "zod";
-import { clampSidebarWidth } from "../../kit";
+import { clampSidebarWidth, sidebarDefaultWidth } from "../../kit";
 import { mainAiOf, normaliseModel, normaliseModelProfiles } from "./modelRules";
 import { normalisePersonaId } from "./personaIds";
-import { sidebarWidthDefault, type AppState } from "../store/appState";
+import type { AppState } from "../store/appState";
 
 /** Each stored field with the values it may hold; the order is the order in which they are written. */
 const fieldSchemas = {
@@ -92,7 +92,7 @@ export function preferencesIntoState(state: AppState, loaded: LoadedPreferences)
     persona: normalisePersonaId(record.persona),
     personaPicked: record.personaPicked ?? false,
     theme: record.theme ?? "light",
-    sidebarWidth: clampSidebarWidth(record.sidebarWidth ?? sidebarWidthDefault),
+    sidebarWidth: clampSidebarWidth(record.sidebarWidth ?? sidebarDefaultWidth),
     telemetry: record.telemetry ?? !telemetryUnreadable,
     announcementsRead: record.announcementsRead ?? [],
     introducedVersion: record.introducedVersion ?? null,
@@ -111,7 +111,7 @@ export function preferencesOf(state: AppState): Preferences {
     persona: state.persona,
     personaPicked: state.personaPicked,
     theme: state.theme,
-    ...(state.sidebarWidth !== sidebarWidthDefault ? { sidebarWidth: state.sidebarWidth } : {}),
+    ...(state.sidebarWidth !== sidebarDefaultWidth ? { sidebarWidth: state.sidebarWidth } : {}),
     telemetry: state.telemetry,
     announcementsRead: state.announcementsRead,
     ...(state.introducedVersion !== null ? { introducedVersion: state.introducedVersion } : {}),

@@ -1,11 +1,10 @@
 import type { MainAi, ModelProfiles } from "../preferences/modelRules";
 import type { PersonaId } from "../preferences/personaIds";
 import type { Locale } from "../../i18n/locale";
+import { sidebarDefaultWidth } from "../../kit";
 
 export type Theme = "light" | "dark" | "system";
 export type Effort = "low" | "medium" | "high" | "xhigh" | "max";
-
-export const sidebarWidthDefault = 200;
 
 export interface AccountUser {
   id: string;
@@ -118,7 +117,7 @@ export function initialAppState(): AppState {
     persona: "clio",
     personaPicked: false,
     theme: "light",
-    sidebarWidth: sidebarWidthDefault,
+    sidebarWidth: sidebarDefaultWidth,
     telemetry: true,
     announcements: [],
     announcementsRead: [],
