@@ -4,8 +4,7 @@ import type { PageId } from "../../shell/frame/navigationTable";
 import { useAppState } from "../../shell/store/appStore";
 import { RecordErrorCard } from "../recordView/RecordErrorCard";
 import { useStudyRecord } from "../recordView/useStudyRecord";
-import { defaultReviewLoadDeps } from "../review/loadReviewQueue";
-import { learnerLevel } from "../statistics/learnerLevel";
+import { learnerLevel, levelForScore } from "../statistics/learnerLevel";
 import { studyStreak } from "../statistics/streak";
 import { LevelCard } from "./LevelCard";
 import { MoreActivities } from "./MoreActivities";
@@ -21,7 +20,7 @@ export function HomeScreen({ onNavigate }: { onNavigate?: (page: PageId) => void
   const record = useStudyRecord();
   const signedIn = useAppState().account !== null;
   const { events } = record;
-  const level = record.phase === "ready" ? learnerLevel(events, defaultReviewLoadDeps.levelOfScore) : null;
+  const level = record.phase === "ready" ? learnerLevel(events, levelForScore) : null;
   const menu = level && buildTodayMenu(level, events, startOfLocalDay(new Date()), { signedIn });
 
   return (

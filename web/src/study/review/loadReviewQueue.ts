@@ -3,7 +3,7 @@ import { ReviewItemRecorded, type BankReference, type ReviewQuestion } from "../
 import { studyRecord } from "../../record/studyRecord";
 import { toIsoMillis } from "../../record/timeText";
 import { listeningParts } from "../examDefinition";
-import { learnerLevel, type LevelOfScore } from "../statistics/learnerLevel";
+import { learnerLevel, levelForScore, type LevelOfScore } from "../statistics/learnerLevel";
 import { studyBand } from "../statistics/weakness";
 import { reviewContentSources, type ReviewContentSources } from "./contentSources";
 import { buildReviewQueue, reviewDailyLimit, type ReviewQueue } from "./queue";
@@ -82,16 +82,6 @@ export async function loadReviewQueue(
   });
   return { review, droppedIds };
 }
-
-// Course thresholds of the learner level; kept beside review until the placement module offers them.
-const levelForScore: LevelOfScore = (score) =>
-  score < 225
-    ? { cefr: "A1", course: "foundation" }
-    : score < 550
-      ? { cefr: "A2", course: "starter" }
-      : score < 785
-        ? { cefr: "B1", course: "standard" }
-        : { cefr: "B2+", course: "advanced" };
 
 export const defaultReviewLoadDeps: ReviewLoadDeps = {
   readEvents: () => studyRecord().readAll(),

@@ -18,6 +18,16 @@ export interface LearnerLevel {
 
 export type LevelOfScore = (score: number) => { cefr: string; course: string };
 
+/** The CEFR level and course that an estimated score stands for. */
+export const levelForScore: LevelOfScore = (score) =>
+  score < 225
+    ? { cefr: "A1", course: "foundation" }
+    : score < 550
+      ? { cefr: "A2", course: "starter" }
+      : score < 785
+        ? { cefr: "B1", course: "standard" }
+        : { cefr: "B2+", course: "advanced" };
+
 /** The matching record with the latest parsed time; on equal times the later one in the list. */
 export function latestEvent<Payload>(
   events: readonly EventRecord[],

@@ -7,6 +7,7 @@ import {
   difficultyRank,
   knownWorkingBand,
   learnerLevel,
+  levelForScore,
   pickFollowUps,
   pickSkillQuestions,
   progressSummary,
@@ -190,6 +191,19 @@ describe("learner level", () => {
       cefr: "B1", course: "standard", source: "legacy", purpose: null, focus: null,
     });
     expect(learnerLevel([], levelOfScore)).toBeNull();
+  });
+
+  it.each([
+    [0, "A1", "foundation"],
+    [224, "A1", "foundation"],
+    [225, "A2", "starter"],
+    [549, "A2", "starter"],
+    [550, "B1", "standard"],
+    [784, "B1", "standard"],
+    [785, "B2+", "advanced"],
+    [990, "B2+", "advanced"],
+  ])("a score of %i is %s, course %s", (score, cefr, course) => {
+    expect(levelForScore(score)).toEqual({ cefr, course });
   });
 });
 
