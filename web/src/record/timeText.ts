@@ -12,6 +12,11 @@ export function toIsoMillis(date: Date): string {
   return date.toISOString();
 }
 
+/** Local midnight of the day holding `now`, as an ISO instant: the learner's day starts there. */
+export function startOfLocalDay(now: Date): string {
+  return toIsoMillis(new Date(now.getFullYear(), now.getMonth(), now.getDate()));
+}
+
 // A fraction is tolerated: records pulled from the cloud or restored keep the ts they came with.
 const TIME_TEXT = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d{1,9})?Z$/;
 

@@ -1,5 +1,5 @@
 import { translate } from "../../i18n/translate";
-import { nowTimeText } from "../../record/timeText";
+import { nowTimeText, startOfLocalDay } from "../../record/timeText";
 import type { PageId } from "../../shell/frame/navigationTable";
 import { useAppState } from "../../shell/store/appStore";
 import { RecordErrorCard } from "../recordView/RecordErrorCard";
@@ -12,7 +12,7 @@ import { onboardingUnlocks } from "./onboarding";
 import { PlacementPrompt } from "./PlacementPrompt";
 import { ReviewDueCard } from "./ReviewDueCard";
 import { StreakCard } from "./StreakCard";
-import { buildTodayMenu, startOfLocalDay } from "./todayMenu";
+import { buildTodayMenu } from "./todayMenu";
 import { TodayMenuCard } from "./TodayMenuCard";
 
 /** Where the learner stands and what to do today, rebuilt from the study record on every visit. */

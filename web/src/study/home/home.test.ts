@@ -1,7 +1,8 @@
 import type { EventRecord } from "../../record/eventRecord";
+import { startOfLocalDay } from "../../record/timeText";
 import { focusLabel } from "./levelTexts";
 import { onboardingUnlocks } from "./onboarding";
-import { buildTodayMenu, dayNumber, listeningStartPart, menuItemIds, startOfLocalDay } from "./todayMenu";
+import { buildTodayMenu, dayNumber, listeningStartPart, menuItemIds } from "./todayMenu";
 
 process.env.TZ = "Asia/Tokyo";
 

@@ -96,11 +96,6 @@ export function dayNumber(iso: string): number {
   return Math.floor(Date.parse(iso) / DAY_MS);
 }
 
-/** Local midnight of the day holding `now`, as an ISO instant: today's menu starts there. */
-export function startOfLocalDay(now: Date): string {
-  return new Date(now.getFullYear(), now.getMonth(), now.getDate()).toISOString();
-}
-
 export function buildTodayMenu(
   level: Pick<LearnerLevel, "course" | "purpose">,
   events: readonly EventRecord[],

@@ -1,7 +1,7 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { ReviewItemRecorded, type BankReference, type ReviewQuestion } from "../../record/catalogue";
 import { studyRecord } from "../../record/studyRecord";
-import { toIsoMillis } from "../../record/timeText";
+import { startOfLocalDay, toIsoMillis } from "../../record/timeText";
 import { listeningParts } from "../examDefinition";
 import { learnerLevel, levelForScore, type LevelOfScore } from "../statistics/learnerLevel";
 import { studyBand } from "../statistics/weakness";
@@ -60,11 +60,6 @@ export async function loadRehydratedEvents(
     }
   }
   return rehydrateReviewEvents(events, (id) => known.get(id) ?? null, { listeningParts });
-}
-
-/** Local midnight of the day holding `now`, as an ISO instant: the day's budget starts there. */
-function startOfLocalDay(now: Date): string {
-  return toIsoMillis(new Date(now.getFullYear(), now.getMonth(), now.getDate()));
 }
 
 /** The day's review queue; rejects when the study record cannot be read. */
