@@ -1,5 +1,4 @@
-/** The one command call this client needs of the IPC bridge. */
-export type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
+import type { Invoke } from "../shell/ipc/bridge";
 
 /** Page-side client of the five file commands; paths are relative to the data root. */
 export interface DataFiles {

@@ -1,4 +1,4 @@
-import { IpcBridge } from "../../shell/ipc/bridge";
+import { IpcBridge, type Invoke } from "../../shell/ipc/bridge";
 import { QuestionPool } from "../schemas";
 
 export interface PoolClient {
@@ -8,11 +8,9 @@ export interface PoolClient {
   save(pool: QuestionPool): Promise<void>;
 }
 
-export type PoolInvoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
-
 export const emptyPool = (examId: string, part: number): QuestionPool => ({ examId, part, questions: [], usedIds: [] });
 
-export function createPoolClient(invoke: PoolInvoke): PoolClient {
+export function createPoolClient(invoke: Invoke): PoolClient {
   return {
     async load(examId, part) {
       try {

@@ -4,6 +4,8 @@ import { shellInternals } from "./internals";
 import type { UnlistenFn } from "./event";
 
 export type { UnlistenFn };
+/** A command call as the bridge makes it; clients of the commands take one, so tests can answer instead. */
+export type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
 export type BridgeMock = (cmd: string, args: Record<string, unknown>) => unknown;
 export type BridgeListen = <T>(event: string, handler: (payload: T) => void) => UnlistenFn | Promise<UnlistenFn>;
 
