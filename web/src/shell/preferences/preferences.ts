@@ -39,8 +39,6 @@ export interface LoadedPreferences {
   rejected: FieldName[];
 }
 
-export const noPreferences: LoadedPreferences = { record: {}, file: "missing", rejected: [] };
-
 const CODE_FENCE = /^```(?:json)?\r?\n([\s\S]*)\r?\n```$/;
 
 function withoutCodeFence(text: string): string {
@@ -68,10 +66,6 @@ export function parsePreferences(text: string): Omit<LoadedPreferences, "file"> 
     else rejected.push(name);
   }
   return { record: record as Preferences, rejected };
-}
-
-export function isEmptyRecord(record: Preferences): boolean {
-  return Object.keys(record).length === 0;
 }
 
 /** The loaded preferences copied into the store state; keys the file does not speak for keep their value. */

@@ -1,4 +1,5 @@
 import type { DataFiles } from "../../record/dataFiles";
+import { toTimeText } from "../../record/timeText";
 import { clock, type Clock } from "../clock/clock";
 import { parsePreferences, type LoadedPreferences, type Preferences } from "./preferences";
 
@@ -10,7 +11,7 @@ const readRetryMs = 250;
 
 /** Where a damaged or unreadable preferences file is kept before the first save replaces it. */
 export function asideCopyPath(at: Date): string {
-  const stamp = at.toISOString().replace(/\.\d{3}Z$/, "Z").replace(/[-:]/g, "");
+  const stamp = toTimeText(at).replace(/[-:]/g, "");
   return `.quill/preferences.kept-${stamp}.json`;
 }
 
