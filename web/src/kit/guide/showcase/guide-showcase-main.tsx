@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "../../../styles/index.css";
-import { GuideShowcase } from "./GuideShowcase";
+import { GuideShowcase } from "./guide-showcase";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
