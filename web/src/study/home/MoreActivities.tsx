@@ -2,6 +2,7 @@ import { markText, translate } from "../../i18n/translate";
 import { Card, cn } from "../../kit";
 import type { PageId } from "../../shell/frame/navigationTable";
 import { onboardingSteps } from "./onboarding";
+import { PageLinkCard } from "./PageLinkCard";
 
 const tracks: Array<{ page: PageId; glyph: string; title: string; detail: string }> = [
   {
@@ -80,21 +81,14 @@ export function MoreActivities({ unlocked, onNavigate }: MoreActivitiesProps) {
           })}
         </div>
 
-        <Card>
-          <button
-            type="button"
-            data-testid="home-debrief"
-            title={translate("ふり返りルームへ")}
-            onClick={() => onNavigate?.("debrief")}
-            className="flex w-full items-center gap-3 rounded-lg p-4 text-left hover:bg-muted"
-          >
-            <span aria-hidden className="text-2xl">
-              🗣️
-            </span>
-            <span className="flex-1 text-sm font-medium">{translate("本番や模試を受けた？ 会話でふり返って記録しよう")}</span>
-            <span className="text-sm text-primary">{translate("ふり返る →")}</span>
-          </button>
-        </Card>
+        <PageLinkCard
+          testId="home-debrief"
+          glyph="🗣️"
+          hint={translate("ふり返りルームへ")}
+          label={translate("本番や模試を受けた？ 会話でふり返って記録しよう")}
+          action={translate("ふり返る →")}
+          onClick={() => onNavigate?.("debrief")}
+        />
         {/* XP and badges join with the learning cycle. */}
       </div>
     </details>
