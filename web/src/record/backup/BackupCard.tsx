@@ -2,13 +2,11 @@ import { useState, type ChangeEvent } from "react";
 import { formatDateTime, formatNumber } from "../../i18n/format";
 import { translate } from "../../i18n/translate";
 import { Button } from "../../kit";
+import { failureText } from "../../shell/ipc/bridge";
 import { SettingsCard } from "../../shell/settings/kit/SettingsCard";
 import { exportBackup } from "./exportBackup";
 import { applyRestore, prepareRestore, type PreparedRestore } from "./restoreBackup";
 import { revealInFolder } from "./revealInFolder";
-
-/** A command fails with a plain text, everything else with an error object. */
-const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 export function BackupCard() {
   const [busy, setBusy] = useState(false);

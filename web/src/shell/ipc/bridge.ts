@@ -16,6 +16,11 @@ declare global {
   }
 }
 
+/** What a call failed with, as text: a command fails with a plain text, the page with an error object. */
+export function failureText(failure: unknown): string {
+  return failure instanceof Error ? failure.message : String(failure);
+}
+
 export const IpcBridge = {
   /** Calls a command; rejects with exactly what the native side (or the mock) failed with. */
   async invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import type { EventRecord } from "../../record/eventRecord";
 import { studyRecord } from "../../record/studyRecord";
+import { failureText } from "../../shell/ipc/bridge";
 
 export type RecordRead =
   | { phase: "loading"; events: readonly EventRecord[] }
@@ -21,8 +22,7 @@ export function useStudyRecord(read: () => Promise<EventRecord[]> = () => studyR
     let open = true;
     read().then(
       (events) => open && setState({ phase: "ready", events }),
-      (failure: unknown) =>
-        open && setState({ phase: "failed", events: empty, error: failure instanceof Error ? failure.message : String(failure) }),
+      (failure: unknown) => open && setState({ phase: "failed", events: empty, error: failureText(failure) }),
     );
     return () => {
       open = false;
