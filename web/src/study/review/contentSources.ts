@@ -12,7 +12,7 @@ export interface ReviewContentSources {
 }
 
 // The built-in reading pools stand in for the stored pools, which are seeded from them, until
-// the question-pool client exists; the downloaded bank has no reader yet and gives nothing.
+// start-up seeds the stored pools; the downloaded bank has no reader yet and gives nothing.
 export const reviewContentSources: ReviewContentSources = {
   readingPool: async (part) => readingContent().find((pool) => pool.part === part)?.questions ?? [],
   builtInListening: () => listeningContent(),
