@@ -6,6 +6,7 @@
 #include <expected>
 #include <iostream>
 #include <optional>
+#include <source_location>
 #include <string>
 
 #include "config/builtin_config.h"
@@ -44,7 +45,10 @@ std::expected<BuiltConfig, std::string> build_config_on_large_stack(config::Embe
         [](void* data) -> void* {
             auto& job = *static_cast<ConfigJob*>(data);
             job.result = config::build_config(job.assets);
-            if (!*job.result) std::cerr << "configuration: " << job.result->error() << '\n';
+            if (!*job.result) {
+                crash::record_fatal_error(job.result->error());
+                std::cerr << "configuration: " << job.result->error() << '\n';
+            }
             return nullptr;
         },
         &job);
@@ -52,6 +56,13 @@ std::expected<BuiltConfig, std::string> build_config_on_large_stack(config::Embe
     if (error != 0) return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
     pthread_join(thread, nullptr);
     return std::move(*job.result);
+}
+
+// A start-up failure is a fatal error: recorded like a crash, reported, and the end of the process.
+int fail_startup(const std::string& message, std::source_location where = std::source_location::current()) {
+    crash::record_fatal_error(message, where);
+    std::cerr << message << '\n';
+    return startup_failure;
 }
 
 shell::Context shell_context(const config::BuiltinConfig& built) {
@@ -101,10 +112,7 @@ int run(TestHooks hooks) {
     builder.invoke_handler(command_handler(runtime));
 
     auto built = build_config_on_large_stack(config::web_assets());
-    if (!built) {
-        std::cerr << built.error() << '\n';
-        return startup_failure;
-    }
+    if (!built) return fail_startup(built.error());
     if (!*built) {
         std::cerr << "building the generated configuration failed during creation\n";
         return startup_failure;
@@ -116,10 +124,7 @@ int run(TestHooks hooks) {
     auto ran = shell::run_app(std::move(builder), std::move(context),
                               {.allow_automation = hooks.allow_automation,
                                .outside_test_origin = hooks.outside_test_origin});
-    if (!ran) {
-        std::cerr << "error while running the application: " << ran.error() << '\n';
-        return startup_failure;
-    }
+    if (!ran) return fail_startup("error while running the application: " + ran.error());
     return 0;
 }
 
