@@ -10,7 +10,7 @@ export {
   builtInReadingIds,
 } from "./accessors";
 export { listeningPartRules, listeningPartNames, spokenText, shownScript, type ListeningPartRules } from "./listeningPresentation";
-export { storageAudioUrl, cloudBackendUrl } from "./audioAddress";
+export { storageAudioUrl } from "./audioAddress";
 export {
   placementAreas,
   type Overlay,

@@ -1,3 +1,4 @@
+// Without a setting an address points nowhere, so nothing reaches a guessed host.
 const placeholderOrigin = "https://quillmere-vale.invalid";
 
 /** The maker's web service: an https origin fixed when the page is built (VITE_WEB_SERVICE_ORIGIN). */
@@ -9,3 +10,9 @@ export function webServiceOrigin(configured: string | undefined): string {
 }
 
 export const webServiceBaseUrl = webServiceOrigin(import.meta.env.VITE_WEB_SERVICE_ORIGIN);
+
+/** The cloud backend's origin, fixed when the page is built (VITE_CLOUD_BACKEND_URL). */
+export function cloudBackendUrl(): string {
+  const configured = import.meta.env.VITE_CLOUD_BACKEND_URL as string | undefined;
+  return configured ? new URL(configured).origin : placeholderOrigin;
+}
