@@ -1,6 +1,7 @@
 import { z } from "zod";
 import { CurriculumGenerated, DiagnosticResultRecorded, GoalSet, SprintRetrospectiveRecorded, type EventType } from "../../record/catalogue";
 import type { EventRecord } from "../../record/eventRecord";
+import { partAccuracyEntries, type PartAccuracy } from "../statistics/progressSummary";
 
 // Each entry is checked on its own: a malformed payload drops that entry, never the screen.
 const DiagnosticEntry = z.object({
@@ -42,8 +43,7 @@ const CurriculumEntry = z.object({
 
 export type DiagnosticHistoryEntry = Omit<z.infer<typeof DiagnosticEntry>, "partAccuracy"> & {
   ts: string;
-  /** The payload's map from part to ratio, as entries sorted by part. */
-  partAccuracy: Array<{ part: number; accuracy: number }>;
+  partAccuracy: PartAccuracy[];
 };
 export type RetrospectiveHistoryEntry = z.infer<typeof RetrospectiveEntry> & { ts: string };
 export type GoalHistoryEntry = z.infer<typeof GoalEntry> & { ts: string };
@@ -76,9 +76,7 @@ export const diagnosticHistory = (events: readonly EventRecord[]): DiagnosticHis
   newestFirst(events, DiagnosticResultRecorded, DiagnosticEntry, (payload, ts) => ({
     ...payload,
     ts,
-    partAccuracy: Object.entries(payload.partAccuracy)
-      .map(([part, accuracy]) => ({ part: Number(part), accuracy }))
-      .sort((a, b) => a.part - b.part),
+    partAccuracy: partAccuracyEntries(payload.partAccuracy),
   }));
 
 export const retrospectiveHistory = (events: readonly EventRecord[]): RetrospectiveHistoryEntry[] =>

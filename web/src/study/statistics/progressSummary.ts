@@ -15,6 +15,11 @@ export interface ReportedScore {
   ts: string;
 }
 
+export interface PartAccuracy {
+  part: number;
+  accuracy: number;
+}
+
 export interface ProgressSummary {
   latestScore: ScoreEstimate | null;
   scoreHistory: ScoreEstimate[];
@@ -22,8 +27,15 @@ export interface ProgressSummary {
   questionsAnswered: number;
   overallAccuracy: number | null;
   accuracyHistory: Array<{ accuracy: number; ts: string; kind: "diagnostic" | "study" }>;
-  partAccuracy: Array<{ part: number; accuracy: number }>;
+  partAccuracy: PartAccuracy[];
   reportedScores: ReportedScore[];
+}
+
+/** A placement's map from part to ratio, as entries sorted by part. */
+export function partAccuracyEntries(partAccuracy: Record<string, number>): PartAccuracy[] {
+  return Object.entries(partAccuracy)
+    .map(([part, accuracy]) => ({ part: Number(part), accuracy }))
+    .sort((a, b) => a.part - b.part);
 }
 
 export function progressSummary(events: readonly EventRecord[]): ProgressSummary {
@@ -65,9 +77,7 @@ export function progressSummary(events: readonly EventRecord[]): ProgressSummary
 
   summary.latestScore = summary.scoreHistory.at(-1) ?? null;
   summary.overallAccuracy = summary.questionsAnswered > 0 ? correct / summary.questionsAnswered : null;
-  summary.partAccuracy = Object.entries(partAccuracy ?? {})
-    .map(([part, accuracy]) => ({ part: Number(part), accuracy }))
-    .sort((a, b) => a.part - b.part);
+  summary.partAccuracy = partAccuracyEntries(partAccuracy ?? {});
   return summary;
 }
 
