@@ -1,3 +1,5 @@
+export const DAY_MS = 86_400_000;
+
 /** Time text: UTC to the second, e.g. 2026-03-31T23:59:59Z. */
 export function toTimeText(date: Date): string {
   return date.toISOString().replace(/\.\d{3}Z$/, "Z");

@@ -9,6 +9,7 @@ import {
   StudyTestGraded,
 } from "../../record/catalogue";
 import type { EventRecord } from "../../record/eventRecord";
+import { DAY_MS } from "../../record/timeText";
 import type { PageId } from "../../shell/frame/navigationTable";
 import type { LearnerLevel } from "../statistics/learnerLevel";
 
@@ -88,8 +89,6 @@ export function menuItemIds(course: string, purpose: string | null, day: number,
   }
   return ids;
 }
-
-const DAY_MS = 86_400_000;
 
 /** Whole days since 1970-01-01T00:00Z, rounded down. */
 export function dayNumber(iso: string): number {

@@ -1,11 +1,11 @@
 import type { EventRecord } from "../../record/eventRecord";
+import { DAY_MS } from "../../record/timeText";
 import { ReviewItemGraded, ReviewItemRecorded, type ReviewQuestion } from "../../record/catalogue";
 import { isBankReference } from "./reviewEvents";
 
 /** Days until due by Leitner box; an item graduates when its box reaches the table's length. */
 export const reviewIntervalDays = [0, 1, 3, 7, 16] as const;
 const GRADUATED_BOX = reviewIntervalDays.length;
-const DAY_MS = 24 * 60 * 60 * 1000;
 
 export interface ReviewItem {
   question: ReviewQuestion;
