@@ -26,6 +26,8 @@ test: test-web test-native test-asan test-e2e test-window
 
 test-web: setup
 	cd web && npm run typecheck && npx vitest run
+	@# A report of texts the Korean and Traditional Chinese tables lack; it never fails the run.
+	cd web && npm run --silent i18n-report
 
 test-native: native
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE window
