@@ -9,7 +9,7 @@ import { chromium } from "playwright-core";
 
 const webRoot = fileURLToPath(new URL("..", import.meta.url));
 const distRoot = join(webRoot, "dist");
-export const screenshotDir = join(webRoot, "e2e", "out");
+const screenshotDir = join(webRoot, "e2e", "out");
 
 const contentTypes = {
   ".html": "text/html; charset=utf-8",
@@ -24,7 +24,7 @@ const contentTypes = {
 };
 
 /** Starts a static server of the built page (or of another build folder); resolves with its origin and a close function. */
-export async function serveDist(root = distRoot) {
+async function serveDist(root = distRoot) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
     const file = join(root, path === "/" ? "index.html" : path);
@@ -46,7 +46,7 @@ export async function serveDist(root = distRoot) {
 }
 
 /** Launches headless Chromium (a fresh profile each time) with the flags this closed network needs. */
-export async function launchBrowser() {
+async function launchBrowser() {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     headless: true,
@@ -67,7 +67,7 @@ export async function launchBrowser() {
  * `hooks` is a function evaluated in the page (it may set window.__quill*Mock values).
  * Requests to any origin other than the local server fail, so a test sees outside requests.
  */
-export async function openPage(browser, origin, { hooks, hookArg, viewport = { width: 1200, height: 800 } } = {}) {
+async function openPage(browser, origin, { hooks, hookArg, viewport = { width: 1200, height: 800 } } = {}) {
   const context = await browser.newContext({ viewport });
   const outsideRequests = [];
   await context.route("**/*", (route) => {
