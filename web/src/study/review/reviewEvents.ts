@@ -1,8 +1,6 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { ReviewItemGraded, ReviewItemRecorded, type BankReference, type ReviewQuestion } from "../../record/catalogue";
 
-export type { ReviewQuestion, BankReference };
-
 /** The record the practice screens write for a wrongly answered question. */
 export function newReviewItemRecorded(question: ReviewQuestion | BankReference, source: string): EventRecord {
   return ReviewItemRecorded.create({ question, source });
