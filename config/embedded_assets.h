@@ -34,6 +34,9 @@ struct EmbeddedAssets {
 // The tables generated from the web build.
 EmbeddedAssets web_assets();
 
+// The window icons rendered from the logo mark, "/icon-<size>.png".
+EmbeddedAssets window_icons();
+
 // Exact match on the URL path; nullptr when absent.
 const Asset* find_asset(const EmbeddedAssets& assets, std::string_view path);
 

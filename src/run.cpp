@@ -8,6 +8,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <vector>
 
 #include "config/builtin_config.h"
 #include "config/embedded_assets.h"
@@ -65,6 +66,15 @@ int fail_startup(const std::string& message, std::source_location where = std::s
     return startup_failure;
 }
 
+// The window's icons; one that does not decompress is left out rather than failing start-up.
+std::vector<std::string> window_icons() {
+    std::vector<std::string> icons;
+    for (const auto& asset : config::window_icons().assets) {
+        if (auto png = config::decompress(asset)) icons.push_back(std::move(*png));
+    }
+    return icons;
+}
+
 shell::Context shell_context(const config::BuiltinConfig& built) {
     const auto& window = built.windows.front();
     return shell::Context{
@@ -74,7 +84,8 @@ shell::Context shell_context(const config::BuiltinConfig& built) {
                    .title = window.title,
                    .url = window.url,
                    .width = window.width,
-                   .height = window.height},
+                   .height = window.height,
+                   .icons = window_icons()},
         .security_policy = [&built](std::string_view path) { return config::content_security_policy(built, path); },
         .find_asset = [&built](std::string_view path) -> std::optional<shell::Asset> {
             const auto* asset = config::find_asset(built.assets, path);

@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 for size in 32 48 64 128 256 512; do
-  rsvg-convert --width "$size" --height "$size" --output "icon-${size}.png" logo-mark.svg
+  rsvg-convert --width "$size" --height "$size" --output "window/icon-${size}.png" logo-mark.svg
 done

@@ -28,6 +28,9 @@ struct PackedWeb {
 // cannot be read.
 std::expected<PackedWeb, std::string> pack_web_build(const std::filesystem::path& dist);
 
+// Every file of any folder (the window icons); fails only when a file cannot be read.
+std::expected<PackedWeb, std::string> pack_folder(const std::filesystem::path& folder);
+
 // "'sha256-<base64>'" of the bytes.
 std::string script_hash(std::string_view bytes);
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "permission_table.h"
 
@@ -16,6 +17,7 @@ struct WindowSpec {
     std::string url;  // a path among the embedded files, e.g. "index.html"
     int width = 0;
     int height = 0;
+    std::vector<std::string> icons;  // PNG bytes, one per size
 };
 
 struct Asset {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "config/embedded_assets.h"
 #include "config/tools/asset_pack.h"
 #include "fixture.h"
 
@@ -32,6 +33,19 @@ TEST(EmbeddedAssets, CarriesTheScriptHashesAndAnEmptyListForThePage) {
     ASSERT_EQ(assets.page_hashes.size(), 1u);
     EXPECT_EQ(assets.page_hashes[0].path, "/index.html");
     EXPECT_TRUE(assets.page_hashes[0].hashes.empty());
+}
+
+TEST(EmbeddedAssets, TheWindowIconsArePngPicturesOfEverySize) {
+    const auto icons = window_icons();
+    ASSERT_EQ(icons.assets.size(), 6u);
+    for (const std::string_view size : {"32", "48", "64", "128", "256", "512"}) {
+        const std::string path = "/icon-" + std::string(size) + ".png";
+        const Asset* icon = find_asset(icons, path);
+        ASSERT_NE(icon, nullptr) << path;
+        const auto bytes = decompress(*icon);
+        ASSERT_TRUE(bytes.has_value()) << bytes.error();
+        EXPECT_TRUE(bytes->starts_with("\x89PNG\r\n\x1a\n")) << path;
+    }
 }
 
 TEST(EmbeddedAssets, ACorruptEntryIsAnErrorNamingThePath) {

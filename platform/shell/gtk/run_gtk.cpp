@@ -120,6 +120,24 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
 
 // Plug-ins and the setup callback run once the loop is up, and the page loads only
 // after them, so no early call misses the data root.
+// Every size the window manager may choose from; a picture that does not decode is skipped.
+void set_window_icons(GtkWindow* window, const std::vector<std::string>& icons) {
+    GList* pixbufs = nullptr;
+    for (const auto& png : icons) {
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        const bool written =
+            gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+        // The loader is closed even after a failed write, as GdkPixbuf requires.
+        const bool decoded = gdk_pixbuf_loader_close(loader, nullptr) && written;
+        if (GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+            pixbufs = g_list_append(pixbufs, g_object_ref(pixbuf));
+        }
+        g_object_unref(loader);
+    }
+    gtk_window_set_icon_list(window, pixbufs);
+    g_list_free_full(pixbufs, g_object_unref);
+}
+
 gboolean start_app(gpointer data) {
     auto& session = *static_cast<Session*>(data);
     if (auto started = session.app->start(); !started) {
@@ -189,6 +207,7 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), window_spec.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), window_spec.width, window_spec.height);
+    set_window_icons(GTK_WINDOW(window), window_spec.icons);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(session.view));
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), &session);
     gtk_widget_show_all(window);
