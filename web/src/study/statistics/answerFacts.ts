@@ -1,5 +1,6 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { StudyAnswersRecorded } from "../../record/catalogue";
+import { perRecord } from "./perRecord";
 
 /** One graded answer; later facts are more recent. */
 export interface AnswerFact {
@@ -12,7 +13,7 @@ export interface AnswerFact {
 }
 
 /** Facts of every answer set, in record order; a malformed answer is dropped on its own. */
-export function answerFacts(events: readonly EventRecord[]): AnswerFact[] {
+export const answerFacts: (events: readonly EventRecord[]) => readonly AnswerFact[] = perRecord((events) => {
   const facts: AnswerFact[] = [];
   for (const record of events) {
     // The type check first: parsing every record's payload would dominate a long record.
@@ -33,4 +34,4 @@ export function answerFacts(events: readonly EventRecord[]): AnswerFact[] {
     }
   }
   return facts;
-}
+});

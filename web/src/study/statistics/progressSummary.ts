@@ -1,5 +1,6 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { DiagnosticGraded, EstimatedScoreComputed, ExamResultReported, StudyTestGraded } from "../../record/catalogue";
+import { perRecord } from "./perRecord";
 
 export interface ScoreEstimate {
   mid: number;
@@ -38,7 +39,7 @@ export function partAccuracyEntries(partAccuracy: Record<string, number>): PartA
     .sort((a, b) => a.part - b.part);
 }
 
-export function progressSummary(events: readonly EventRecord[]): ProgressSummary {
+export const progressSummary: (events: readonly EventRecord[]) => ProgressSummary = perRecord((events) => {
   const summary: ProgressSummary = {
     latestScore: null,
     scoreHistory: [],
@@ -79,7 +80,7 @@ export function progressSummary(events: readonly EventRecord[]): ProgressSummary
   summary.overallAccuracy = summary.questionsAnswered > 0 ? correct / summary.questionsAnswered : null;
   summary.partAccuracy = partAccuracyEntries(partAccuracy ?? {});
   return summary;
-}
+});
 
 /** The newer of the last reported score and the latest estimate; a tie goes to the estimate. */
 export function currentScore(summary: ProgressSummary): number | null {

@@ -59,6 +59,17 @@ describe("answer facts", () => {
   });
 });
 
+describe("a record asked about again", () => {
+  it("answers a longer copy afresh, and the shorter one as before", () => {
+    const record = [estimate("2026-03-01T10:00:00Z", 300), answers("2026-03-01T10:00:00Z", [answer("q1", 5, null, true)])];
+    const derived = (events: EventRecord[]) => [answerFacts(events).length, progressSummary(events).latestScore?.mid, studyBand(events)];
+    expect(derived(record)).toEqual([1, 300, 1]);
+    const longer = [...record, estimate("2026-03-02T10:00:00Z", 600), answers("2026-03-02T10:00:00Z", [answer("q2", 5, null, false)])];
+    expect(derived(longer)).toEqual([2, 600, 2]);
+    expect(derived(record)).toEqual([1, 300, 1]);
+  });
+});
+
 describe("skill statistics and weak skills", () => {
   it("rests skill accuracy on the last 20 answers but part accuracy on all, and counts untagged answers", () => {
     const facts = [...factsOf(5, "preposition", "xxxxx" + "o".repeat(20)), ...factsOf(5, "be-verb", "ox"), ...factsOf(5, null, "o")];

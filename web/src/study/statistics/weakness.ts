@@ -7,7 +7,7 @@ import { skillStats, weakSkills, type PartStat, type SkillStat } from "./skillSt
 import { knownWorkingBand, workingBand } from "./workingBand";
 
 export interface WeaknessAnalysis {
-  facts: AnswerFact[];
+  facts: readonly AnswerFact[];
   stats: PartStat[];
   weak: SkillStat[];
   band: number;
@@ -26,7 +26,9 @@ export function weaknessAnalysis(events: readonly EventRecord[], limit = 3): Wea
 
 /** The band review and the daily set work at; nothing when the record does not tell it. */
 export function studyBand(events: readonly EventRecord[]): number | null {
-  return knownWorkingBand(toeicLr, currentScore(progressSummary(events)), answerFacts(events));
+  const score = currentScore(progressSummary(events));
+  // A score alone tells the band; the answers are not worth gathering then.
+  return knownWorkingBand(toeicLr, score, score === null ? answerFacts(events) : []);
 }
 
 export interface WeaknessDigest {
