@@ -20,42 +20,55 @@ export interface PartStat {
   untagged: number;
 }
 
-const shareCorrect = (facts: readonly AnswerFact[]) =>
-  facts.length === 0 ? null : facts.filter((fact) => fact.correct).length / facts.length;
+interface Tally {
+  answered: number;
+  right: number;
+  /** Right among the newest `window` answers. */
+  recentRight: number;
+}
+
+const newTally = (): Tally => ({ answered: 0, right: 0, recentRight: 0 });
 
 /** Per part (ascending) and skill (taxonomy order); a skill's accuracy rests on its last `window` answers. */
 export function skillStats(definition: ExamDefinition, facts: readonly AnswerFact[], window = 20): PartStat[] {
-  // One pass: facts grouped by part, then by skill tag, keeping their order.
-  const byPart = new Map<number, { all: AnswerFact[]; bySkill: Map<string | null, AnswerFact[]> }>();
-  for (const fact of facts) {
+  // One pass, newest first, counting only: a skill's first `window` answers met are its recent ones.
+  const byPart = new Map<number, { tally: Tally; bySkill: Map<string | null, Tally> }>();
+  for (let i = facts.length - 1; i >= 0; i -= 1) {
+    const fact = facts[i];
     let part = byPart.get(fact.part);
-    if (!part) byPart.set(fact.part, (part = { all: [], bySkill: new Map() }));
-    part.all.push(fact);
-    const bucket = part.bySkill.get(fact.skill);
-    if (bucket) bucket.push(fact);
-    else part.bySkill.set(fact.skill, [fact]);
+    if (!part) byPart.set(fact.part, (part = { tally: newTally(), bySkill: new Map() }));
+    let skill = part.bySkill.get(fact.skill);
+    if (!skill) part.bySkill.set(fact.skill, (skill = newTally()));
+    if (fact.correct) {
+      part.tally.right += 1;
+      skill.right += 1;
+      if (skill.answered < window) skill.recentRight += 1;
+    }
+    part.tally.answered += 1;
+    skill.answered += 1;
   }
   const parts = Object.keys(definition.skills)
     .map(Number)
     .sort((a, b) => a - b);
   return parts.map((part) => {
     const grouped = byPart.get(part);
-    const partFacts = grouped?.all ?? [];
+    const partTally = grouped?.tally ?? newTally();
     let tagged = 0;
     const skills = definition.skills[part].map((skill) => {
-      const skillFacts = grouped?.bySkill.get(skill.id) ?? [];
-      tagged += skillFacts.length;
-      const recent = skillFacts.slice(-window);
+      const { answered, recentRight } = grouped?.bySkill.get(skill.id) ?? newTally();
+      tagged += answered;
+      const recentAnswered = Math.min(answered, window);
       return {
         part,
         skill: skill.id,
         label: skill.label,
-        answered: skillFacts.length,
-        accuracy: shareCorrect(recent),
-        recentAnswered: recent.length,
+        answered,
+        accuracy: recentAnswered === 0 ? null : recentRight / recentAnswered,
+        recentAnswered,
       };
     });
-    return { part, answered: partFacts.length, accuracy: shareCorrect(partFacts), skills, untagged: partFacts.length - tagged };
+    const { answered, right } = partTally;
+    return { part, answered, accuracy: answered === 0 ? null : right / answered, skills, untagged: answered - tagged };
   });
 }
 
