@@ -56,8 +56,8 @@ export function buildReviewQueue(events: readonly EventRecord[], options: Review
 
   const done = new Set<string>();
   for (const event of events) {
-    // Only gradings since the start of the day matter; the time check is the cheap one.
-    if (event.context !== "review" || !(Date.parse(event.ts) >= since)) continue;
+    // Only gradings since the start of the day matter; the payload is checked last, as the dearest.
+    if (!ReviewItemGraded.matches(event) || !(Date.parse(event.ts) >= since)) continue;
     const graded = ReviewItemGraded.parse(event);
     const item = graded && byId.get(graded.questionId);
     if (item) done.add(reviewUnitKey(item.question));

@@ -24,33 +24,41 @@ function dueAfter(time: number, box: number): string {
 
 /** One item per recorded question id, in order of first recording, moved along by each grading. */
 export function reviewItems(events: readonly EventRecord[]): ReviewItem[] {
-  const items = new Map<string, ReviewItem>();
+  // Due times are written once per item at the end, not at every grading of a long record.
+  const items = new Map<string, { question: ReviewQuestion; box: number; reviews: number; lastAt: string; lastTime: number }>();
   for (const event of events) {
     if (event.context !== "review") continue;
+    if (ReviewItemRecorded.matches(event)) {
+      // Only a question's first recording counts; a later one is not worth validating.
+      const id = (event.payload?.question as { id?: unknown } | undefined)?.id;
+      if (typeof id === "string" && items.has(id)) continue;
+    }
     // A ts that names no instant can schedule nothing; it must not take the whole queue down.
     const time = Date.parse(event.ts);
     if (Number.isNaN(time)) continue;
     const recorded = ReviewItemRecorded.parse(event);
     if (recorded) {
       const { question } = recorded;
-      if (isBankReference(question) || items.has(question.id)) continue;
-      items.set(question.id, { question, box: 0, reviews: 0, lastAt: event.ts, dueAt: dueAfter(time, 0), graduated: false });
+      if (isBankReference(question)) continue;
+      items.set(question.id, { question, box: 0, reviews: 0, lastAt: event.ts, lastTime: time });
       continue;
     }
     const graded = ReviewItemGraded.parse(event);
     const item = graded && items.get(graded.questionId);
     if (!graded || !item) continue;
-    const box = graded.correct ? item.box + 1 : 0;
-    items.set(graded.questionId, {
-      question: item.question,
-      box,
-      reviews: item.reviews + 1,
-      lastAt: event.ts,
-      dueAt: dueAfter(time, box),
-      graduated: box >= GRADUATED_BOX,
-    });
+    item.box = graded.correct ? item.box + 1 : 0;
+    item.reviews += 1;
+    item.lastAt = event.ts;
+    item.lastTime = time;
   }
-  return [...items.values()];
+  return Array.from(items.values(), ({ question, box, reviews, lastAt, lastTime }) => ({
+    question,
+    box,
+    reviews,
+    lastAt,
+    dueAt: dueAfter(lastTime, box),
+    graduated: box >= GRADUATED_BOX,
+  }));
 }
 
 /** Items not graduated and due at `nowIso`, earliest due first (stable on ties). */
