@@ -1,6 +1,9 @@
 // @vitest-environment node
 // Recomputing statistics and the review queue from a 3-year study record.
 // Target: each recomputation under 100 ms mean; reading the day files is shown for scale.
+// Every run works on a fresh copy of the record, as a fresh read gives: results derived
+// from one record array are kept for that array, and a run over the same one would only
+// measure the keeping.
 import { bench, describe } from "vitest";
 import { createAuditLog } from "../src/record/auditLog";
 import { createDataFiles } from "../src/record/dataFiles";
@@ -19,14 +22,15 @@ console.log(`study record: ${files.size} day files, ${events.length} events`);
 
 describe("study record recomputation", () => {
   bench("statistics: weakness, progress, streak, level", () => {
-    weaknessAnalysis(events);
-    progressSummary(events);
-    studyStreak(events, now.toISOString());
-    learnerLevel(events, levelOfScore);
+    const read = events.slice();
+    weaknessAnalysis(read);
+    progressSummary(read);
+    studyStreak(read, now.toISOString());
+    learnerLevel(read, levelOfScore);
   });
 
   bench("review queue", async () => {
-    await loadReviewQueue(now, { readEvents: async () => events, sources: noContent, levelOfScore });
+    await loadReviewQueue(now, { readEvents: async () => events.slice(), sources: noContent, levelOfScore });
   });
 
   bench("reading every day file", async () => {
