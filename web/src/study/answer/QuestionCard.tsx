@@ -1,4 +1,5 @@
 import { cn } from "../../kit";
+import { ProblemReportForm } from "./ProblemReportForm";
 
 export interface CardQuestion {
   id: string;
@@ -15,10 +16,23 @@ interface QuestionCardProps {
   testIdPrefix: string;
   /** Listening parts 1 and 2: the choices are heard, so only their keys show until grading. */
   hideTextUntilGraded?: boolean;
+  /** Offers the problem report after grading. */
+  report?: { surface: string; part: number };
 }
 
-/** One button per choice; after grading the choices are inert and marked right or wrong. */
-export function QuestionCard({ question, selected, onChoose, graded, testIdPrefix, hideTextUntilGraded = false }: QuestionCardProps) {
+/**
+ * One button per choice; after grading the choices are inert and marked right or wrong.
+ * The answer timings (shown, chosen) belong to usage telemetry, which is not built yet.
+ */
+export function QuestionCard({
+  question,
+  selected,
+  onChoose,
+  graded,
+  testIdPrefix,
+  hideTextUntilGraded = false,
+  report,
+}: QuestionCardProps) {
   return (
     <div className="flex flex-col gap-2">
       <div className="flex flex-col gap-1.5">
@@ -55,6 +69,7 @@ export function QuestionCard({ question, selected, onChoose, graded, testIdPrefi
           {question.explanation}
         </div>
       )}
+      {graded && report && <ProblemReportForm questionId={question.id} part={report.part} surface={report.surface} />}
     </div>
   );
 }

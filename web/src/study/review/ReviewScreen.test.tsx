@@ -71,6 +71,7 @@ describe("review screen", () => {
     expect(screen.getByTestId("review-choice-q1-B")).toHaveTextContent("B. finished ✓");
     expect(screen.getByTestId("review-choice-q2-B")).toHaveTextContent("B. finished ✗");
     expect(screen.getByTestId("explanation-q1")).toHaveTextContent("💡 受け身です。");
+    expect(screen.getByTestId("report-open-q1")).toHaveTextContent("この問題おかしい？");
 
     await userEvent.click(screen.getByTestId("review-continue"));
     // q1 moved to box 1 (due tomorrow); the wrong q2 and the unanswered q3 are due again at once.

@@ -30,6 +30,7 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
       graded={graded}
       testIdPrefix="review-choice"
       hideTextUntilGraded={listening && listeningPartRules(item.question.part).hideChoiceText}
+      report={unit.length === 1 ? { surface: "review", part: item.question.part } : undefined}
     />
   );
 
@@ -47,27 +48,29 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
     );
   }
 
+  // The audio player (review-play-<id>, review-play-set-<set id>) comes with the practice screens.
   const partName = translate(listeningPartNames[first.part] ?? "");
   const rules = listeningPartRules(first.part);
+  const isSet = unit.length > 1;
   return (
-    <li className="flex flex-col gap-3" value={number} data-testid={unit.length > 1 ? `review-set-${first.setId}` : undefined}>
+    <li className="flex flex-col gap-3" value={number} data-testid={isSet ? `review-set-${first.setId}` : undefined}>
       <span className="text-xs font-medium text-muted-foreground">
-        {unit.length === 1 && <span className="mr-1 font-bold text-foreground">{number}.</span>}
-        {unit.length > 1
+        {!isSet && <span className="mr-1 font-bold text-foreground">{number}.</span>}
+        {isSet
           ? translate("Part {part}・{partName}（設問 {count} 問）", { part: first.part, partName, count: unit.length })
           : translate("Part {part}・{partName}", { part: first.part, partName })}
       </span>
       {unit.map((item, index) => (
         <div key={item.question.id} className="flex flex-col gap-2">
           <p className="whitespace-pre-wrap text-sm">
-            {unit.length > 1 ? `${number + index}. ` : ""}
+            {isSet ? `${number + index}. ` : ""}
             {rules.showStem ? item.question.stem : translate(PART_INSTRUCTIONS[item.question.part] ?? "")}
           </p>
           {card(item)}
         </div>
       ))}
       {graded && (
-        <details data-testid={`review-script-${first.setId ?? first.id}`} className="text-sm">
+        <details data-testid={isSet ? `review-script-set-${first.setId}` : `review-script-${first.id}`} className="text-sm">
           <summary className="cursor-pointer">{translate(rules.showStem ? "台本を読む" : "読み上げた文を見る")}</summary>
           <p className="mt-2 whitespace-pre-wrap">
             {shownScript({ part: first.part, script: first.script ?? "", choices: first.choices })}
