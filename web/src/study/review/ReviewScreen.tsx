@@ -11,7 +11,10 @@ interface ReviewScreenProps {
   onNavigate?: (page: PageId) => void;
 }
 
-/** The day's review: due questions at growing intervals, graded together. */
+/**
+ * The day's review: due questions at growing intervals, graded together. The tutor's page
+ * context (the questions in practice mode) is published here once the tutor chat exists.
+ */
 export function ReviewScreen({ onNavigate }: ReviewScreenProps) {
   const session = useReviewSession();
   const { phase, items, counts, dropped, answers, result } = session;

@@ -88,6 +88,7 @@ export function useReviewSession(): ReviewSession {
     setGrading(true);
     try {
       const questions = items.map((item) => item.question);
+      // Usage telemetry takes the answer timings before this, once it is built.
       await recordAnswers("review", questions, answers);
       let correct = 0;
       for (const question of questions) {
