@@ -67,25 +67,31 @@ const measures = {
     return medianMs(rounds, () => log.readAll());
   },
 
-  /** Statistics and the day's review queue over the loaded record, as of `nowIso`: both, and each alone. */
+  /**
+   * Statistics and the day's review queue over the loaded record, as of `nowIso`: both, and each
+   * alone. Every run works on a fresh copy, as a fresh read gives: what is derived from one record
+   * array is kept for that array, so runs over the same one would only measure the keeping.
+   */
   async recompute(rounds: number, nowIso: string) {
     const now = new Date(nowIso);
-    const deps = { ...defaultReviewLoadDeps, readEvents: async () => events };
-    const statistics = () => {
-      weaknessAnalysis(events);
-      progressSummary(events);
-      studyStreak(events, nowIso);
-      learnerLevel(events, deps.levelOfScore);
+    const statistics = (read: readonly EventRecord[]) => {
+      weaknessAnalysis(read);
+      progressSummary(read);
+      studyStreak(read, nowIso);
+      learnerLevel(read, defaultReviewLoadDeps.levelOfScore);
     };
-    const reviewQueue = () => loadReviewQueue(now, deps);
-    const { review } = await reviewQueue();
+    const reviewQueue = (read: EventRecord[]) =>
+      loadReviewQueue(now, { ...defaultReviewLoadDeps, readEvents: async () => read });
+    const { review } = await reviewQueue(events.slice());
     return {
+      // Both from one read, as one recomputation of the record.
       ms: await medianMs(rounds, async () => {
-        statistics();
-        await reviewQueue();
+        const read = events.slice();
+        statistics(read);
+        await reviewQueue(read);
       }),
-      statisticsMs: await medianMs(rounds, statistics),
-      reviewQueueMs: await medianMs(rounds, reviewQueue),
+      statisticsMs: await medianMs(rounds, () => statistics(events.slice())),
+      reviewQueueMs: await medianMs(rounds, () => reviewQueue(events.slice())),
       reviewItems: review.items.length,
     };
   },
