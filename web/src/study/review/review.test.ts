@@ -38,6 +38,8 @@ describe("review schedule", () => {
     });
     events.push(graded("q", true, "2026-03-28T14:00:00Z"));
     expect(reviewItems(events)[0]).toMatchObject({ box: 5, graduated: true });
+    events.push(graded("q", true, "2026-03-29T14:00:00Z"));
+    expect(reviewItems(events)[0]).toMatchObject({ box: 5, reviews: 6, graduated: true });
     expect(dueReviewItems(events, "2030-01-01T00:00:00.000Z")).toEqual([]);
   });
 

@@ -46,7 +46,8 @@ export function reviewItems(events: readonly EventRecord[]): ReviewItem[] {
     const graded = ReviewItemGraded.parse(event);
     const item = graded && items.get(graded.questionId);
     if (!graded || !item) continue;
-    item.box = graded.correct ? item.box + 1 : 0;
+    // A grading merged from another machine may follow graduation; the box stops at graduation.
+    item.box = graded.correct ? Math.min(item.box + 1, GRADUATED_BOX) : 0;
     item.reviews += 1;
     item.lastAt = event.ts;
     item.lastTime = time;
