@@ -67,6 +67,11 @@ test("the guide chat sends a starter, shows thinking dots while pending and stre
   await page.getByTestId("guide-rate").filter({ hasText: "ありがとうございます" }).waitFor();
   assert.equal(await page.getByTestId("guide-rate-down").isDisabled(), true);
 
+  const input = await page
+    .getByTestId("guide-input")
+    .evaluate((area) => [parseFloat(getComputedStyle(area).lineHeight), parseFloat(getComputedStyle(area).fontSize)]);
+  assert.ok(Math.abs(input[0] - input[1] * 1.6) < 0.5, `the input's lines are 1.6 high (${input})`);
+
   await page.getByTestId("guide-input").fill("ありがとう");
   await page.getByTestId("guide-input").press("Enter");
   await panel.getByTestId("guide-message").filter({ hasText: "ありがとう" }).first().waitFor();
