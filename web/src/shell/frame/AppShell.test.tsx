@@ -4,6 +4,7 @@ import { startApp } from "../startup/appStartup";
 import { initialAppState } from "../store/appState";
 import { appStore } from "../store/appStore";
 import { AppShell } from "./AppShell";
+import { laterPieces, type TutorChatPanelProps } from "./laterPieces";
 
 const signals: Array<[string, Record<string, unknown>]> = [];
 
@@ -69,4 +70,46 @@ test("Cmd+B folds the sidebar to its rail, Cmd+Shift+B does nothing, and the han
   expect(appStore.get().sidebarWidth).toBe(216);
   fireEvent.doubleClick(screen.getByTestId("sidebar-resizer"));
   expect(appStore.get().sidebarWidth).toBe(200);
+});
+
+describe("with the tutor chat built", () => {
+  const shown: TutorChatPanelProps[] = [];
+  const noGuides = laterPieces.guides;
+  const thalia = { id: "thalia", name: "Thalia", role: "", intro: "", sample: "", glyph: "T", color: "#888" };
+  beforeEach(() => {
+    shown.length = 0;
+    laterPieces.guides = {
+      choices: ["thalia"],
+      personaOf: (id) => (id === "thalia" ? { ...thalia, background: [], character: [] } : null),
+      images: {},
+    };
+    laterPieces.tutorChatPanel = (props) => {
+      shown.push(props);
+      return <button data-testid="fake-chat-close" onClick={props.onClose} />;
+    };
+  });
+  afterEach(() => {
+    laterPieces.guides = noGuides;
+    laterPieces.tutorChatPanel = undefined;
+  });
+
+  test("the launcher shows the learner's guide; opening the chat records its use once, closing records nothing", () => {
+    appStore.set({ ...initialAppState(), initializing: false, persona: "thalia" });
+    render(<AppShell />);
+    expect(screen.getByTestId("guide-launch-name")).toHaveTextContent("Thalia");
+    fireEvent.click(screen.getByTestId("nav-goal"));
+    signals.length = 0;
+
+    fireEvent.click(screen.getByTestId("guide-launch"));
+    expect(shown.at(-1)).toMatchObject({ screen: "目標設定" });
+    expect(shown.at(-1)!.screens.map((entry) => entry.id).at(-1)).toBe("settings");
+    fireEvent.click(screen.getByTestId("guide-launch"));
+    expect(screen.queryByTestId("fake-chat-close")).not.toBeInTheDocument();
+    fireEvent.click(screen.getByTestId("guide-launch"));
+    fireEvent.click(screen.getByTestId("fake-chat-close"));
+    expect(screen.queryByTestId("fake-chat-close")).not.toBeInTheDocument();
+
+    const opened = ["feature_used", { feature: "teacher-chat", action: "start", band: null, value: null }];
+    expect(signals).toEqual([opened, opened]);
+  });
 });

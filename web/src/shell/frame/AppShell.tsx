@@ -4,6 +4,8 @@ import { localizedKitOverrides } from "../../i18n/kit-overrides";
 import {
   AccountFooter,
   AppFrame,
+  GuideLauncher,
+  GuideProvider,
   KitTextProvider,
   Sidebar,
   SidebarNav,
@@ -29,6 +31,7 @@ import { PageScreen } from "./screens";
 import { SetupScreen } from "./SetupScreen";
 
 const railWidth = 56;
+const launcherFaceSize = 88;
 
 const platform = platformOf(typeof navigator === "undefined" ? "" : navigator.platform);
 
@@ -86,7 +89,7 @@ export function AppShell() {
     setChatOpen(!chatOpen);
   };
   const AnnouncementBell = laterPieces.announcementBell;
-  const GuideLauncher = laterPieces.guideLauncher;
+  const { guides } = laterPieces;
   const TutorChatPanel = laterPieces.tutorChatPanel;
   const width = widthPreview ?? state.sidebarWidth;
 
@@ -125,38 +128,47 @@ export function AppShell() {
 
   return (
     <KitTextProvider locale={state.locale} platform={platform} overrides={localizedKitOverrides}>
-      {/* Keyed by the locale: a language change renders every screen afresh in the new language. */}
-      <div key={state.locale} data-testid="app-frame" style={{ height: "100vh", fontSize: 13 }}>
-        <AppFrame collapsed={collapsed} sidebarWidth={width} railWidth={railWidth} sidebar={sidebar}>
-          <main className="overflow-y-auto" style={{ padding: "1.25rem 1.5rem 2.5rem" }}>
-            <div className="mx-auto w-full" style={{ maxWidth: 1100 }}>
-              <PageHeader
-                page={page}
-                actions={
-                  <>
-                    {AnnouncementBell && <AnnouncementBell />}
-                    {GuideLauncher && <GuideLauncher open={chatOpen} onToggle={toggleChat} />}
-                  </>
-                }
-              />
-              {laterPieces.banners.map((Banner, index) => (
-                <Banner key={index} />
-              ))}
-              <ErrorBoundary scope="screen" resetKey={page}>
-                <PageScreen page={page} onNavigate={navigate} />
-              </ErrorBoundary>
-            </div>
-          </main>
-        </AppFrame>
-        {chatOpen && TutorChatPanel && (
-          <TutorChatPanel
-            screen={pageEntry(page).label}
-            screens={chatScreens}
-            onNavigate={navigate}
-            onClose={() => setChatOpen(false)}
-          />
-        )}
-      </div>
+      <GuideProvider {...guides}>
+        {/* Keyed by the locale: a language change renders every screen afresh in the new language. */}
+        <div key={state.locale} data-testid="app-frame" style={{ height: "100vh", fontSize: 13 }}>
+          <AppFrame collapsed={collapsed} sidebarWidth={width} railWidth={railWidth} sidebar={sidebar}>
+            <main className="overflow-y-auto" style={{ padding: "1.25rem 1.5rem 2.5rem" }}>
+              <div className="mx-auto w-full" style={{ maxWidth: 1100 }}>
+                <PageHeader
+                  page={page}
+                  actions={
+                    <>
+                      {AnnouncementBell && <AnnouncementBell />}
+                      {TutorChatPanel && (
+                        <GuideLauncher
+                          guide={guides.personaOf(state.persona)}
+                          open={chatOpen}
+                          faceSize={launcherFaceSize}
+                          onToggle={toggleChat}
+                        />
+                      )}
+                    </>
+                  }
+                />
+                {laterPieces.banners.map((Banner, index) => (
+                  <Banner key={index} />
+                ))}
+                <ErrorBoundary scope="screen" resetKey={page}>
+                  <PageScreen page={page} onNavigate={navigate} />
+                </ErrorBoundary>
+              </div>
+            </main>
+          </AppFrame>
+          {chatOpen && TutorChatPanel && (
+            <TutorChatPanel
+              screen={pageEntry(page).label}
+              screens={chatScreens}
+              onNavigate={navigate}
+              onClose={() => setChatOpen(false)}
+            />
+          )}
+        </div>
+      </GuideProvider>
     </KitTextProvider>
   );
 }

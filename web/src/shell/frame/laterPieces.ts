@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import type { Guides } from "../../kit";
 import type { PageId } from "./navigationTable";
 
 export interface TutorChatPanelProps {
@@ -9,17 +10,14 @@ export interface TutorChatPanelProps {
   onClose: () => void;
 }
 
-export interface GuideLauncherProps {
-  open: boolean;
-  onToggle: () => void;
-}
-
 /** Pieces of the frame that other parts of the application supply. */
 export interface FramePieces {
   /** In order: application update, what's new, sign-in pending, sync consent; each renders nothing when idle. */
   banners: ComponentType[];
   announcementBell?: ComponentType;
-  guideLauncher?: ComponentType<GuideLauncherProps>;
+  /** The tutor personas, handed to every guide piece below the frame. */
+  guides: Guides;
+  /** The header's guide launcher appears with it, since the launcher only opens and closes it. */
   tutorChatPanel?: ComponentType<TutorChatPanelProps>;
 }
 
@@ -29,7 +27,8 @@ export const laterPieces: FramePieces = {
   banners: [],
   // Announcements: not built yet.
   announcementBell: undefined,
-  // Tutor personas and chat: not built yet, so the header has no launcher and the panel never opens.
-  guideLauncher: undefined,
+  // Tutor personas and chat: not built yet, so there are no guides, the header has no launcher and
+  // the panel never opens.
+  guides: { choices: [], personaOf: () => null, images: {} },
   tutorChatPanel: undefined,
 };
