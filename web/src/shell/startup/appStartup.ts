@@ -1,6 +1,6 @@
 import { setLocale } from "../../i18n/locale";
 import { clock } from "../clock/clock";
-import { appPreferencesFile } from "../preferences/appPreferences";
+import { loadPreferences } from "../preferences/appPreferences";
 import { laterServices } from "../services/laterServices";
 import { appStore } from "../store/appStore";
 import { readAppVersion } from "./appVersion";
@@ -11,7 +11,7 @@ import { createStartup } from "./startApp";
 /** The page's one start-up; the app shell calls `startApp` when it mounts. */
 export const { startApp, retryStartApp } = createStartup({
   store: appStore,
-  preferences: appPreferencesFile,
+  loadPreferences,
   services: laterServices,
   clock,
   isDesktopApp,

@@ -67,9 +67,10 @@ function setUp({ tools = { claude: true, codex: false, installing: false } as To
     },
   };
   const bridge = createMemoryBridge({ [preferencesPath]: JSON.stringify({ theme: "dark", locale: "ko" }) });
+  const preferencesFile = createPreferencesFile(createDataFiles(bridge.invoke));
   const deps: StartupDeps = {
     store,
-    preferences: createPreferencesFile(createDataFiles(bridge.invoke)),
+    loadPreferences: () => preferencesFile.load(),
     services,
     clock,
     isDesktopApp: () => desktop,

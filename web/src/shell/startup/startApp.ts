@@ -1,10 +1,9 @@
 import { translate, markText } from "../../i18n/translate";
 import type { Locale } from "../../i18n/locale";
-import type { ObservableStore } from "../../record/observableStore";
 import type { Clock } from "../clock/clock";
-import { preferencesIntoState } from "../preferences/preferences";
-import type { PreferencesFile } from "../preferences/preferencesFile";
+import { preferencesIntoState, type LoadedPreferences } from "../preferences/preferences";
 import type { AppState, Theme } from "../store/appState";
+import type { AppStore } from "../store/appStore";
 import type { OsFamily } from "./desktop";
 import type { StartupServices } from "../services/laterServices";
 import { waitForClaude } from "./waitForClaude";
@@ -17,8 +16,8 @@ export const focusClaudeRefreshAfterMs = 60_000;
 export const setupFailedText = markText("AI との連携の準備に失敗しました。ネットワークを確認して再試行してください。");
 
 export interface StartupDeps {
-  store: ObservableStore<AppState>;
-  preferences: PreferencesFile;
+  store: AppStore;
+  loadPreferences(): Promise<LoadedPreferences>;
   services: StartupServices;
   clock: Clock;
   isDesktopApp(): boolean;
@@ -101,7 +100,7 @@ export function createStartup(deps: StartupDeps): Startup {
       // Guards itself, so a failed subscription is tried again on the next run.
       void services.aiTools?.listenToolUpkeep().catch(ignore);
 
-      const loaded = await deps.preferences.load();
+      const loaded = await deps.loadPreferences();
       store.update((state) => preferencesIntoState(state, loaded));
       deps.applyTheme(store.get().theme);
       deps.setLocale(store.get().locale);

@@ -1,8 +1,10 @@
-import { createObservableStore, useObservableStore } from "../../record/observableStore";
+import { createObservableStore, useObservableStore, type ObservableStore } from "../../record/observableStore";
 import { initialAppState, type AppState } from "./appState";
 
+export type AppStore = ObservableStore<AppState>;
+
 /** The page's one global store; it lives from page load to unload and is never reset. */
-export const appStore = createObservableStore<AppState>(initialAppState());
+export const appStore: AppStore = createObservableStore<AppState>(initialAppState());
 
 /** Replaces the named keys and copies every other key unchanged. */
 export function patchAppState(patch: Partial<AppState>): void {
