@@ -8,17 +8,26 @@ namespace quill::app {
 
 // One row per command: its name, how it is answered, its body and the arguments the
 // body takes, by key and type, in order. A new command is one row here plus the
-// include of its body's header.
+// include of its body's header. The commands whose bodies are not built yet are named
+// in their places; until their rows exist the shell answers them "Command … not found".
 std::vector<CommandRow> application_commands() {
     return {
         sync_command("greet", greet, arg::Text{"name"}),
+        // Not built yet: claude_logout, claude_exec (the Claude runner).
         sync_command("quill_fs_read_text", files::fs_read_text, arg::Text{"path"}),
         sync_command("quill_fs_write_text", files::fs_write_text, arg::Text{"path"}, arg::Text{"content"},
                      arg::Flag{"executable"}),
         sync_command("quill_fs_append_text", files::fs_append_text, arg::Text{"path"}, arg::Text{"content"}),
         sync_command("quill_fs_exists", files::fs_exists, arg::Text{"path"}),
         sync_command("quill_fs_list_dir", files::fs_list_dir, arg::Text{"path"}),
+        // Not built yet: quill_pool_load, quill_pool_save (the question-pool database);
+        // quill_git_has_uncommitted_changes, quill_git_has_unpushed_commits,
+        // quill_gh_find_issue_for_task, quill_gh_find_pr_for_task, quill_artifact_latest_mtime,
+        // quill_artifact_earliest_mtime (the workspace probes); quill_oauth_wait_callback,
+        // quill_oauth_cancel (the sign-in listener).
         sync_command("quill_backup_export", backup::backup_export, arg::Text{"fileName"}, arg::Text{"content"}),
+        // Not built yet: read_image_data_url, codex_usage, codex_exec, codex_cancel,
+        // generate_image, codex_logout, codex_info (the Codex runner and the picture read).
     };
 }
 
