@@ -5,6 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "src/files/system_error.h"
+
 namespace quill::app {
 namespace {
 
@@ -40,7 +42,9 @@ std::expected<void, std::string> init_data_root(
     std::error_code error;
     const auto root = std::filesystem::absolute(*app_data_dir, error);
     if (!error) std::filesystem::create_directories(root, error);
-    if (error) return std::unexpected("mkdir " + app_data_dir->string() + " failed: " + error.message());
+    if (error) {
+        return std::unexpected("mkdir " + app_data_dir->string() + " failed: " + files::system_error_text(error.value()));
+    }
     DATA_ROOT.store_once(root);
     return {};
 }
@@ -50,7 +54,7 @@ std::expected<std::filesystem::path, std::string> project_root() {
 
     std::error_code error;
     const auto working_directory = std::filesystem::current_path(error);
-    if (error) return std::unexpected("cwd lookup failed: " + error.message());
+    if (error) return std::unexpected("cwd lookup failed: " + files::system_error_text(error.value()));
 
     for (auto directory = working_directory;; directory = directory.parent_path()) {
         // A symbolic link to a regular file counts; a directory named package.json does not.

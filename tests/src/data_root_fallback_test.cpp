@@ -56,7 +56,7 @@ TEST(ProjectRootFallback, AWorkingDirectoryThatIsGoneIsReported) {
     fs::remove(gone);
     const auto root = project_root();
     ASSERT_FALSE(root.has_value());
-    EXPECT_TRUE(root.error().starts_with("cwd lookup failed: ")) << root.error();
+    EXPECT_EQ(root.error(), "cwd lookup failed: No such file or directory (os error 2)");
 }
 
 }  // namespace

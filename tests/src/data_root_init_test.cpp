@@ -46,7 +46,7 @@ TEST(InitDataRoot, FailuresCarryTheirCause) {
 
     const auto uncreatable = init_data_root(blocked);
     ASSERT_FALSE(uncreatable.has_value());
-    EXPECT_EQ(uncreatable.error(), "mkdir " + blocked.string() + " failed: Not a directory");
+    EXPECT_EQ(uncreatable.error(), "mkdir " + blocked.string() + " failed: Not a directory (os error 20)");
 }
 
 }  // namespace
