@@ -118,8 +118,6 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
     gtk_main_quit();
 }
 
-// Plug-ins and the setup callback run once the loop is up, and the page loads only
-// after them, so no early call misses the data root.
 // Every size the window manager may choose from; a picture that does not decode is skipped.
 void set_window_icons(GtkWindow* window, const std::vector<std::string>& icons) {
     GList* pixbufs = nullptr;
@@ -138,6 +136,8 @@ void set_window_icons(GtkWindow* window, const std::vector<std::string>& icons) 
     g_list_free_full(pixbufs, g_object_unref);
 }
 
+// Plug-ins and the setup callback run once the loop is up, and the page loads only
+// after them, so no early call misses the data root.
 gboolean start_app(gpointer data) {
     auto& session = *static_cast<Session*>(data);
     if (auto started = session.app->start(); !started) {
