@@ -17,6 +17,11 @@ const skipped = [/\.test\.tsx?$/, /\/kit\/showcase\//, /\/i18n\/tables\//];
 
 const stringLiteral = String.raw`"(?:[^"\\\n]|\\.)*"|'(?:[^'\\\n]|\\.)*'|\`(?:[^\`\\$]|\\.)*\``;
 const literalCall = new RegExp(String.raw`\b(?:translate|markText)\(\s*(${stringLiteral})\s*[,)]`, "g");
+// translate(done ? "A" : "B"): both texts are known, so the call is checked like a literal one.
+const choiceCall = new RegExp(
+  String.raw`\b(?:translate|markText)\(\s*[^()"'\`?]+\?\s*(${stringLiteral})\s*:\s*(${stringLiteral})\s*[,)]`,
+  "g",
+);
 const anyCall = /\b(?:translate|markText)\(\s*(?!\))/g;
 const hasJapanese = /[\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Han}]/u;
 
@@ -49,6 +54,13 @@ for (const file of sourceFiles(srcRoot)) {
     literalStarts.add(match.index);
     const text = unquote(match[1]);
     if (!texts.has(text)) texts.set(text, where(match.index));
+  }
+  for (const match of code.matchAll(choiceCall)) {
+    literalStarts.add(match.index);
+    for (const literal of [match[1], match[2]]) {
+      const text = unquote(literal);
+      if (!texts.has(text)) texts.set(text, where(match.index));
+    }
   }
   for (const match of code.matchAll(anyCall)) {
     const isDeclaration = /function\s+$/.test(code.slice(Math.max(0, match.index - 20), match.index));
