@@ -57,6 +57,33 @@ test("the sidebar folds to its rail with the keyboard shortcut and back", async 
   await context.close();
 });
 
+test("dragging the sidebar edge previews and stores a width within 200 to 420", async () => {
+  const { page, context } = await session.open({ hooks: desktopMachine, hookArg: {} });
+  const handle = page.getByTestId("sidebar-resizer");
+  await handle.waitFor();
+  const shownWidth = () => page.locator(".vu-app").evaluate((frame) => frame.style.gridTemplateColumns.split(" ")[0]);
+  const storedPreferences = () =>
+    page.evaluate(() => JSON.parse(window.__quillFiles.get(".quill/preferences.json") ?? "{}"));
+  const dragTo = async (x, whileDragging) => {
+    const box = await handle.boundingBox();
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + box.width / 2, y);
+    await page.mouse.down();
+    await page.mouse.move(x, y);
+    await whileDragging();
+    await page.mouse.up();
+  };
+
+  await dragTo(500, async () => assert.equal(await shownWidth(), "420px"));
+  await page.waitForFunction(() => window.__quillFiles.has(".quill/preferences.json"));
+  assert.equal((await storedPreferences()).sidebarWidth, 420);
+
+  await dragTo(150, async () => assert.equal(await shownWidth(), "200px"));
+  await page.waitForFunction(() => !("sidebarWidth" in JSON.parse(window.__quillFiles.get(".quill/preferences.json"))));
+  assert.equal(await shownWidth(), "200px");
+  await context.close();
+});
+
 test("the home frame in both themes", async () => {
   for (const theme of ["light", "dark"]) {
     const { page, context } = await session.open({
