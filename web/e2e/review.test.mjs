@@ -43,6 +43,9 @@ test("due questions are reviewed, graded and moved on", async () => {
   await page.getByTestId("review-due-count").waitFor();
   assert.equal(await page.getByTestId("review-due-count").innerText(), "4");
   await saveScreenshot(page, "review-due");
+  // One player for the whole set: its script is read once for both questions.
+  assert.equal(await page.getByTestId("review-play-set-set-printers-play").count(), 1);
+  assert.equal(await page.locator('[data-testid^="review-play-"][data-testid$="-play"]').count(), 1);
   // The set's questions stand together, in set order, after the reading questions recorded before them.
   const order = await page.locator('[data-testid^="review-choice-"][data-testid$="-A"]').evaluateAll((buttons) =>
     buttons.map((button) => button.dataset.testid),
@@ -58,6 +61,10 @@ test("due questions are reviewed, graded and moved on", async () => {
   await page.getByTestId("review-result").waitFor();
   assert.match(await page.getByTestId("review-result").innerText(), /結果: 3\/4 正解/);
   await saveScreenshot(page, "review-graded");
+  // A single question offers the problem report; the questions of a listening set do not.
+  assert.equal(await page.getByTestId("report-open-r-101").count(), 1);
+  assert.equal(await page.getByTestId("report-open-l-1").count(), 0);
+  assert.equal(await page.getByTestId("review-script-set-set-printers").count(), 1);
 
   const written = await page.evaluate(() =>
     [...window.__quillFiles.entries()]

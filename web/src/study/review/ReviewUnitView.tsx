@@ -1,5 +1,6 @@
-import { listeningPartNames, listeningPartRules, shownScript } from "../../content";
+import { listeningPartNames, listeningPartRules, shownScript, spokenText } from "../../content";
 import { translate } from "../../i18n/translate";
+import { AudioPlayer } from "../answer/audio/AudioPlayer";
 import { QuestionCard } from "../answer/QuestionCard";
 import { hasSound } from "./reviewEvents";
 import type { ReviewItem } from "./schedule";
@@ -48,12 +49,18 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
     );
   }
 
-  // The audio player (review-play-<id>, review-play-set-<set id>) comes with the practice screens.
   const partName = translate(listeningPartNames[first.part] ?? "");
   const rules = listeningPartRules(first.part);
   const isSet = unit.length > 1;
+  const sound = { part: first.part, script: first.script ?? "", choices: first.choices };
   return (
     <li className="flex flex-col gap-3" value={number} data-testid={isSet ? `review-set-${first.setId}` : undefined}>
+      {/* A play also counts for the answer timings of usage telemetry, once that is built. */}
+      <AudioPlayer
+        testId={isSet ? `review-play-set-${first.setId ?? first.id}` : `review-play-${first.id}`}
+        audioUrl={first.audioUrl}
+        script={spokenText(sound)}
+      />
       <span className="text-xs font-medium text-muted-foreground">
         {!isSet && <span className="mr-1 font-bold text-foreground">{number}.</span>}
         {isSet
@@ -73,7 +80,7 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
         <details data-testid={isSet ? `review-script-set-${first.setId}` : `review-script-${first.id}`} className="text-sm">
           <summary className="cursor-pointer">{translate(rules.showStem ? "台本を読む" : "読み上げた文を見る")}</summary>
           <p className="mt-2 whitespace-pre-wrap">
-            {shownScript({ part: first.part, script: first.script ?? "", choices: first.choices })}
+            {shownScript(sound)}
           </p>
         </details>
       )}
