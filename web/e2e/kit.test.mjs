@@ -81,3 +81,27 @@ test("the resize handle drags within the frame and folds to the rail", async () 
   await saveScreenshot(page, "kit-frame-rail");
   await context.close();
 });
+
+test("short windows tighten the sidebar and narrow ones stack the settings sections", async () => {
+  const layout = async (viewport) => {
+    const { page, context } = await session.open({ viewport });
+    await page.getByTestId("sidebar").waitFor();
+    const styles = await page.evaluate(() => {
+      const probe = document.createElement("div");
+      probe.className = "vu-settings-layout";
+      probe.append(document.createElement("nav"), document.createElement("section"));
+      document.body.append(probe);
+      const item = getComputedStyle(document.querySelector(".vu-nav-item"));
+      return {
+        itemPadding: item.paddingTop,
+        navGap: getComputedStyle(document.querySelector(".vu-nav")).rowGap,
+        settingsColumns: getComputedStyle(probe).gridTemplateColumns.split(" ").length,
+      };
+    });
+    await context.close();
+    return styles;
+  };
+  assert.deepEqual(await layout({ width: 1200, height: 1000 }), { itemPadding: "6px", navGap: "8px", settingsColumns: 2 });
+  assert.deepEqual(await layout({ width: 1200, height: 900 }), { itemPadding: "4px", navGap: "4px", settingsColumns: 2 });
+  assert.deepEqual(await layout({ width: 720, height: 1000 }), { itemPadding: "6px", navGap: "8px", settingsColumns: 1 });
+});
