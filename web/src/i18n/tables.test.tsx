@@ -1,5 +1,5 @@
 import { render, screen } from "@testing-library/react";
-import { AccountFooter, KitTextProvider } from "../kit";
+import { AccountFooter, GuideCards, GuideProvider, KitTextProvider } from "../kit";
 import { kitTextOverrides, localizedKitOverrides } from "./kit-overrides";
 import { translationTables } from "./tables";
 
@@ -34,5 +34,21 @@ describe("kit overrides per locale", () => {
     expect(localizedKitOverrides.ja.shell.settings).toBe("設定");
     expect(localizedKitOverrides["zh-TW"].shell.settings).toBe("設定");
     expect(localizedKitOverrides.ko.guide.launchTitle).toBe("{name}에게 질문하기");
+  });
+
+  it.each([
+    ["ja", "AI", "案内役なしで、ふつうの AI の話し方で答えます。"],
+    ["ko", "AI", "No guide. Answers in the AI's usual voice."],
+    ["zh-TW", "AI", "No guide. Answers in the AI's usual voice."],
+  ])("in %s, a key without an override falls back to the kit's own text", (locale, name, intro) => {
+    render(
+      <KitTextProvider locale={locale} overrides={localizedKitOverrides}>
+        <GuideProvider choices={["none"]} personaOf={() => null} images={{}}>
+          <GuideCards current="none" onPick={() => {}} />
+        </GuideProvider>
+      </KitTextProvider>,
+    );
+    expect(screen.getByTestId("guide-option")).toHaveTextContent(name);
+    expect(screen.getByTestId("guide-option")).toHaveTextContent(intro);
   });
 });
