@@ -22,11 +22,13 @@ test("a web service outside https is refused", () => {
 });
 
 describe("in a plain browser", () => {
-  test("only the test hooks make it the desktop app", () => {
+  test.each(["__quillBridgeMock", "__quillClaudeBackendMock"])("only a test hook such as %s makes it the desktop app", (hook) => {
+    const hooks = window as unknown as Record<string, unknown>;
     expect(isDesktopApp()).toBe(false);
-    window.__quillBridgeMock = () => null;
+    hooks[hook] = () => null;
     expect(isDesktopApp()).toBe(true);
     expect(isDesktopShell()).toBe(false);
+    delete hooks[hook];
   });
 
   test("the version is the development one unless the hook names one", async () => {
