@@ -80,7 +80,8 @@ describe("with the tutor chat built", () => {
     shown.length = 0;
     laterPieces.guides = {
       choices: ["thalia"],
-      personaOf: (id) => (id === "thalia" ? { ...thalia, background: [], character: [] } : null),
+      // As the personas give it: never null, `none` being a plain voice of its own.
+      personaOf: (id) => ({ ...thalia, name: id === "none" ? "Plain" : "Thalia", background: [], character: [] }),
       images: {},
     };
     laterPieces.tutorChatPanel = (props) => {
@@ -111,5 +112,11 @@ describe("with the tutor chat built", () => {
 
     const opened = ["feature_used", { feature: "teacher-chat", action: "start", band: null, value: null }];
     expect(signals).toEqual([opened, opened]);
+  });
+
+  test("with no guide chosen the launcher shows the plain AI", () => {
+    appStore.set({ ...initialAppState(), initializing: false, persona: "none" });
+    render(<AppShell />);
+    expect(screen.getByTestId("guide-launch-name")).toHaveTextContent("AI");
   });
 });

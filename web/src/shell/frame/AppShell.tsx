@@ -141,7 +141,7 @@ export function AppShell() {
                       {AnnouncementBell && <AnnouncementBell />}
                       {TutorChatPanel && (
                         <GuideLauncher
-                          guide={guides.personaOf(state.persona)}
+                          guide={state.persona === "none" ? null : guides.personaOf(state.persona)}
                           open={chatOpen}
                           faceSize={launcherFaceSize}
                           onToggle={toggleChat}
