@@ -64,6 +64,17 @@ describe("audio player", () => {
     expect(screen.getByTestId("p-play")).toHaveTextContent("▶ 再生");
   });
 
+  it("keeps playing from the start when the utterance it cancelled reports its end", () => {
+    const { spoken } = installSpeech([{ lang: "en-US", name: "Samantha" }]);
+    render(<AudioPlayer testId="p" script="Hello." />);
+    fireEvent.click(screen.getByTestId("p-play"));
+    fireEvent.click(screen.getByTestId("p-again"));
+    act(() => spoken[0].onerror?.({ error: "interrupted" }));
+    expect(screen.getByTestId("p-play")).toHaveTextContent("⏸ 停止");
+    act(() => spoken[1].onend?.());
+    expect(screen.getByTestId("p-play")).toHaveTextContent("▶ 再生");
+  });
+
   it("says where to add an English voice when the system has none", () => {
     const { spoken } = installSpeech([{ lang: "fr-FR", name: "Amélie" }]);
     render(<AudioPlayer testId="p" script="Hello." />);

@@ -24,7 +24,7 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
   const audio = useRef<HTMLAudioElement>(null);
   const voices = useRef<SpeechSynthesisVoice[]>([]);
   // The play loop reads these from callbacks, so it needs their current values, not a render's.
-  const current = useRef({ speed, repeat, active: false, startedAt: 0, cancelRepeat: () => {} });
+  const current = useRef({ speed, repeat, active: false, startedAt: 0, playNo: 0, cancelRepeat: () => {} });
   current.current.speed = speed;
   current.current.repeat = repeat;
 
@@ -51,9 +51,11 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
     setPlaying(false);
   };
 
-  const playEnded = () => {
+  // Only the newest play may end the playing: restarting speech cancels the previous
+  // utterance, whose late end must not stop or repeat the new one.
+  const playEnded = (playNo = current.current.playNo) => {
     const state = current.current;
-    if (!state.active) return;
+    if (!state.active || playNo !== state.playNo) return;
     if (state.repeat) {
       state.cancelRepeat = clock.after(repeatDelayMs(clock.now() - state.startedAt), playOnce);
     } else {
@@ -64,6 +66,7 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
 
   const playOnce = () => {
     current.current.startedAt = clock.now();
+    const playNo = ++current.current.playNo;
     const element = audio.current as PitchKeeping | null;
     if (audioUrl && element) {
       element.playbackRate = current.current.speed;
@@ -71,13 +74,13 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
       if ("mozPreservesPitch" in element) element.mozPreservesPitch = true;
       if ("webkitPreservesPitch" in element) element.webkitPreservesPitch = true;
       element.currentTime = 0;
-      Promise.resolve(element.play()).catch(playEnded);
+      Promise.resolve(element.play()).catch(() => playEnded(playNo));
       return;
     }
-    speak();
+    speak(playNo);
   };
 
-  const speak = () => {
+  const speak = (playNo: number) => {
     if (typeof speechSynthesis === "undefined") return fail(missingVoiceNotice(navigator.userAgent));
     speechSynthesis.cancel();
     const voice = chooseVoice(voices.current, lang);
@@ -86,10 +89,10 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
     if (voice) utterance.voice = voice;
     utterance.lang = lang;
     utterance.rate = current.current.speed;
-    utterance.onend = playEnded;
+    utterance.onend = () => playEnded(playNo);
     utterance.onerror = (event) => {
-      if (event.error === "interrupted" || event.error === "canceled") playEnded();
-      else fail("読み上げに失敗しました。もう一度お試しください。");
+      if (event.error === "interrupted" || event.error === "canceled") playEnded(playNo);
+      else if (playNo === current.current.playNo) fail("読み上げに失敗しました。もう一度お試しください。");
     };
     speechSynthesis.speak(utterance);
   };
@@ -149,7 +152,7 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
         </Button>
         <span className="text-xs text-muted-foreground">{translate(audioUrl ? "🎧 AI 音声" : "🔈 読み上げ")}</span>
       </div>
-      {audioUrl && <audio ref={audio} src={audioUrl} preload="none" onEnded={playEnded} />}
+      {audioUrl && <audio ref={audio} src={audioUrl} preload="none" onEnded={() => playEnded()} />}
       <p data-testid={`${testId}-notice`} role="status" className="text-xs text-destructive">
         {notice ? translate(notice) : null}
       </p>
