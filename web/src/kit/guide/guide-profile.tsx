@@ -6,7 +6,7 @@ export function GuideProfile({ guide }: { guide: GuideView }) {
   const text = useGuideText();
   return (
     <details className="vu-guide-profile" data-testid="guide-profile" data-id={guide.id}>
-      <summary>{text("profile")}</summary>
+      <summary data-testid="guide-profile-toggle">{text("profile")}</summary>
       <dl>
         {profileLines(guide).map((line, index) => (
           <Fragment key={index}>

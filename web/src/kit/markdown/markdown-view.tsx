@@ -42,7 +42,7 @@ function ReplyLink({ href, children }: { href: string; children: ReactNode }) {
     else document.getElementById(address.id)?.scrollIntoView({ block: "nearest" });
   };
   return (
-    <a href={href} target="_blank" rel="noreferrer" onClick={follow}>
+    <a href={href} target="_blank" rel="noreferrer" data-testid="md-link" onClick={follow}>
       {children}
     </a>
   );
