@@ -93,6 +93,29 @@ describe("review screen", () => {
     expect(await screen.findByTestId("review-due-count")).toHaveTextContent("1");
   });
 
+  it("notes the units left for tomorrow, the questions held for the band, and the listening ones without sound", async () => {
+    const estimate = JSON.stringify({
+      id: "est",
+      ts: "2026-01-05T09:00:00Z",
+      context: "scoring",
+      type: "estimated_score_computed",
+      taskId: null,
+      sessionId: null,
+      payload: { diagnosticId: "d", examId: "toeic-lr", low: 250, high: 350, mid: 300, confidence: 0.4 },
+    });
+    const due = ["q1", "q2", "q3", "q4", "q5", "q6", "q7"].map((id) => recordedLine(id, "B"));
+    const hard = recordedLine("hard", "B").replace('"difficulty":2', '"difficulty":3');
+    const mute = recordedLine("mute", "B").replace('"part":5', '"part":3');
+    remove = seed([estimate, ...due, hard, mute]).remove;
+    render(<ReviewScreen />);
+    expect(await screen.findByTestId("review-deferred")).toHaveTextContent(
+      "復習は 1 日 5 問までです。残りの 2 問は明日以降に出します（同じ会話の設問はまとめて 1 問と数えます）。",
+    );
+    expect(screen.getByTestId("review-held")).toHaveTextContent("今の帯より難しい 1 問は、帯が上がったら出します。");
+    expect(screen.getByTestId("review-dropped")).toHaveTextContent("この問題は音声がないため、復習から外しました（1 問）。");
+    expect(screen.getByTestId("review-due-count")).toHaveTextContent("5");
+  });
+
   it("says there is nothing to review on an empty record", async () => {
     remove = seed([]).remove;
     const onNavigate = vi.fn();
