@@ -27,6 +27,7 @@ test("the kit frame renders in both themes with its fonts from the page's own as
   assert.equal(await colourOf(page, ".vu-sidebar", "backgroundColor"), "rgb(35, 43, 79)");
   assert.equal(await colourOf(page, ".vu-button:not(.vu-primary)", "backgroundColor"), "rgb(26, 33, 64)");
   assert.equal(await colourOf(page, ".vu-button:not(.vu-primary)", "color"), "rgb(236, 230, 216)");
+  assert.equal(await colourOf(page, ".vu-md-pre", "backgroundColor"), "rgb(31, 35, 48)", "code blocks stay dark");
   await page.getByTestId("account-button").click();
   await page.getByTestId("account-menu").waitFor();
   await saveScreenshot(page, "kit-frame-dark");
