@@ -65,6 +65,12 @@ test("due questions are reviewed, graded and moved on", async () => {
   assert.equal(await page.getByTestId("report-open-r-101").count(), 1);
   assert.equal(await page.getByTestId("report-open-l-1").count(), 0);
   assert.equal(await page.getByTestId("review-script-set-set-printers").count(), 1);
+  await page.getByTestId("report-open-r-101").click();
+  await page.getByTestId("report-reason-r-101-typo").check();
+  await page.getByTestId("report-note-r-101").fill("選択肢 B の綴り");
+  await saveScreenshot(page, "review-report");
+  await page.getByTestId("report-send-r-101").click();
+  await page.getByTestId("report-sent-r-101").waitFor();
 
   const written = await page.evaluate(() =>
     [...window.__quillFiles.entries()]
@@ -79,6 +85,7 @@ test("due questions are reviewed, graded and moved on", async () => {
     "review_item_graded:l-2:true",
   ]);
   assert.ok(written.includes("study_answers_recorded:review:"));
+  assert.ok(written.includes("question_problem_reported:r-101:"));
 
   // Right answers wait a day; the miss comes back at once.
   await page.getByTestId("review-continue").click();
