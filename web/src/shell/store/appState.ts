@@ -20,7 +20,7 @@ export interface Announcement {
 }
 
 export interface ToolFailure {
-  kind: string;
+  kind: "install" | "login";
   detail: string;
 }
 
