@@ -8,7 +8,7 @@ export type Effort = "low" | "medium" | "high" | "xhigh" | "max";
 
 export interface AccountUser {
   id: string;
-  email: string;
+  email: string | null;
   provider: string;
   name: string | null;
   avatarUrl: string | null;
@@ -16,7 +16,13 @@ export interface AccountUser {
 
 export interface Announcement {
   id: string;
-  [field: string]: unknown;
+  title: string;
+  publishedAt: string;
+  body: string;
+  level: "important" | "info";
+  linkUrl: string | null;
+  linkLabel: string | null;
+  endsAt: string | null;
 }
 
 export interface ToolFailure {
@@ -25,14 +31,14 @@ export interface ToolFailure {
 }
 
 export interface UpdateState {
-  mode: "updater" | "git" | "none";
+  mode: "updater" | "none";
   version: string | null;
   checking: boolean;
-  available: unknown;
+  available: { version: string; notes: string | null; date: string | null } | null;
   installing: boolean;
   progress: number | null;
   installed: boolean;
-  error: string | null;
+  error: { kind: "check" | "install"; code: string; detail: string } | null;
   lastCheckedAt: string | null;
 }
 
