@@ -4,6 +4,7 @@ import { studyRecord } from "../../record/studyRecord";
 import { startOfLocalDay, toIsoMillis } from "../../record/timeText";
 import { listeningParts } from "../examDefinition";
 import { learnerLevel, levelForScore, type LevelOfScore } from "../statistics/learnerLevel";
+import { positionsOf } from "../statistics/recordKinds";
 import { studyBand } from "../statistics/weakness";
 import { reviewContentSources, type ReviewContentSources } from "./contentSources";
 import { buildReviewQueue, reviewDailyLimit, type ReviewQueue } from "./queue";
@@ -35,10 +36,9 @@ export async function loadRehydratedEvents(
   const events = await deps.readEvents();
   const readingNeeded = new Set<number>();
   const listeningNeeded = new Set<number>();
-  for (const event of events) {
+  for (const position of positionsOf(events, ReviewItemRecorded)) {
     // Only which parts to load is decided here; a quick look suffices, rehydration parses.
-    if (!ReviewItemRecorded.matches(event)) continue;
-    const question = event.payload?.question as Partial<ReviewQuestion & BankReference> | undefined;
+    const question = events[position].payload?.question as Partial<ReviewQuestion & BankReference> | undefined;
     if (typeof question?.part !== "number") continue;
     const isListening = listeningParts.includes(question.part);
     if (question.ref === "bank") (isListening ? listeningNeeded : readingNeeded).add(question.part);

@@ -1,5 +1,6 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { ReviewItemGraded } from "../../record/catalogue";
+import { positionsOf } from "../statistics/recordKinds";
 import { dueAmong, reviewItems, type ReviewItem } from "./schedule";
 
 export interface ReviewQueue {
@@ -55,9 +56,10 @@ export function buildReviewQueue(events: readonly EventRecord[], options: Review
   const since = Date.parse(options.sinceIso);
 
   const done = new Set<string>();
-  for (const event of events) {
-    // Only gradings since the start of the day matter; the payload is checked last, as the dearest.
-    if (!ReviewItemGraded.matches(event) || !(Date.parse(event.ts) >= since)) continue;
+  for (const position of positionsOf(events, ReviewItemGraded)) {
+    const event = events[position];
+    // Only gradings since the start of the day matter; the time check is the cheap one.
+    if (!(Date.parse(event.ts) >= since)) continue;
     const graded = ReviewItemGraded.parse(event);
     const item = graded && byId.get(graded.questionId);
     if (item) done.add(reviewUnitKey(item.question));

@@ -1,6 +1,7 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { DAY_MS } from "../../record/timeText";
 import { ReviewItemGraded, ReviewItemRecorded, type ReviewQuestion } from "../../record/catalogue";
+import { inRecordOrder, positionsOf } from "../statistics/recordKinds";
 import { isBankReference } from "./reviewEvents";
 
 /** Days until due by Leitner box; an item graduates when its box reaches the table's length. */
@@ -26,8 +27,9 @@ function dueAfter(time: number, box: number): string {
 export function reviewItems(events: readonly EventRecord[]): ReviewItem[] {
   // Due times are written once per item at the end, not at every grading of a long record.
   const items = new Map<string, { question: ReviewQuestion; box: number; reviews: number; lastAt: string; lastTime: number }>();
-  for (const event of events) {
-    if (event.context !== "review") continue;
+  const positions = inRecordOrder(positionsOf(events, ReviewItemRecorded), positionsOf(events, ReviewItemGraded), (at) => at);
+  for (const position of positions) {
+    const event = events[position];
     if (ReviewItemRecorded.matches(event)) {
       // Only a question's first recording counts; a later one is not worth validating.
       const id = (event.payload?.question as { id?: unknown } | undefined)?.id;

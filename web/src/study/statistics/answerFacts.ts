@@ -1,6 +1,7 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { StudyAnswersRecorded } from "../../record/catalogue";
 import { perRecord } from "./perRecord";
+import { readingsOf } from "./recordKinds";
 
 /** One graded answer; later facts are more recent. */
 export interface AnswerFact {
@@ -15,10 +16,7 @@ export interface AnswerFact {
 /** Facts of every answer set, in record order; a malformed answer is dropped on its own. */
 export const answerFacts: (events: readonly EventRecord[]) => readonly AnswerFact[] = perRecord((events) => {
   const facts: AnswerFact[] = [];
-  for (const record of events) {
-    // The type check first: parsing every record's payload would dominate a long record.
-    const payload = StudyAnswersRecorded.parse(record);
-    if (!payload) continue;
+  for (const { record, payload } of readingsOf(events, StudyAnswersRecorded)) {
     for (const answer of payload.answers) {
       if (typeof answer !== "object" || answer === null) continue;
       const { questionId, part, skill, band, correct } = answer as Record<string, unknown>;

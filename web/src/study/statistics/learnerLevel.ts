@@ -1,5 +1,6 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { EstimatedScoreComputed, PlacementCompleted, type EventType } from "../../record/catalogue";
+import { readingsOf } from "./recordKinds";
 
 export interface ScoreRange {
   low: number;
@@ -34,7 +35,7 @@ export function latestEvent<Payload>(
   type: EventType<Payload>,
 ): { record: EventRecord; payload: Payload } | null {
   let latest: { record: EventRecord; payload: Payload; time: number } | null = null;
-  for (const { record, payload } of type.read(events)) {
+  for (const { record, payload } of readingsOf(events, type)) {
     const time = Date.parse(record.ts);
     if (Number.isNaN(time)) continue;
     if (!latest || time >= latest.time) latest = { record, payload, time };

@@ -1,6 +1,7 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { DiagnosticGraded, EstimatedScoreComputed, ExamResultReported, StudyTestGraded } from "../../record/catalogue";
 import { perRecord } from "./perRecord";
+import { inRecordOrder, readingsOf } from "./recordKinds";
 
 export interface ScoreEstimate {
   mid: number;
@@ -39,47 +40,61 @@ export function partAccuracyEntries(partAccuracy: Record<string, number>): PartA
     .sort((a, b) => a.part - b.part);
 }
 
-export const progressSummary: (events: readonly EventRecord[]) => ProgressSummary = perRecord((events) => {
-  const summary: ProgressSummary = {
-    latestScore: null,
-    scoreHistory: [],
-    testsGraded: 0,
-    questionsAnswered: 0,
-    overallAccuracy: null,
-    accuracyHistory: [],
-    partAccuracy: [],
-    reportedScores: [],
-  };
-  let correct = 0;
-  let partAccuracy: Record<string, number> | null = null;
-  const graded = (right: number, answered: number, ts: string, kind: "diagnostic" | "study") => {
-    summary.testsGraded += 1;
-    correct += right;
-    summary.questionsAnswered += answered;
-    if (answered > 0) summary.accuracyHistory.push({ accuracy: right / answered, ts, kind });
-  };
+type Graded = Pick<ProgressSummary["accuracyHistory"][number], "ts" | "kind"> & { right: number; answered: number; position: number };
 
-  for (const event of events) {
-    const report = ExamResultReported.parse(event);
-    if (report?.taken && typeof report.score === "number") {
-      summary.reportedScores.push({ score: report.score, kind: report.kind, takenOn: report.takenOn ?? null, ts: event.ts });
+export const progressSummary: (events: readonly EventRecord[]) => ProgressSummary = perRecord((events) => {
+  const reportedScores: ReportedScore[] = [];
+  for (const { record, payload: report } of readingsOf(events, ExamResultReported)) {
+    if (report.taken && typeof report.score === "number") {
+      reportedScores.push({ score: report.score, kind: report.kind, takenOn: report.takenOn ?? null, ts: record.ts });
     }
-    const estimate = EstimatedScoreComputed.parse(event);
-    if (estimate) summary.scoreHistory.push({ mid: estimate.mid, low: estimate.low, high: estimate.high, ts: event.ts });
-    const placement = DiagnosticGraded.parse(event);
-    if (placement) {
-      graded(placement.correctCount, placement.answeredCount, event.ts, "diagnostic");
-      // The newest graded placement's map wins, even when it has none.
-      partAccuracy = placement.partAccuracy ?? null;
-    }
-    const test = StudyTestGraded.parse(event);
-    if (test) graded(test.correctCount, test.questionCount, event.ts, "study");
+  }
+  const scoreHistory = readingsOf(events, EstimatedScoreComputed).map(({ record, payload }) => ({
+    mid: payload.mid,
+    low: payload.low,
+    high: payload.high,
+    ts: record.ts,
+  }));
+
+  const placements = readingsOf(events, DiagnosticGraded);
+  // Placements and tests share one history, in record order.
+  const graded = inRecordOrder<Graded>(
+    placements.map(({ record, payload, position }) => ({
+      right: payload.correctCount,
+      answered: payload.answeredCount,
+      ts: record.ts,
+      kind: "diagnostic",
+      position,
+    })),
+    readingsOf(events, StudyTestGraded).map(({ record, payload, position }) => ({
+      right: payload.correctCount,
+      answered: payload.questionCount,
+      ts: record.ts,
+      kind: "study",
+      position,
+    })),
+    (entry) => entry.position,
+  );
+  let correct = 0;
+  let questionsAnswered = 0;
+  const accuracyHistory: ProgressSummary["accuracyHistory"] = [];
+  for (const { right, answered, ts, kind } of graded) {
+    correct += right;
+    questionsAnswered += answered;
+    if (answered > 0) accuracyHistory.push({ accuracy: right / answered, ts, kind });
   }
 
-  summary.latestScore = summary.scoreHistory.at(-1) ?? null;
-  summary.overallAccuracy = summary.questionsAnswered > 0 ? correct / summary.questionsAnswered : null;
-  summary.partAccuracy = partAccuracyEntries(partAccuracy ?? {});
-  return summary;
+  return {
+    latestScore: scoreHistory.at(-1) ?? null,
+    scoreHistory,
+    testsGraded: graded.length,
+    questionsAnswered,
+    overallAccuracy: questionsAnswered > 0 ? correct / questionsAnswered : null,
+    accuracyHistory,
+    // The newest graded placement's map wins, even when it has none.
+    partAccuracy: partAccuracyEntries(placements.at(-1)?.payload.partAccuracy ?? {}),
+    reportedScores,
+  };
 });
 
 /** The newer of the last reported score and the latest estimate; a tie goes to the estimate. */

@@ -60,13 +60,15 @@ describe("answer facts", () => {
 });
 
 describe("a record asked about again", () => {
-  it("answers a longer copy afresh, and the shorter one as before", () => {
+  it("answers a longer copy afresh, the shorter one as before, and the same array once appended to", () => {
     const record = [estimate("2026-03-01T10:00:00Z", 300), answers("2026-03-01T10:00:00Z", [answer("q1", 5, null, true)])];
+    const later = [estimate("2026-03-02T10:00:00Z", 600), answers("2026-03-02T10:00:00Z", [answer("q2", 5, null, false)])];
     const derived = (events: EventRecord[]) => [answerFacts(events).length, progressSummary(events).latestScore?.mid, studyBand(events)];
     expect(derived(record)).toEqual([1, 300, 1]);
-    const longer = [...record, estimate("2026-03-02T10:00:00Z", 600), answers("2026-03-02T10:00:00Z", [answer("q2", 5, null, false)])];
-    expect(derived(longer)).toEqual([2, 600, 2]);
+    expect(derived([...record, ...later])).toEqual([2, 600, 2]);
     expect(derived(record)).toEqual([1, 300, 1]);
+    record.push(...later);
+    expect(derived(record)).toEqual([2, 600, 2]);
   });
 });
 

@@ -1,5 +1,6 @@
 import type { EventRecord } from "../../record/eventRecord";
 import { DiagnosticGraded, ReviewItemGraded, StudyTestGraded } from "../../record/catalogue";
+import { positionsOf, readingsOf } from "./recordKinds";
 
 export interface Streak {
   current: number;
@@ -10,15 +11,6 @@ export interface Streak {
   goalMet: boolean;
 }
 
-/** Questions an event stands for: placement answers, test questions, one per review grading. */
-export function questionsInEvent(event: EventRecord): number {
-  const placement = DiagnosticGraded.parse(event);
-  if (placement) return placement.answeredCount;
-  const test = StudyTestGraded.parse(event);
-  if (test) return test.questionCount;
-  return ReviewItemGraded.matches(event) ? 1 : 0;
-}
-
 /** The UTC date (year-month-day) `days` after the given one. */
 export function shiftDate(date: string, days: number): string {
   const [year, month, day] = date.split("-").map(Number);
@@ -27,14 +19,18 @@ export function shiftDate(date: string, days: number): string {
 
 /** Days in a row with answered questions, counted in UTC dates up to today or yesterday. */
 export function studyStreak(events: readonly EventRecord[], now: string, dailyGoal = 10): Streak {
+  // Questions per day: placement answers, test questions, one per review grading.
   const perDay = new Map<string, number>();
-  for (const event of events) {
-    const count = questionsInEvent(event);
-    if (count > 0 && typeof event.ts === "string") {
-      const day = event.ts.slice(0, 10);
-      perDay.set(day, (perDay.get(day) ?? 0) + count);
+  const count = (ts: unknown, questions: number) => {
+    if (questions > 0 && typeof ts === "string") {
+      const day = ts.slice(0, 10);
+      perDay.set(day, (perDay.get(day) ?? 0) + questions);
     }
-  }
+  };
+  for (const { record, payload } of readingsOf(events, DiagnosticGraded)) count(record.ts, payload.answeredCount);
+  for (const { record, payload } of readingsOf(events, StudyTestGraded)) count(record.ts, payload.questionCount);
+  for (const position of positionsOf(events, ReviewItemGraded)) count(events[position].ts, 1);
+
   const today = now.slice(0, 10);
   const questionsToday = perDay.get(today) ?? 0;
   const activeToday = questionsToday > 0;
