@@ -78,9 +78,11 @@ test("the guide chat sends a starter, shows thinking dots while pending and stre
   await page.getByTestId("thinking").waitFor();
   assert.equal(await page.getByTestId("guide-input").inputValue(), "");
 
-  // A long reply fills the body; closed and opened again, the panel shows its end.
+  // A long reply fills the body; scrolled up, closed and opened again, the panel shows its end.
   await step(page, "stream", Array.from({ length: 30 }, (_, line) => `${line + 1}. 手順`).join("\n"));
   await step(page, "finish");
+  await page.locator(".vu-guide-chat-body").evaluate((body) => body.scrollTo({ top: 0 }));
+  await page.waitForFunction(() => document.querySelector(".vu-guide-chat-body").scrollTop === 0);
   await page.keyboard.press("Escape");
   await panel.waitFor({ state: "detached" });
   await page.getByTestId("guide-launch").click();

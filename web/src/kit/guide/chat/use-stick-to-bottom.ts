@@ -14,6 +14,7 @@ function distanceToBottom(element: HTMLElement): number {
 export function useStickToBottom<Element extends HTMLElement = HTMLDivElement>(changeKey: string) {
   const ref = useRef<Element | null>(null);
   const stuck = useRef(true);
+  const followed = useRef<Element | null>(null);
   const [below, setBelow] = useState(false);
 
   const measure = useCallback(() => {
@@ -26,6 +27,11 @@ export function useStickToBottom<Element extends HTMLElement = HTMLDivElement>(c
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
+    // A view mounted afresh (a panel opened again) starts at its newest content.
+    if (element !== followed.current) {
+      followed.current = element;
+      stuck.current = true;
+    }
     if (stuck.current) element.scrollTop = element.scrollHeight;
     measure();
   }, [changeKey, measure]);
