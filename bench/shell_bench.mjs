@@ -27,7 +27,35 @@ async function startUp(driver, binary, subject) {
   return { page, elapsed };
 }
 
+// Until the page has done its own start-up work (first render, web fonts, its first
+// commands) a round trip waits behind it; that is page work, not the handler's, so both
+// subjects are timed only once fonts are in and a run of short timers fires on time.
+const quietTick = 20;
+const quietTicks = 10;
+const lateTick = 5;
+const maxTicks = 250;
+
+async function settle(page) {
+  await page.executeAsync(`
+    const done = arguments[0];
+    document.fonts.ready.then(() => {
+      let onTime = 0;
+      let ticks = 0;
+      let due = performance.now() + ${quietTick};
+      const tick = () => {
+        const now = performance.now();
+        onTime = now - due < ${lateTick} ? onTime + 1 : 0;
+        ticks += 1;
+        if (onTime >= ${quietTicks} || ticks >= ${maxTicks}) return done(true);
+        due = now + ${quietTick};
+        setTimeout(tick, ${quietTick});
+      };
+      setTimeout(tick, ${quietTick});
+    });`);
+}
+
 async function roundTrip(page, subject) {
+  await settle(page);
   const perCall = await page.executeAsync(`
     const done = arguments[0];
     const call = ${subject.call};
