@@ -137,7 +137,8 @@ void set_window_icons(GtkWindow* window, const std::vector<std::string>& icons) 
 }
 
 // Plug-ins and the setup callback run once the loop is up, and the page loads only
-// after them, so no early call misses the data root.
+// after them, so no early call misses the data root. They run ahead of the window's
+// first layout and paint, so the web process starts while the window draws.
 gboolean start_app(gpointer data) {
     auto& session = *static_cast<Session*>(data);
     if (auto started = session.app->start(); !started) {
@@ -212,7 +213,7 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), &session);
     gtk_widget_show_all(window);
 
-    g_idle_add(start_app, &session);
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, start_app, &session, nullptr);
     gtk_main();
 
     if (!session.window_closed) gtk_widget_destroy(window);
