@@ -22,7 +22,6 @@ struct Session {
     std::shared_ptr<MainThread> main_thread;
     WebKitWebView* view = nullptr;
     std::unique_ptr<App> app;
-    std::string failure;
     bool window_closed = false;
     std::string outside_test_origin;
 };
@@ -136,21 +135,6 @@ void set_window_icons(GtkWindow* window, const std::vector<std::string>& icons) 
     g_list_free_full(pixbufs, g_object_unref);
 }
 
-// Plug-ins and the setup callback run once the loop is up, and the page loads only
-// after them, so no early call misses the data root. They run ahead of the window's
-// first layout and paint, so the web process starts while the window draws.
-gboolean start_app(gpointer data) {
-    auto& session = *static_cast<Session*>(data);
-    if (auto started = session.app->start(); !started) {
-        session.failure = started.error();
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-    }
-    const auto url = own_page_url(session.app->context().window.url);
-    webkit_web_view_load_uri(session.view, url.c_str());
-    return G_SOURCE_REMOVE;
-}
-
 WebKitUserContentManager* bridge_content_manager(Session& session) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     const std::string script(bridge_script());
@@ -205,6 +189,16 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     g_signal_connect(session.view, "decide-policy", G_CALLBACK(on_decide_policy), &session);
     g_signal_connect(session.view, "load-changed", G_CALLBACK(on_load_changed), &session);
 
+    // Plug-ins and the setup callback run before the page loads, so no early call misses
+    // the data root; the web process then starts while the window is built and drawn.
+    if (auto started = session.app->start(); !started) {
+        g_object_unref(session.view);
+        g_object_unref(web_context);
+        return std::unexpected(started.error());
+    }
+    const auto url = own_page_url(window_spec.url);
+    webkit_web_view_load_uri(session.view, url.c_str());
+
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), window_spec.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), window_spec.width, window_spec.height);
@@ -213,13 +207,11 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), &session);
     gtk_widget_show_all(window);
 
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, start_app, &session, nullptr);
     gtk_main();
 
     if (!session.window_closed) gtk_widget_destroy(window);
     g_object_unref(session.view);
     g_object_unref(web_context);
-    if (!session.failure.empty()) return std::unexpected(session.failure);
     return {};
 }
 
