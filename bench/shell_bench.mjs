@@ -1,6 +1,6 @@
 // Measures the shell against a bare WebKitGTK window with one message handler, both
 // driven the same way over WebDriver, and reports the ratios.
-import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
+import { openSession, startDriver } from "../tests/window/webdriver.mjs";
 
 const calls = 1000;
 const launches = 5;
@@ -19,10 +19,17 @@ const subjects = {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// Polled closely: a coarse pause would round both start-ups up to its step.
+const readyPollMs = 5;
+const readyDeadlineMs = 30_000;
+
 async function startUp(driver, binary, subject) {
   const started = performance.now();
   const page = await openSession(driver, binary);
-  await waitFor(page, subject.ready, 1000);
+  while (!(await page.execute(subject.ready).catch(() => false))) {
+    if (performance.now() - started > readyDeadlineMs) throw new Error(`page never became ready: ${binary}`);
+    await new Promise((resolve) => setTimeout(resolve, readyPollMs));
+  }
   const elapsed = performance.now() - started;
   return { page, elapsed };
 }
