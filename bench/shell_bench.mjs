@@ -3,7 +3,8 @@
 import { openSession, startDriver } from "../tests/window/webdriver.mjs";
 
 const calls = 1000;
-const launches = 5;
+// Start-up varies by tens of milliseconds from launch to launch; the median of more settles it.
+const launches = 9;
 
 const subjects = {
   shell: {
@@ -81,16 +82,18 @@ export async function shellMeasures(appBinary, bareBinary) {
   const binaries = { shell: appBinary, bare: bareBinary };
   const driver = await startDriver();
   try {
-    const results = {};
-    for (const [name, subject] of Object.entries(subjects)) {
-      const startUps = [];
-      const roundTrips = [];
-      for (let launch = 0; launch < launches; launch += 1) {
+    // Launches alternate between the subjects, so a busier spell of the machine weighs on both alike.
+    const samples = Object.fromEntries(Object.keys(subjects).map((name) => [name, { startUps: [], roundTrips: [] }]));
+    for (let launch = 0; launch < launches; launch += 1) {
+      for (const [name, subject] of Object.entries(subjects)) {
         const { page, elapsed } = await startUp(driver, binaries[name], subject);
-        startUps.push(elapsed);
-        roundTrips.push(await roundTrip(page, subject));
+        samples[name].startUps.push(elapsed);
+        samples[name].roundTrips.push(await roundTrip(page, subject));
         await page.close();
       }
+    }
+    const results = {};
+    for (const [name, { startUps, roundTrips }] of Object.entries(samples)) {
       results[name] = { startUp: median(startUps), roundTrip: median(roundTrips) };
       console.log(
         `${name}: start-up to first render ${results[name].startUp.toFixed(1)} ms, ` +
