@@ -38,10 +38,10 @@ async function startUp(driver, binary, subject) {
 // Until the page has done its own start-up work (first render, web fonts, its first
 // commands) a round trip waits behind it; that is page work, not the handler's, so both
 // subjects are timed only once fonts are in and a run of short timers fires on time.
-const quietTick = 20;
+const quietTickMs = 20;
 const quietTicks = 10;
-const lateTick = 5;
-const maxTicks = 250;
+const lateTickMs = 5;
+const maxTicks = 250; // about five seconds: a page that never quiets is timed all the same
 
 async function settle(page) {
   await page.executeAsync(`
@@ -49,16 +49,16 @@ async function settle(page) {
     document.fonts.ready.then(() => {
       let onTime = 0;
       let ticks = 0;
-      let due = performance.now() + ${quietTick};
+      let due = performance.now() + ${quietTickMs};
       const tick = () => {
         const now = performance.now();
-        onTime = now - due < ${lateTick} ? onTime + 1 : 0;
+        onTime = now - due < ${lateTickMs} ? onTime + 1 : 0;
         ticks += 1;
         if (onTime >= ${quietTicks} || ticks >= ${maxTicks}) return done(true);
-        due = now + ${quietTick};
-        setTimeout(tick, ${quietTick});
+        due = now + ${quietTickMs};
+        setTimeout(tick, ${quietTickMs});
       };
-      setTimeout(tick, ${quietTick});
+      setTimeout(tick, ${quietTickMs});
     });`);
 }
 
