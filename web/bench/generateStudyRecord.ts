@@ -1,23 +1,12 @@
 // Generates a long, realistic study record for benchmarks: one file per UTC day, as stored.
 import type { EventRecord } from "../src/record/eventRecord";
 import { toeicLr } from "../src/study/examDefinition";
+import { seededRandom } from "../scripts/seeded-random.mjs";
 
 export interface GeneratedRecord {
   events: EventRecord[];
   /** Day-file path under `.quill/audit` → its JSON-lines text. */
   files: Map<string, string>;
-}
-
-/** A small seeded generator (mulberry32), so every run measures the same record. */
-function seededRandom(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 const DAY_MS = 86_400_000;

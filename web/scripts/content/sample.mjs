@@ -3,6 +3,7 @@
 // The seed is printed so a sample can be shown again: node sample.mjs [--seed N] [--count 20]
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
+import { seededRandom } from "../seeded-random.mjs";
 
 const dataDir = fileURLToPath(new URL("../../src/content/data/", import.meta.url));
 const read = (name) => JSON.parse(readFileSync(`${dataDir}${name}`, "utf8"));
@@ -16,18 +17,6 @@ function option(name, fallback) {
     process.exit(2);
   }
   return value;
-}
-
-// mulberry32: a small seeded generator, so the same seed always draws the same sample.
-function generator(seed) {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 function sample(items, count, random) {
@@ -94,7 +83,7 @@ const count = option("count", 20);
 console.log(`content sample, seed ${seed} (repeat with: make content-sample SEED=${seed})`);
 for (const [name, records] of Object.entries(tables)) {
   // Each table draws from its own stream, so a table's sample does not shift when another grows.
-  const random = generator(seed ^ [...name].reduce((sum, char) => sum * 31 + char.charCodeAt(0), 0));
+  const random = seededRandom(seed ^ [...name].reduce((sum, char) => sum * 31 + char.charCodeAt(0), 0));
   const picked = sample(records, count, random);
   console.log(`\n===== ${name}: ${picked.length} of ${records.length} =====`);
   for (const record of picked) console.log(`\n${printers[name](record)}`);
