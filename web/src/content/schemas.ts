@@ -39,6 +39,16 @@ function checkAnswer(question: Checked, ctx: z.RefinementCtx) {
 
 const filled = (value: string | undefined) => value !== undefined && value !== "";
 
+// The fields both question forms share, in the order their checks are reported.
+const questionFields = {
+  stem: text(1),
+  choices: z.array(Choice).min(2, "選択肢は 2 つ以上必要です"),
+  answer: text(1),
+  explanation: z.string({ error: "文字列が必要です" }).optional(),
+  difficulty: wholeNumber(1, 5).optional(),
+  skill: text(1, 40).optional(),
+};
+
 export const ListeningQuestion = z
   .object({
     id: text(1),
@@ -50,12 +60,7 @@ export const ListeningQuestion = z
       .regex(IMAGE_PATH, ".quill/images/ 以下の png・jpg・webp ファイルを指定してください")
       .optional(),
     audioUrl: url.optional(),
-    stem: text(1),
-    choices: z.array(Choice).min(2, "選択肢は 2 つ以上必要です"),
-    answer: text(1),
-    explanation: z.string({ error: "文字列が必要です" }).optional(),
-    difficulty: wholeNumber(1, 5).optional(),
-    skill: text(1, 40).optional(),
+    ...questionFields,
     setId: text(1, 80).optional(),
     setNo: wholeNumber(1, 10).optional(),
   })
@@ -74,12 +79,7 @@ export const ReadingQuestion = z
   .object({
     id: text(1),
     part: wholeNumber(1),
-    stem: text(1),
-    choices: z.array(Choice).min(2, "選択肢は 2 つ以上必要です"),
-    answer: text(1),
-    explanation: z.string({ error: "文字列が必要です" }).optional(),
-    difficulty: wholeNumber(1, 5).optional(),
-    skill: text(1, 40).optional(),
+    ...questionFields,
   })
   .superRefine(checkAnswer);
 export type ReadingQuestion = z.infer<typeof ReadingQuestion>;
