@@ -1,0 +1,234 @@
+#include "src/pool/pool_commands.h"
+
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "src/pool/pool_db.h"
+
+namespace quill::pool {
+
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr std::string_view load_query =
+    "SELECT id, part, stem, choices, answer, explanation, used, difficulty, skill FROM questions "
+    "WHERE exam_id = ?1 AND part = ?2 ORDER BY created_at, rowid";
+
+constexpr std::string_view upsert_statement =
+    "INSERT INTO questions (id, exam_id, part, stem, choices, answer, explanation, used, difficulty, skill, "
+    "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
+    "ON CONFLICT(id) DO UPDATE SET used = excluded.used, stem = excluded.stem, choices = excluded.choices, "
+    "answer = excluded.answer, explanation = excluded.explanation, "
+    "difficulty = COALESCE(excluded.difficulty, questions.difficulty), "
+    "skill = COALESCE(excluded.skill, questions.skill)";
+
+constexpr std::string_view remove_statement = "DELETE FROM questions WHERE id = ?1 AND exam_id = ?2 AND part = ?3";
+
+std::optional<std::int64_t> whole_number(const Json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return static_cast<std::int64_t>(value.get<std::uint64_t>());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> text_field(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::optional<std::int64_t> whole_field(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end()) return std::nullopt;
+    return whole_number(*found);
+}
+
+std::vector<std::string> text_elements(const Json& pool, const char* key) {
+    std::vector<std::string> texts;
+    const auto found = pool.find(key);
+    if (found == pool.end() || !found->is_array()) return texts;
+    for (const Json& element : *found) {
+        if (element.is_string()) texts.push_back(element.get<std::string>());
+    }
+    return texts;
+}
+
+// Milliseconds since the epoch as decimal text, "0" for a clock set before it.
+std::string now_millis_text() {
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return std::to_string(millis < 0 ? 0 : millis);
+}
+
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::expected<Json, std::string> read_question(const sqlite::Statement& row) {
+    auto id = row.text(0);
+    if (!id) return std::unexpected(id.error());
+    auto part = row.integer(1);
+    if (!part) return std::unexpected(part.error());
+    auto stem = row.text(2);
+    if (!stem) return std::unexpected(stem.error());
+    auto choices = row.text(3);
+    if (!choices) return std::unexpected(choices.error());
+    auto answer = row.text(4);
+    if (!answer) return std::unexpected(answer.error());
+    auto explanation = row.optional_text(5);
+    if (!explanation) return std::unexpected(explanation.error());
+    auto used = row.integer(6);
+    if (!used) return std::unexpected(used.error());
+    auto difficulty = row.optional_integer(7);
+    if (!difficulty) return std::unexpected(difficulty.error());
+    auto skill = row.optional_text(8);
+    if (!skill) return std::unexpected(skill.error());
+
+    Json parsed_choices = Json::parse(*choices, nullptr, false);
+    if (parsed_choices.is_discarded()) parsed_choices = Json::array();
+
+    Json question = {{"id", *id}, {"part", *part}, {"stem", *stem}, {"choices", std::move(parsed_choices)},
+                     {"answer", *answer}};
+    if (*explanation) question["explanation"] = **explanation;
+    if (*difficulty) question["difficulty"] = **difficulty;
+    if (*skill) question["skill"] = **skill;
+    question["used"] = *used != 0;  // taken out again by the caller
+    return question;
+}
+
+// One statement serves every question of a save, reset between them.
+std::expected<void, std::string> upsert(sqlite::Statement& statement, const Json& question,
+                                        const std::string& exam_id, std::int64_t part, bool used,
+                                        const std::string& created_at) {
+    statement.reset();
+    const auto choices = question.find("choices");
+    const std::string choices_text = choices == question.end() ? "null" : compact(*choices);
+    const std::string stem = text_field(question, "stem").value_or("");
+    const std::string answer = text_field(question, "answer").value_or("");
+    const std::expected<void, std::string> bound[] = {
+        statement.bind(1, std::string_view(question["id"].get_ref<const std::string&>())),
+        statement.bind(2, std::string_view(exam_id)),
+        statement.bind(3, part),
+        statement.bind(4, std::string_view(stem)),
+        statement.bind(5, std::string_view(choices_text)),
+        statement.bind(6, std::string_view(answer)),
+        statement.bind(7, text_field(question, "explanation")),
+        statement.bind(8, std::int64_t{used ? 1 : 0}),
+        statement.bind(9, whole_field(question, "difficulty")),
+        statement.bind(10, text_field(question, "skill")),
+        statement.bind(11, std::string_view(created_at)),
+    };
+    for (const auto& result : bound) {
+        if (!result) return std::unexpected(result.error());
+    }
+    if (auto stepped = statement.step(); !stepped) return std::unexpected(stepped.error());
+    return {};
+}
+
+std::expected<void, std::string> remove(sqlite::Connection& db, const std::vector<std::string>& ids,
+                                        const std::string& exam_id, std::int64_t part) {
+    if (ids.empty()) return {};
+    auto statement = db.prepare(remove_statement);
+    if (!statement) return std::unexpected(statement.error());
+    for (const std::string& id : ids) {
+        statement->reset();
+        for (const auto& result : {statement->bind(1, std::string_view(id)),
+                                   statement->bind(2, std::string_view(exam_id)), statement->bind(3, part)}) {
+            if (!result) return std::unexpected(result.error());
+        }
+        if (auto stepped = statement->step(); !stepped) return std::unexpected(stepped.error());
+    }
+    return {};
+}
+
+// Ends a failed save: the transaction is rolled back so that nothing of it remains.
+std::unexpected<std::string> abandon(sqlite::Connection& db, std::string error) {
+    if (db.in_transaction()) (void)db.execute("ROLLBACK");
+    return std::unexpected(std::move(error));
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> pool_load(const std::string& exam_id, std::int64_t part) {
+    auto db = pool_db();
+    if (!db) return std::unexpected(db.error());
+
+    auto query = db->prepare(load_query);
+    if (!query) return std::unexpected("sqlite prepare failed: " + query.error());
+    for (const auto& result : {query->bind(1, std::string_view(exam_id)), query->bind(2, part)}) {
+        if (!result) return std::unexpected("sqlite query failed: " + result.error());
+    }
+
+    Json questions = Json::array();
+    Json used_ids = Json::array();
+    while (true) {
+        const auto has_row = query->step();
+        if (!has_row) return std::unexpected("sqlite row failed: " + has_row.error());
+        if (!*has_row) break;
+        auto question = read_question(*query);
+        if (!question) return std::unexpected("sqlite row failed: " + question.error());
+        if ((*question)["used"].get<bool>()) used_ids.push_back((*question)["id"]);
+        question->erase("used");
+        questions.push_back(std::move(*question));
+    }
+    const Json pool = {{"examId", exam_id}, {"part", part}, {"questions", std::move(questions)},
+                       {"usedIds", std::move(used_ids)}};
+    return compact(pool);
+}
+
+std::expected<void, std::string> pool_save(const std::string& pool_json) {
+    Json pool;
+    try {
+        pool = Json::parse(pool_json);
+    } catch (const Json::parse_error& failure) {
+        return std::unexpected(std::string("pool JSON parse failed: ") + failure.what());
+    }
+    if (!pool.is_object()) return std::unexpected("examId 欠落");
+    const auto exam_id = text_field(pool, "examId");
+    if (!exam_id) return std::unexpected("examId 欠落");
+    const auto part = whole_field(pool, "part");
+    if (!part) return std::unexpected("part 欠落");
+
+    const std::vector<std::string> used_list = text_elements(pool, "usedIds");
+    const std::unordered_set<std::string> used(used_list.begin(), used_list.end());
+    const std::vector<std::string> removed = text_elements(pool, "removeIds");
+    const auto questions = pool.find("questions");
+    const std::string created_at = now_millis_text();
+
+    // The checks above come first, so a refused pool never creates the database file.
+    auto db = pool_db();
+    if (!db) return std::unexpected(db.error());
+
+    if (auto begun = db->execute("BEGIN DEFERRED"); !begun) {
+        return std::unexpected("sqlite tx failed: " + begun.error());
+    }
+    if (auto gone = remove(*db, removed, *exam_id, *part); !gone) {
+        return abandon(*db, "sqlite delete failed: " + gone.error());
+    }
+    if (questions != pool.end() && questions->is_array() && !questions->empty()) {
+        auto statement = db->prepare(upsert_statement);
+        if (!statement) return abandon(*db, "sqlite upsert failed: " + statement.error());
+        for (const Json& question : *questions) {
+            if (!question.is_object() || !question.contains("id") || !question["id"].is_string()) {
+                return abandon(*db, "question.id 欠落");
+            }
+            const bool is_used = used.contains(question["id"].get<std::string>());
+            if (auto stored = upsert(*statement, question, *exam_id, *part, is_used, created_at); !stored) {
+                return abandon(*db, "sqlite upsert failed: " + stored.error());
+            }
+        }
+    }
+    if (auto committed = db->execute("COMMIT"); !committed) {
+        return abandon(*db, "sqlite commit failed: " + committed.error());
+    }
+    return {};
+}
+
+}  // namespace quill::pool

@@ -1,0 +1,71 @@
+#include "src/pool/pool_db.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "src/data_root.h"
+
+namespace quill::pool {
+
+namespace {
+
+// hint_tags, source_round and quality_flag are reserved: created, never written or read.
+// skill came later and is added by the migration, so it is last in every database.
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS questions (
+  id TEXT PRIMARY KEY,
+  exam_id TEXT NOT NULL,
+  part INTEGER NOT NULL,
+  stem TEXT NOT NULL,
+  choices TEXT NOT NULL,
+  answer TEXT NOT NULL,
+  explanation TEXT,
+  used INTEGER NOT NULL DEFAULT 0,
+  difficulty INTEGER,
+  hint_tags TEXT,
+  source_round TEXT,
+  quality_flag TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_questions_exam_part ON questions(exam_id, part);
+)sql";
+
+std::expected<bool, std::string> has_skill_column(sqlite::Connection& db) {
+    auto check = db.prepare("SELECT 1 FROM pragma_table_info('questions') WHERE name = 'skill'");
+    if (!check) return std::unexpected(std::move(check.error()));
+    return check->step();
+}
+
+}  // namespace
+
+std::expected<sqlite::Connection, std::string> pool_db() {
+    const auto root = app::project_root();
+    if (!root) return std::unexpected(root.error());
+
+    const std::filesystem::path folder = *root / ".quill";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return std::unexpected("mkdir .quill failed: " + error.message());
+
+    auto db = sqlite::Connection::open(folder / "content-bank.sqlite");
+    if (!db) return std::unexpected("sqlite open failed: " + db.error());
+
+    // A damaged file fails here, before anything is written to it.
+    if (auto created = db->execute(schema); !created) {
+        return std::unexpected("sqlite schema failed: " + created.error());
+    }
+    const auto has_skill = has_skill_column(*db);
+    if (!has_skill) return std::unexpected("sqlite schema check failed: " + has_skill.error());
+    if (!*has_skill) {
+        if (auto added = db->execute("ALTER TABLE questions ADD COLUMN skill TEXT"); !added) {
+            return std::unexpected("sqlite add skill failed: " + added.error());
+        }
+    }
+    // Readers never wait for a writer, and a save reaches the disk as one appended log.
+    if (auto logged = db->execute("PRAGMA journal_mode=WAL"); !logged) {
+        return std::unexpected("sqlite journal mode failed: " + logged.error());
+    }
+    return std::move(*db);
+}
+
+}  // namespace quill::pool
