@@ -1,16 +1,23 @@
 #include "commands.h"
 
 #include "greet.h"
+#include "platform/shell/registry.h"
 #include "src/backup/backup_export.h"
 #include "src/files/file_commands.h"
 
 namespace quill::app {
 
+namespace arg = shell::arg;
+using shell::blocking_command;
+using shell::sync_command;
+using shell::task_command;
+
 // One row per command: its name, how it is answered, its body and the arguments the
 // body takes, by key and type, in order. A new command is one row here plus the
 // include of its body's header. The commands whose bodies are not built yet are named
 // in their places; until their rows exist the shell answers them "Command … not found".
-std::vector<CommandRow> application_commands() {
+// Task and blocking rows take the runtime first: task_command(runtime, "name", body, ...).
+std::vector<shell::CommandRow> application_commands([[maybe_unused]] runtime::Runtime& runtime) {
     return {
         sync_command("greet", greet, arg::Text{"name"}),
         // Not built yet: claude_logout, claude_exec (the Claude runner).
@@ -29,6 +36,10 @@ std::vector<CommandRow> application_commands() {
         // Not built yet: read_image_data_url, codex_usage, codex_exec, codex_cancel,
         // generate_image, codex_logout, codex_info (the Codex runner and the picture read).
     };
+}
+
+shell::CommandHandler command_handler(runtime::Runtime& runtime) {
+    return shell::command_handler(application_commands(runtime));
 }
 
 }  // namespace quill::app

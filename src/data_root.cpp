@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "src/files/system_error.h"
+#include "platform/fs/system_error.h"
 
 namespace quill::app {
 namespace {
@@ -43,7 +43,7 @@ std::expected<void, std::string> init_data_root(
     const auto root = std::filesystem::absolute(*app_data_dir, error);
     if (!error) std::filesystem::create_directories(root, error);
     if (error) {
-        return std::unexpected("mkdir " + app_data_dir->string() + " failed: " + files::system_error_text(error.value()));
+        return std::unexpected("mkdir " + app_data_dir->string() + " failed: " + fs::system_error_text(error.value()));
     }
     DATA_ROOT.store_once(root);
     return {};
@@ -54,7 +54,7 @@ std::expected<std::filesystem::path, std::string> project_root() {
 
     std::error_code error;
     const auto working_directory = std::filesystem::current_path(error);
-    if (error) return std::unexpected("cwd lookup failed: " + files::system_error_text(error.value()));
+    if (error) return std::unexpected("cwd lookup failed: " + fs::system_error_text(error.value()));
 
     for (auto directory = working_directory;; directory = directory.parent_path()) {
         // A symbolic link to a regular file counts; a directory named package.json does not.

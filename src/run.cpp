@@ -18,7 +18,7 @@
 #include "platform/shell/gtk/run_gtk.h"
 #include "platform/shell/opener_plugin.h"
 #include "platform/shell/process_plugin.h"
-#include "registry.h"
+#include "commands.h"
 
 namespace quill::app {
 

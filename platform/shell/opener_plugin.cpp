@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "spawn.h"
+#include "platform/runtime/process.h"
 
 namespace quill::shell {
 
@@ -38,7 +38,7 @@ void open_url(const std::string& program, const CommandCall& call) {
         call.resolver.reject(refusal);
         return;
     }
-    if (auto started = spawn_detached(program, {address}); !started) {
+    if (auto started = runtime::spawn_detached(program, {address}); !started) {
         call.resolver.reject(started.error());
         return;
     }
@@ -62,7 +62,7 @@ void reveal_item_in_dir(const std::string& program, const CommandCall& call) {
         }
         // The folder is handed over, not the item: the opener would run or open a file.
         const auto folder = item.lexically_normal().parent_path();
-        if (auto started = spawn_detached(program, {folder.string()}); !started) {
+        if (auto started = runtime::spawn_detached(program, {folder.string()}); !started) {
             call.resolver.reject(started.error());
             return;
         }

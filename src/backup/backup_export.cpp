@@ -5,20 +5,23 @@
 #include <optional>
 #include <string_view>
 
-#include "src/files/atomic_write.h"
-#include "src/files/system_error.h"
-#include "src/files/utf8.h"
+#include "platform/fs/atomic_write.h"
+#include "platform/fs/system_error.h"
+#include "platform/fs/utf8.h"
 
 namespace quill::backup {
 
 namespace fs = std::filesystem;
+using quill::fs::is_valid_utf8;
+using quill::fs::system_error_text;
+using quill::fs::write_atomically;
 
 namespace {
 
 std::optional<fs::path> home_folder() {
     for (const char* name : {"HOME", "USERPROFILE"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0' && files::is_valid_utf8(value)) return fs::path(value);
+        if (value != nullptr && *value != '\0' && is_valid_utf8(value)) return fs::path(value);
     }
     return std::nullopt;
 }
@@ -41,12 +44,12 @@ std::expected<std::string, std::string> backup_export(const std::string& file_na
     const fs::path downloads = *home / "Downloads";
     std::error_code error;
     fs::create_directories(downloads, error);
-    if (error) return std::unexpected(files::system_error_text(error.value()));
+    if (error) return std::unexpected(system_error_text(error.value()));
 
     // Atomically, so that a failed export never truncates an earlier backup of the same name.
     const fs::path target = downloads / file_name;
-    if (auto written = files::write_atomically(target, content); !written) {
-        return std::unexpected(files::system_error_text(written.error()));
+    if (auto written = write_atomically(target, content); !written) {
+        return std::unexpected(system_error_text(written.error()));
     }
     return target.string();
 }

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "src/crash/time_text.h"
-#include "src/files/utf8.h"
+#include "platform/clock/time_text.h"
+#include "platform/fs/utf8.h"
 
 namespace quill::crash {
 
@@ -44,8 +44,8 @@ CrashLine::CrashLine(std::optional<SourcePlace> place, std::string_view message,
     put(",\"message\":\"");
     put_json_text(message, max_message_characters);
     put("\",\"ts\":");
-    char time_text[time_text_capacity];
-    const std::size_t time_length = unix_seconds ? write_time_text(*unix_seconds, time_text) : 0;
+    char time_text[clock::time_text_capacity];
+    const std::size_t time_length = unix_seconds ? clock::write_time_text(*unix_seconds, time_text) : 0;
     if (time_length == 0) {
         put("null");
     } else {
@@ -64,7 +64,7 @@ void CrashLine::put_json_text(std::string_view text, std::size_t max_characters)
     static constexpr char hex[] = "0123456789abcdef";
     std::size_t pos = 0;
     for (std::size_t characters = 0; characters < max_characters && pos < text.size(); ++characters) {
-        const std::size_t length = files::utf8_sequence_length(text, pos);
+        const std::size_t length = fs::utf8_sequence_length(text, pos);
         if (length == 0) {
             put(replacement_character);
             ++pos;

@@ -7,15 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "src/files/atomic_write.h"
+#include "platform/fs/atomic_write.h"
 #include "src/files/path_rule.h"
-#include "src/files/posix_file.h"
-#include "src/files/system_error.h"
-#include "src/files/utf8.h"
+#include "platform/fs/posix_file.h"
+#include "platform/fs/system_error.h"
+#include "platform/fs/utf8.h"
 
 namespace quill::files {
 
 namespace fs = std::filesystem;
+using quill::fs::FileHandle;
+using quill::fs::is_valid_utf8;
+using quill::fs::system_error_text;
+using quill::fs::write_atomically;
 
 namespace {
 

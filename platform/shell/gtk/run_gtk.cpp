@@ -11,7 +11,7 @@
 #include "platform/shell/navigation.h"
 #include "platform/shell/opener_plugin.h"
 #include "platform/shell/own_pages.h"
-#include "platform/shell/spawn.h"
+#include "platform/runtime/process.h"
 
 namespace quill::shell {
 
@@ -85,7 +85,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
             break;
         case NavigationVerdict::open_outside:
             // A failure to start the opener leaves the click without effect, as a refusal would.
-            (void)spawn_detached(system_opener, {std::string(request.url)});
+            (void)runtime::spawn_detached(system_opener, {std::string(request.url)});
             webkit_policy_decision_ignore(decision);
             break;
         case NavigationVerdict::refuse:

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/registry.h"
+#include "src/commands.h"
 #include "scoped_env.h"
 #include "temp_data_root.h"
 

@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/command_call.h"
+#include "command_call.h"
 
-namespace quill::app {
+namespace quill::shell {
 
 struct ArgumentSource {
     std::string_view command;
-    const shell::Json& args;
-    const std::function<shell::Channel(std::uint64_t)>& open_channel;
+    const Json& args;
+    const std::function<Channel(std::uint64_t)>& open_channel;
 };
 
 namespace arg {
@@ -42,6 +42,6 @@ ArgumentResult<std::int64_t> read_argument(const ArgumentSource& source, arg::In
 ArgumentResult<std::uint16_t> read_argument(const ArgumentSource& source, arg::Port argument);
 ArgumentResult<std::optional<std::uint64_t>> read_argument(const ArgumentSource& source, arg::OptionalCount argument);
 ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& source, arg::TextList argument);
-ArgumentResult<shell::Channel> read_argument(const ArgumentSource& source, arg::Channel argument);
+ArgumentResult<Channel> read_argument(const ArgumentSource& source, arg::Channel argument);
 
-}  // namespace quill::app
+}  // namespace quill::shell

@@ -1,4 +1,4 @@
-#include "spawn.h"
+#include "platform/runtime/process.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-namespace quill::shell {
+namespace quill::runtime {
 
 std::expected<void, std::string> spawn_detached(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -29,4 +29,4 @@ std::expected<void, std::string> spawn_detached(const std::string& program, cons
     return {};
 }
 
-}  // namespace quill::shell
+}  // namespace quill::runtime

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace quill::crash {
+namespace quill::clock {
 
 // Room for the longest text write_time_text can produce (a 64-bit year included).
 inline constexpr std::size_t time_text_capacity = 48;
@@ -19,4 +19,4 @@ std::size_t write_time_text(std::int64_t unix_seconds, char (&out)[time_text_cap
 // The time text of a moment (the fraction dropped), or nothing before 1970.
 std::optional<std::string> iso_no_millis(std::chrono::system_clock::time_point moment);
 
-}  // namespace quill::crash
+}  // namespace quill::clock

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace quill::files {
+namespace quill::fs {
 
 // Replaces `target` with `content` in one step: the bytes go to a temporary sibling
 // (a dot, the file name, ".tmp-" and the process id), are synced and renamed over the
@@ -12,4 +12,4 @@ namespace quill::files {
 // as it was; the error is the errno of the step that failed. The parent folder must exist.
 std::expected<void, int> write_atomically(const std::filesystem::path& target, std::string_view content);
 
-}  // namespace quill::files
+}  // namespace quill::fs

@@ -1,6 +1,6 @@
-#include "src/crash/time_text.h"
+#include "platform/clock/time_text.h"
 
-namespace quill::crash {
+namespace quill::clock {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::optional<std::string> iso_no_millis(std::chrono::system_clock::time_point m
     return std::string(text, length);
 }
 
-}  // namespace quill::crash
+}  // namespace quill::clock

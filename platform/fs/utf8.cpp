@@ -1,6 +1,6 @@
-#include "src/files/utf8.h"
+#include "platform/fs/utf8.h"
 
-namespace quill::files {
+namespace quill::fs {
 
 namespace {
 
@@ -46,4 +46,4 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
     return true;
 }
 
-}  // namespace quill::files
+}  // namespace quill::fs

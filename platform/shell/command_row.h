@@ -1,11 +1,12 @@
 #pragma once
-// One row of the command table: the name, the arguments it reads (in order), the body,
+// One row of a command table: the name, the arguments it reads (in order), the body,
 // and how the call is answered:
 //   sync_command      the body runs inside the handler and answers before it returns;
 //   task_command      the body is a coroutine on the runtime's workers;
 //   blocking_command  a task hands the body to the runtime's blocking pool.
 // Bodies return std::expected<T, std::string> (task bodies an awaitable of it); T is
 // sent through nlohmann-json, void as null, and the error text as the command error.
+// The application's commands and every plug-in's are rows of this one kind.
 
 #include <exception>
 #include <expected>
@@ -20,15 +21,15 @@
 #include <asio/awaitable.hpp>
 
 #include "arguments.h"
+#include "command_call.h"
 #include "platform/runtime/runtime.h"
-#include "platform/shell/command_call.h"
 
-namespace quill::app {
+namespace quill::shell {
 
 struct CommandRow {
     std::string_view name;
     // Answers the call through its resolver, at once or later from a task.
-    std::function<void(shell::CommandCall&, runtime::Runtime&)> answer;
+    std::function<void(CommandCall&)> answer;
 };
 
 namespace detail {
@@ -58,31 +59,31 @@ std::expected<std::tuple<typename Arguments::Value...>, std::string> read_argume
 }
 
 template <class T>
-void settle(const shell::Resolver& resolver, std::expected<T, std::string> outcome) {
+void settle(const Resolver& resolver, std::expected<T, std::string> outcome) {
     if (!outcome) {
-        resolver.reject(shell::Json(std::move(outcome.error())));
+        resolver.reject(Json(std::move(outcome.error())));
     } else if constexpr (std::is_void_v<T>) {
         resolver.resolve(nullptr);
     } else {
-        resolver.resolve(shell::Json(std::move(*outcome)));
+        resolver.resolve(Json(std::move(*outcome)));
     }
 }
 
 // A stray exception (out of memory, a JSON writer failure) still settles the call, so
 // the page never waits for an answer that will not come.
-inline void settle_failure(const shell::Resolver& resolver, const std::exception& failure) {
-    resolver.reject(shell::Json(std::string(failure.what())));
+inline void settle_failure(const Resolver& resolver, const std::exception& failure) {
+    resolver.reject(Json(std::string(failure.what())));
 }
 
 // The task owns everything it reads: the call's arguments outlive the handler.
 template <bool on_blocking_pool, class Body, class... Arguments>
-asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name, shell::Json args,
-                               std::function<shell::Channel(std::uint64_t)> open_channel,
-                               shell::Resolver resolver, Body body, std::tuple<Arguments...> arguments) {
+asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name, Json args,
+                               std::function<Channel(std::uint64_t)> open_channel,
+                               Resolver resolver, Body body, std::tuple<Arguments...> arguments) {
     try {
         auto values = read_arguments(ArgumentSource{name, args, open_channel}, arguments);
         if (!values) {
-            resolver.reject(shell::Json(std::move(values.error())));
+            resolver.reject(Json(std::move(values.error())));
             co_return;
         }
         if constexpr (on_blocking_pool) {
@@ -98,9 +99,9 @@ asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name,
 }
 
 template <bool on_blocking_pool, class Body, class... Arguments>
-CommandRow task_row(std::string_view name, Body body, Arguments... arguments) {
-    return {name, [name, body = std::move(body), arguments = std::tuple<Arguments...>(arguments...)](
-                      shell::CommandCall& call, runtime::Runtime& runtime) {
+CommandRow task_row(runtime::Runtime& runtime, std::string_view name, Body body, Arguments... arguments) {
+    return {name, [&runtime, name, body = std::move(body), arguments = std::tuple<Arguments...>(arguments...)](
+                      CommandCall& call) {
                 runtime.spawn(run_task<on_blocking_pool>(runtime, name, std::move(call.args),
                                                          std::move(call.open_channel), call.resolver,
                                                          body, arguments));
@@ -112,12 +113,12 @@ CommandRow task_row(std::string_view name, Body body, Arguments... arguments) {
 template <class Body, class... Arguments>
 CommandRow sync_command(std::string_view name, Body body, Arguments... arguments) {
     return {name, [name, body = std::move(body), arguments = std::tuple<Arguments...>(arguments...)](
-                      shell::CommandCall& call, runtime::Runtime&) {
+                      CommandCall& call) {
                 try {
                     auto values =
                         detail::read_arguments(ArgumentSource{name, call.args, call.open_channel}, arguments);
                     if (!values) {
-                        call.resolver.reject(shell::Json(std::move(values.error())));
+                        call.resolver.reject(Json(std::move(values.error())));
                         return;
                     }
                     detail::settle(call.resolver, std::apply(body, std::move(*values)));
@@ -127,14 +128,15 @@ CommandRow sync_command(std::string_view name, Body body, Arguments... arguments
             }};
 }
 
+// Task rows run on `runtime`, which must outlive the row.
 template <class Body, class... Arguments>
-CommandRow task_command(std::string_view name, Body body, Arguments... arguments) {
-    return detail::task_row<false>(name, std::move(body), arguments...);
+CommandRow task_command(runtime::Runtime& runtime, std::string_view name, Body body, Arguments... arguments) {
+    return detail::task_row<false>(runtime, name, std::move(body), arguments...);
 }
 
 template <class Body, class... Arguments>
-CommandRow blocking_command(std::string_view name, Body body, Arguments... arguments) {
-    return detail::task_row<true>(name, std::move(body), arguments...);
+CommandRow blocking_command(runtime::Runtime& runtime, std::string_view name, Body body, Arguments... arguments) {
+    return detail::task_row<true>(runtime, name, std::move(body), arguments...);
 }
 
-}  // namespace quill::app
+}  // namespace quill::shell

@@ -1,4 +1,4 @@
-#include "src/files/atomic_write.h"
+#include "platform/fs/atomic_write.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,20 +6,18 @@
 #include <string>
 #include <unistd.h>
 
-#include "src/files/posix_file.h"
+#include "platform/fs/posix_file.h"
 
-namespace quill::files {
-
-namespace fs = std::filesystem;
+namespace quill::fs {
 
 namespace {
 
-fs::path temporary_sibling(const fs::path& target) {
+std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
     return target.parent_path() /
            ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
 }
 
-std::expected<void, int> write_synced(const fs::path& path, std::string_view content) {
+std::expected<void, int> write_synced(const std::filesystem::path& path, std::string_view content) {
     auto file = FileHandle::open(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (!file) return std::unexpected(file.error());
     if (auto written = file->write_all(content); !written) return written;
@@ -29,8 +27,8 @@ std::expected<void, int> write_synced(const fs::path& path, std::string_view con
 
 }  // namespace
 
-std::expected<void, int> write_atomically(const fs::path& target, std::string_view content) {
-    const fs::path temporary = temporary_sibling(target);
+std::expected<void, int> write_atomically(const std::filesystem::path& target, std::string_view content) {
+    const std::filesystem::path temporary = temporary_sibling(target);
     auto written = write_synced(temporary, content);
     if (written && std::rename(temporary.c_str(), target.c_str()) != 0) written = std::unexpected(errno);
     // Never fall back to writing the target directly: on a full disk that would
@@ -39,4 +37,4 @@ std::expected<void, int> write_atomically(const fs::path& target, std::string_vi
     return written;
 }
 
-}  // namespace quill::files
+}  // namespace quill::fs

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace quill::files {
+namespace quill::fs {
 
 // Owns one open file descriptor.
 class FileHandle {
@@ -28,4 +28,4 @@ private:
     int fd_;
 };
 
-}  // namespace quill::files
+}  // namespace quill::fs

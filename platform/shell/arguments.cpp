@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-namespace quill::app {
+namespace quill::shell {
 namespace {
-
-using shell::Json;
 
 std::string argument_error(const ArgumentSource& source, std::string_view key, std::string_view reason) {
     std::string text = "invalid argument `";
@@ -103,13 +101,13 @@ ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& sou
     return value->get<std::vector<std::string>>();
 }
 
-ArgumentResult<shell::Channel> read_argument(const ArgumentSource& source, arg::Channel argument) {
+ArgumentResult<Channel> read_argument(const ArgumentSource& source, arg::Channel argument) {
     const Json* value = lookup(source, argument.key);
     if (!value) return missing(source, argument.key);
-    const auto reference = value->is_object() ? value->find(shell::channel_reference_key) : value->end();
+    const auto reference = value->is_object() ? value->find(channel_reference_key) : value->end();
     const auto callback_id = reference != value->end() ? whole_from_zero(*reference) : std::nullopt;
     if (!callback_id || !source.open_channel) return wrong_type(source, argument.key, "a channel", *value);
     return source.open_channel(*callback_id);
 }
 
-}  // namespace quill::app
+}  // namespace quill::shell

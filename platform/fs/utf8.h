@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace quill::files {
+namespace quill::fs {
 
 // One step of a strict UTF-8 walk: the length of the well-formed sequence at `pos`,
 // or 0 when the bytes there are not one (overlong forms, surrogates and values above
@@ -12,4 +12,4 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) noexce
 
 bool is_valid_utf8(std::string_view bytes) noexcept;
 
-}  // namespace quill::files
+}  // namespace quill::fs

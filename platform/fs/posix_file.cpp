@@ -1,10 +1,10 @@
-#include "src/files/posix_file.h"
+#include "platform/fs/posix_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace quill::files {
+namespace quill::fs {
 
 std::expected<FileHandle, int> FileHandle::open(const std::filesystem::path& path, int flags, int mode) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
@@ -42,4 +42,4 @@ std::expected<void, int> FileHandle::close() {
     return {};
 }
 
-}  // namespace quill::files
+}  // namespace quill::fs

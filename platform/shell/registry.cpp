@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "commands.h"
-
-namespace quill::app {
+namespace quill::shell {
 namespace {
 
 // Rows ordered by name length, so a name is compared only against those of its length.
@@ -28,18 +26,14 @@ private:
 
 }  // namespace
 
-shell::CommandHandler command_handler(runtime::Runtime& runtime, std::vector<CommandRow> rows) {
+CommandHandler command_handler(std::vector<CommandRow> rows) {
     auto table = std::make_shared<const CommandTable>(std::move(rows));
-    return [table, &runtime](shell::CommandCall& call) {
+    return [table](CommandCall& call) {
         const CommandRow* row = table->find(call.name);
         if (!row) return false;
-        row->answer(call, runtime);
+        row->answer(call);
         return true;
     };
 }
 
-shell::CommandHandler command_handler(runtime::Runtime& runtime) {
-    return command_handler(runtime, application_commands());
-}
-
-}  // namespace quill::app
+}  // namespace quill::shell

@@ -1,8 +1,8 @@
-#include "src/crash/time_text.h"
+#include "platform/clock/time_text.h"
 
 #include <gtest/gtest.h>
 
-namespace quill::crash {
+namespace quill::clock {
 namespace {
 
 using namespace std::chrono;
@@ -30,4 +30,4 @@ TEST(TimeText, WritesYearsPastFourDigitsInFull) {
 }
 
 }  // namespace
-}  // namespace quill::crash
+}  // namespace quill::clock

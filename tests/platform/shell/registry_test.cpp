@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/notifier.h"
-#include "src/registry.h"
+#include "platform/shell/registry.h"
 
-namespace quill::app {
+namespace quill::shell {
 namespace {
 
-using shell::Json;
 using namespace std::chrono_literals;
 
 struct Answer {
@@ -25,16 +24,16 @@ public:
     explicit Call(std::string name, Json args = Json::object()) : name_(std::move(name)), args_(std::move(args)) {}
 
     // True when the handler took the call.
-    bool send(const shell::CommandHandler& handler) {
-        shell::CommandCall call{
+    bool send(const CommandHandler& handler) {
+        CommandCall call{
             .name = name_,
             .args = args_,
-            .resolver = shell::Resolver([this](bool ok, Json value) {
+            .resolver = Resolver([this](bool ok, Json value) {
                 answer_.set_value({ok, std::move(value), std::this_thread::get_id()});
             }),
             .origin = {},
             .open_channel = [this](std::uint64_t id) {
-                return shell::Channel(id, [this](std::uint64_t callback_id, Json envelope) {
+                return Channel(id, [this](std::uint64_t callback_id, Json envelope) {
                     posted_.emplace_back(callback_id, std::move(envelope));
                 });
             },
@@ -123,8 +122,7 @@ TEST(CommandRegistry, ReadsArgumentsByKeyAndType) {
         {"exec", {{"allowedTools", {"Read", 3}}}, {}, "allowedTools"},
         {"exec", {{"model", 7}, {"allowedTools", Json::array()}}, {}, "model"},
     };
-    runtime::Runtime runtime(1, 1);
-    const auto handler = command_handler(runtime, echo_rows());
+    const auto handler = command_handler(echo_rows());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command + " " + c.args.dump());
         Call call(c.command, c.args);
@@ -145,8 +143,10 @@ TEST(CommandRegistry, ReadsArgumentsByKeyAndType) {
 }
 
 TEST(CommandRegistry, MatchesWholeNamesExactly) {
-    runtime::Runtime runtime(1, 1);
-    const auto handler = command_handler(runtime);
+    const auto handler = command_handler({
+        sync_command("greet", [](std::string name) -> Echo { return "Hello, " + name; }, arg::Text{"name"}),
+        sync_command("greet_all", [](std::string name) -> Echo { return "Hello, all " + name; }, arg::Text{"name"}),
+    });
     for (const std::string name : {"Greet", "greet ", " greet", "gree", "greetings", "", "plugin:app|version"}) {
         Call call(name, {{"name", "Ada"}});
         EXPECT_FALSE(call.send(handler)) << name;
@@ -160,9 +160,7 @@ TEST(CommandRegistry, MatchesWholeNamesExactly) {
 }
 
 TEST(CommandRegistry, BodyErrorsPassUnchanged) {
-    runtime::Runtime runtime(1, 1);
-    const auto handler = command_handler(
-        runtime, {
+    const auto handler = command_handler({
                      sync_command("fails", []() -> std::expected<void, std::string> {
                          return std::unexpected("disk full");
                      }),
@@ -195,7 +193,7 @@ TEST(CommandRegistry, TaskRowsAnswerLaterFromTheRuntime) {
     runtime::Runtime runtime(2, 1);
     runtime::Notifier release(runtime.executor());
     const auto handler = command_handler(
-        runtime, {task_command("wait", [&release](std::string name) { return wait_for_release(&release, name); },
+        {task_command(runtime, "wait", [&release](std::string name) { return wait_for_release(&release, name); },
                                arg::Text{"name"})});
 
     Call waiting("wait", {{"name", "Ada"}});
@@ -218,7 +216,7 @@ TEST(CommandRegistry, BlockingRowsRunTheBodyOnThePool) {
     runtime::Runtime runtime(1, 1);
     std::thread::id body_thread;
     const auto handler = command_handler(
-        runtime, {blocking_command("scan", [&body_thread]() -> std::expected<bool, std::string> {
+        {blocking_command(runtime, "scan", [&body_thread]() -> std::expected<bool, std::string> {
             body_thread = std::this_thread::get_id();
             return true;
         })});
@@ -233,23 +231,22 @@ TEST(CommandRegistry, BlockingRowsRunTheBodyOnThePool) {
 }
 
 TEST(CommandRegistry, ChannelArgumentsOpenTheCallersChannel) {
-    runtime::Runtime runtime(1, 1);
     const auto handler = command_handler(
-        runtime, {sync_command(
+        {sync_command(
                      "progress",
-                     [](shell::Channel progress) -> std::expected<void, std::string> {
+                     [](Channel progress) -> std::expected<void, std::string> {
                          progress.send("準備中");
                          return {};
                      },
                      arg::Channel{"onProgress"})});
 
-    Call call("progress", {{"onProgress", {{shell::channel_reference_key, 7}}}});
+    Call call("progress", {{"onProgress", {{channel_reference_key, 7}}}});
     ASSERT_TRUE(call.send(handler));
     EXPECT_TRUE(call.answer().ok);
     ASSERT_FALSE(call.posted().empty());
     EXPECT_EQ(call.posted().front().first, 7u);
 
-    for (const Json& bad : {Json(7), Json::object(), Json{{shell::channel_reference_key, "7"}}}) {
+    for (const Json& bad : {Json(7), Json::object(), Json{{channel_reference_key, "7"}}}) {
         Call wrong("progress", {{"onProgress", bad}});
         ASSERT_TRUE(wrong.send(handler));
         EXPECT_FALSE(wrong.answer().ok) << bad.dump();
@@ -257,4 +254,4 @@ TEST(CommandRegistry, ChannelArgumentsOpenTheCallersChannel) {
 }
 
 }  // namespace
-}  // namespace quill::app
+}  // namespace quill::shell
