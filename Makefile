@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: setup web native asan run test test-native test-asan test-web test-e2e test-window bench audio content-sample clean
+.PHONY: setup web native asan run services test test-native test-asan test-web test-services test-e2e test-window bench audio content-sample clean
 
 setup:
 	bash scripts/setup.sh
@@ -22,12 +22,21 @@ asan: web
 run: native
 	bash scripts/run-app.sh $(BUILD)/src/quillmere-vale
 
-test: test-web test-native test-asan test-e2e test-window
+# The cloud backend and web service stand-ins on 127.0.0.1, for trying sign-in and sync
+# by hand; it prints the page's build settings that point at them.
+services: setup
+	node stand-ins/services.mjs
+
+test: test-web test-services test-native test-asan test-e2e test-window
 
 test-web: setup
 	cd web && npm run typecheck && npx vitest run
 	@# A report of texts the Korean and Traditional Chinese tables lack; it never fails the run.
 	cd web && npm run --silent i18n-report
+
+test-services: setup
+	cd stand-ins/cloud-backend && node --test
+	cd stand-ins/web-service && node --test
 
 test-native: native
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE window

@@ -12,6 +12,7 @@ debian_packages=(
   xvfb xauth dbus-x11 fonts-noto-cjk fonts-noto-color-emoji librsvg2-bin
   chromium
   espeak-ng lame
+  postgresql-15
 )
 
 missing=()
@@ -33,4 +34,10 @@ stamp=web/node_modules/.lock-installed
 if [ ! -f "$stamp" ] || ! cmp -s web/package-lock.json "$stamp"; then
   (cd web && npm ci --no-audit --no-fund)
   cp web/package-lock.json "$stamp"
+fi
+
+stamp=stand-ins/cloud-backend/node_modules/.lock-installed
+if [ ! -f "$stamp" ] || ! cmp -s stand-ins/cloud-backend/package-lock.json "$stamp"; then
+  (cd stand-ins/cloud-backend && npm ci --no-audit --no-fund)
+  cp stand-ins/cloud-backend/package-lock.json "$stamp"
 fi
