@@ -18,7 +18,7 @@ export const PlacementStarted = defineEventType(
     examId: z.string(),
     purpose: z.string(),
     confidence: z.unknown(),
-    priorTheta: z.number(),
+    priorTheta: z.number().nullable(),
     startTheta: z.number(),
   }),
 );
