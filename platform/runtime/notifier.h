@@ -22,6 +22,9 @@ public:
     // throws operation_aborted.
     asio::awaitable<void> wait() const;
 
+    // Copies are the same signal; two notifiers made apart never are.
+    bool operator==(const Notifier&) const = default;
+
 private:
     struct State;
     std::shared_ptr<State> state_;
