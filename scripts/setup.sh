@@ -9,7 +9,7 @@ debian_packages=(
   libasio-dev libcurl4-openssl-dev libarchive-dev libssl-dev libsodium-dev
   nlohmann-json3-dev libsqlite3-dev libbrotli-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus-x11 fonts-noto-cjk fonts-noto-color-emoji librsvg2-bin
+  xvfb xauth dbus-x11 fonts-noto-cjk fonts-noto-color-emoji librsvg2-bin webp
   chromium
   espeak-ng lame
   postgresql-15
