@@ -1,11 +1,16 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { fileURLToPath } from "node:url";
 
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   // Relative URLs: the desktop shell serves the build from its own scheme.
   base: "./",
+  resolve: {
+    // `@/shell/...` names a module by its place under src/, from any depth.
+    alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
+  },
   build: {
     outDir: "dist",
     assetsDir: "assets",

@@ -6,8 +6,8 @@
 // measure the keeping.
 import { bench, describe } from "vitest";
 import { createAuditLog } from "../src/record/auditLog";
-import { createDataFiles } from "../src/record/dataFiles";
-import { createMemoryBridge } from "../src/record/testing/memoryBridge";
+import { createDataFiles } from "../src/shell/files/dataFiles";
+import { createMemoryBridge } from "../src/shell/files/testing/memoryBridge";
 import { learnerLevel, progressSummary, studyStreak, weaknessAnalysis } from "../src/study/statistics";
 import { loadReviewQueue } from "../src/study/review/loadReviewQueue";
 import { generateStudyRecord } from "./generateStudyRecord";

@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { AppRoot } from "./App";
+import { AppRoot } from "./app/App";
 import "./styles/index.css";
 
 const root = document.getElementById("root");

@@ -4,7 +4,7 @@
 // is a separate call, so no single driver script runs long; each answers a median in ms.
 import { createAuditLog, STUDY_RECORD_FOLDER } from "../../src/record/auditLog";
 import type { EventRecord } from "../../src/record/eventRecord";
-import { dataFiles } from "../../src/record/files";
+import { dataFiles } from "../../src/shell/files/files";
 import { studyRecord } from "../../src/record/studyRecord";
 import { defaultReviewLoadDeps, loadReviewQueue } from "../../src/study/review/loadReviewQueue";
 import { learnerLevel, progressSummary, studyStreak, weaknessAnalysis } from "../../src/study/statistics";

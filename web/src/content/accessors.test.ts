@@ -1,4 +1,4 @@
-import { setLocale } from "../i18n/locale";
+import { setLocale } from "@/i18n/locale";
 import { builtInReadingIds, listeningContent, placementContent, readingContent } from "./accessors";
 import { builtInListening, builtInPlacement } from "./tables";
 

@@ -1,5 +1,5 @@
-import { currentLocale, type Locale } from "../i18n/locale";
-import { localizeRecord as applyOverlay } from "../i18n/localize-record";
+import { currentLocale, type Locale } from "@/i18n/locale";
+import { localizeRecord as applyOverlay } from "@/i18n/localize-record";
 import type { ListeningQuestion, QuestionPool, ReadingQuestion } from "./schemas";
 import {
   builtInDrills,

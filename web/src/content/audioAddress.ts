@@ -1,4 +1,4 @@
-import { cloudBackendUrl } from "../shell/startup/buildSettings";
+import { cloudBackendUrl } from "@/shell/startup/buildSettings";
 
 /**
  * Built-in audio is public storage of the cloud backend: the host, then the storage prefix,

@@ -1,6 +1,6 @@
 export { Choice, ListeningQuestion, ReadingQuestion, QuestionPool, formatIssues } from "./schemas";
 // One overlay rule for every content record, shared with the translation layer.
-export { localizeRecord as applyOverlay } from "../i18n/localize-record";
+export { localizeRecord as applyOverlay } from "@/i18n/localize-record";
 export {
   drillContent,
   shadowingContent,

@@ -1,4 +1,4 @@
-import type { KitOverrides } from "../kit";
+import type { KitOverrides } from "@/kit";
 import { supportedLocales } from "./locale";
 import { translationTables } from "./tables";
 

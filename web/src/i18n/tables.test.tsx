@@ -1,5 +1,5 @@
 import { render, screen } from "@testing-library/react";
-import { AccountFooter, GuideCards, GuideProvider, KitTextProvider } from "../kit";
+import { AccountFooter, GuideCards, GuideProvider, KitTextProvider } from "@/kit";
 import { kitTextOverrides, localizedKitOverrides } from "./kit-overrides";
 import { translationTables } from "./tables";
 

@@ -1,6 +1,6 @@
 import { afterEach } from "vitest";
 import { currentLocale, setLocale, type Locale } from "./locale";
-import { fillPlaceholders } from "./placeholders";
+import { fillPlaceholders } from "@/kit/text/placeholders";
 import { translate } from "./translate";
 
 afterEach(() => setLocale("ja"));

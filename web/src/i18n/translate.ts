@@ -1,5 +1,5 @@
 import { currentLocale } from "./locale";
-import { fillPlaceholders, type PlaceholderValues } from "./placeholders";
+import { fillPlaceholders, type PlaceholderValues } from "@/kit/text/placeholders";
 import { translationTables } from "./tables";
 
 /** The Japanese text is its own key; a text missing from the locale's table shows in Japanese. */

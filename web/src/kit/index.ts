@@ -26,5 +26,11 @@ export {
 export { themeChoices, type ThemeChoice } from "./frame/theme-choices";
 export { LogoMark } from "./brand/logo-mark";
 export { Wordmark } from "./brand/wordmark";
-export { MarkdownView, type AppLinks } from "./markdown";
+export { MarkdownView, OutsideLinkOpener, type AppLinks, type OpenOutside } from "./markdown";
 export * from "./guide";
+export { EmptyStateCard, type EmptyStateAction } from "./empty-state/empty-state-card";
+export { SettingsPage, type SettingsSection } from "./settings/settings-page";
+export { SettingsCard } from "./settings/settings-card";
+export { EngineCard, type EngineBadge } from "./settings/engine-card";
+export { StatusBadge } from "./settings/status-badge";
+export { ThemeSwitch } from "./settings/theme-switch";

@@ -1,7 +1,7 @@
 import { createAuditLog } from "./auditLog";
-import { createDataFiles } from "./dataFiles";
+import { createDataFiles } from "@/shell/files/dataFiles";
 import { createEventRecord, type EventRecord } from "./eventRecord";
-import { createMemoryBridge } from "./testing/memoryBridge";
+import { createMemoryBridge } from "@/shell/files/testing/memoryBridge";
 
 const line = (record: object) => `${JSON.stringify(record)}\n`;
 const rec = (id: string, ts: string, extra: object = {}) => ({

@@ -1,7 +1,7 @@
-import type { DataFiles } from "./dataFiles";
+import type { DataFiles } from "@/shell/files/dataFiles";
 import type { EventRecord } from "./eventRecord";
 import { legacyEventId } from "./legacyEventId";
-import { isTimeText } from "./timeText";
+import { isTimeText } from "@/shell/clock/timeText";
 
 export const STUDY_RECORD_FOLDER = ".quill/audit";
 

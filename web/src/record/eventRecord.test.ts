@@ -1,5 +1,5 @@
 import { createEventRecord } from "./eventRecord";
-import { createDataFiles } from "./dataFiles";
+import { createDataFiles } from "@/shell/files/dataFiles";
 
 const fields = { context: "study", type: "study_test_graded", taskId: null, sessionId: null, payload: {} };
 

@@ -1,5 +1,5 @@
 import { z } from "zod";
-import { nowTimeText } from "./timeText";
+import { nowTimeText } from "@/shell/clock/timeText";
 
 /** One action of the learner, appended to the study record and never changed. Extra fields are kept. */
 export const EventRecord = z.looseObject({

@@ -1,6 +1,6 @@
 import { createEventRecord } from "./eventRecord";
 import { onStudyRecordAppend, plainStudyRecord, studyRecord } from "./studyRecord";
-import { createMemoryBridge, installMemoryBridge } from "./testing/memoryBridge";
+import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 
 const record = () =>
   createEventRecord({ context: "review", type: "review_item_graded", taskId: null, sessionId: null, payload: {} });

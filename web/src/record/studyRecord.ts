@@ -1,6 +1,6 @@
 import { createAuditLog, type AuditLog } from "./auditLog";
 import type { EventRecord } from "./eventRecord";
-import { dataFiles } from "./files";
+import { dataFiles } from "@/shell/files/files";
 
 type AppendListener = (record: EventRecord) => void;
 

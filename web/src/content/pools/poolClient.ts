@@ -1,5 +1,5 @@
-import { IpcBridge, type Invoke } from "../../shell/ipc/bridge";
-import { QuestionPool } from "../schemas";
+import { IpcBridge, type Invoke } from "@/shell/ipc/bridge";
+import { QuestionPool } from "@/content/schemas";
 
 export interface PoolClient {
   /** The stored pool; a failed command or a pool that fails its check gives the empty pool. */

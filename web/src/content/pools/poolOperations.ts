@@ -1,4 +1,4 @@
-import type { QuestionPool, ReadingQuestion } from "../schemas";
+import type { QuestionPool, ReadingQuestion } from "@/content/schemas";
 
 /** Appends the questions whose id the pool does not hold yet, in the given order; stored ones stay untouched. */
 export function mergeQuestions(

@@ -1,4 +1,4 @@
-import type { Locale } from "../locale";
+import type { Locale } from "@/i18n/locale";
 // Read as text and parsed at run time: the bundler would otherwise emit the Japanese keys as
 // bare identifiers, and WebKit's script engine rejects some of them (for example "・").
 import koText from "./ko.json?raw";

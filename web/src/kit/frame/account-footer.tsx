@@ -1,7 +1,7 @@
 import { LogIn, LogOut, Settings, type LucideIcon } from "lucide-react";
 import { useRef, useState, type CSSProperties, type ReactNode } from "react";
-import { cn } from "../cn";
-import { useShellText } from "../text/shell-texts";
+import { cn } from "@/kit/cn";
+import { useShellText } from "@/kit/text/shell-texts";
 import { EscapeListener } from "./escape-listener";
 import { initialOf } from "./initial";
 

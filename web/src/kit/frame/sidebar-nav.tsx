@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { cn } from "../cn";
+import { cn } from "@/kit/cn";
 
 export type NavItem = { id: string; label: string; icon: ReactNode };
 export type NavSection = { title?: string | null; items: NavItem[] };

@@ -1,5 +1,5 @@
 import { useRef, type KeyboardEvent, type PointerEvent } from "react";
-import { useShellText } from "../text/shell-texts";
+import { useShellText } from "@/kit/text/shell-texts";
 import { sidebarKeyStep } from "./sidebar-width";
 
 type SidebarResizerProps = {

@@ -1,6 +1,6 @@
 import { PanelLeft } from "lucide-react";
-import { cn } from "../cn";
-import { useShellText } from "../text/shell-texts";
+import { cn } from "@/kit/cn";
+import { useShellText } from "@/kit/text/shell-texts";
 
 type SidebarToggleProps = { action: "collapse" | "open"; onClick: () => void; className?: string };
 

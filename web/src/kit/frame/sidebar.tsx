@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { cn } from "../cn";
+import { cn } from "@/kit/cn";
 import { SidebarToggle } from "./sidebar-toggle";
 
 type SidebarProps = {

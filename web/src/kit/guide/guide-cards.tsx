@@ -1,4 +1,4 @@
-import { cn } from "../cn";
+import { cn } from "@/kit/cn";
 import { GuideLines } from "./guide-lines";
 import { GuideProfile } from "./guide-profile";
 import { useGuides } from "./guide-provider";

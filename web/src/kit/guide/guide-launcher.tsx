@@ -1,5 +1,5 @@
 import { MessageCircle } from "lucide-react";
-import { cn } from "../cn";
+import { cn } from "@/kit/cn";
 import { GuideAvatar } from "./guide-avatar";
 import { useGuideText } from "./guide-text";
 import type { GuideView } from "./guide-view";

@@ -1,4 +1,4 @@
-import { cn } from "../cn";
+import { cn } from "@/kit/cn";
 import { GuideAvatar } from "./guide-avatar";
 import { GuideLines } from "./guide-lines";
 import { useGuides } from "./guide-provider";

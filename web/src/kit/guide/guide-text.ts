@@ -1,4 +1,4 @@
-import { KitTexts } from "../text/kit-text";
+import { KitTexts } from "@/kit/text/kit-text";
 
 export const useGuideText = KitTexts(
   "guide",

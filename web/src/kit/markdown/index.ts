@@ -1,2 +1,2 @@
-export { MarkdownView } from "./markdown-view";
+export { MarkdownView, OutsideLinkOpener, type OpenOutside } from "./markdown-view";
 export type { AppLinks } from "./app-links";

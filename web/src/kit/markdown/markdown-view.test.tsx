@@ -1,9 +1,8 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
-import { MarkdownView } from "./markdown-view";
+import { MarkdownView, OutsideLinkOpener } from "./markdown-view";
 import type { AppLinks } from "./app-links";
-import { openExternal } from "../../shell/startup/outsideLinks";
 
-vi.mock("../../shell/startup/outsideLinks", () => ({ openExternal: vi.fn(async () => {}) }));
+const openExternal = vi.fn(async (_address: string) => {});
 
 function appLinks(overrides: Partial<AppLinks> = {}): AppLinks {
   return {
@@ -16,10 +15,14 @@ function appLinks(overrides: Partial<AppLinks> = {}): AppLinks {
 }
 
 function show(text: string, links?: AppLinks) {
-  return render(<MarkdownView text={text} appLinks={links} />).container.querySelector(".vu-md")!;
+  return render(
+    <OutsideLinkOpener open={openExternal}>
+      <MarkdownView text={text} appLinks={links} />
+    </OutsideLinkOpener>,
+  ).container.querySelector(".vu-md")!;
 }
 
-beforeEach(() => vi.mocked(openExternal).mockClear());
+beforeEach(() => openExternal.mockClear());
 
 describe("MarkdownView", () => {
   it("renders a reply's table, task list and strikethrough as GitHub-flavoured Markdown", () => {

@@ -1,10 +1,23 @@
 import { createContext, useContext, type ComponentProps, type MouseEvent, type ReactNode } from "react";
 import ReactMarkdown, { type Components } from "react-markdown";
 import remarkGfm from "remark-gfm";
-import { openExternal } from "../../shell/startup/outsideLinks";
 import { appLinkPage, appLinkUrlTransform, isAppAddress, outsideAddress, type AppLinks } from "./app-links";
 
 type MarkdownViewProps = { text: string; appLinks?: AppLinks };
+
+/** Opens an outside address in the learner's browser; a failure is left to the caller's own capture. */
+export type OpenOutside = (address: string) => void | Promise<void>;
+
+// Without a provider an outside link opens in a new browsing context; the application hands in the
+// desktop shell's opener.
+const OpenOutsideContext = createContext<OpenOutside>((address) => {
+  window.open(address, "_blank", "noopener");
+});
+
+/** Every Markdown view below opens outside links with `open`. */
+export function OutsideLinkOpener({ open, children }: { open: OpenOutside; children: ReactNode }) {
+  return <OpenOutsideContext.Provider value={open}>{children}</OpenOutsideContext.Provider>;
+}
 
 // The link renderer reads the view's app links from here, so the components stay the same between
 // renders and a streaming reply does not rebuild its links with every delta.
@@ -32,13 +45,14 @@ export function MarkdownView({ text, appLinks }: MarkdownViewProps) {
 
 function ReplyLink({ href, children }: { href: string; children: ReactNode }) {
   const appLinks = useContext(AppLinksContext);
+  const openOutside = useContext(OpenOutsideContext);
   if (appLinks && isAppAddress(href, appLinks)) return <AppLink href={href} appLinks={appLinks}>{children}</AppLink>;
   const address = outsideAddress(href);
   if (address.kind === "none") return <>{children}</>;
   const follow = (event: MouseEvent) => {
     // The window itself never navigates: outside addresses go to the system's opener.
     event.preventDefault();
-    if (address.kind === "outside") void openExternal(address.href);
+    if (address.kind === "outside") void openOutside(address.href);
     else document.getElementById(address.id)?.scrollIntoView({ block: "nearest" });
   };
   return (

@@ -1,6 +1,6 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { cn } from "../cn";
+import { cn } from "@/kit/cn";
 import { Button } from "./button";
 import { Card } from "./card";
 import { Input } from "./input";

@@ -1,5 +1,5 @@
 import { createContext, useContext, type ReactNode } from "react";
-import { fillPlaceholders, type PlaceholderValues } from "../../i18n/placeholders";
+import { fillPlaceholders, type PlaceholderValues } from "./placeholders";
 import { shortcutText, type Platform } from "./platform";
 
 /** locale → namespace → key → text */

@@ -1,4 +1,4 @@
-import type { ReadingQuestion } from "../../content/schemas";
+import type { ReadingQuestion } from "@/content/schemas";
 import { backupFileName, damagedText, foreignText, isLearnerFilePath, notJsonText, parseBackup } from "./backupFile";
 import { isSyncedEvent, toSyncedEvent } from "./eligibility";
 import { exportBackup } from "./exportBackup";

@@ -1,6 +1,6 @@
 import { z } from "zod";
-import { ReadingQuestion } from "../../content/schemas";
-import { markText } from "../../i18n/translate";
+import { ReadingQuestion } from "@/content/schemas";
+import { markText } from "@/i18n/translate";
 
 export const BACKUP_FORMAT = "quillmere-vale-backup";
 

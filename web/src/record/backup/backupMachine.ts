@@ -1,6 +1,6 @@
-import type { PoolClient } from "../../content/pools";
-import type { AuditLog } from "../auditLog";
-import type { DataFiles } from "../dataFiles";
+import type { PoolClient } from "@/content/pools";
+import type { AuditLog } from "@/record/auditLog";
+import type { DataFiles } from "@/shell/files/dataFiles";
 
 /** The choices a restore applies; each joins when the setting it drives is built. */
 export interface PreferenceChoices {

@@ -1,5 +1,5 @@
-import { builtInReadingIds } from "../../content/accessors";
-import type { DataFiles } from "../dataFiles";
+import { builtInReadingIds } from "@/content/accessors";
+import type { DataFiles } from "@/shell/files/dataFiles";
 
 const bankParts = [5, 6, 7, 1, 2, 3, 4];
 

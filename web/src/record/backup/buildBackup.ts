@@ -1,5 +1,5 @@
-import type { QuestionPool } from "../../content/schemas";
-import type { EventRecord } from "../eventRecord";
+import type { QuestionPool } from "@/content/schemas";
+import type { EventRecord } from "@/record/eventRecord";
 import { BACKUP_FORMAT, isLearnerFilePath, type BackupFile, type LearnerFile } from "./backupFile";
 import { isBackupEligible, reviewQuestionId } from "./eligibility";
 

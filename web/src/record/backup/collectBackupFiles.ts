@@ -1,4 +1,4 @@
-import type { DataFiles } from "../dataFiles";
+import type { DataFiles } from "@/shell/files/dataFiles";
 import { learnerFolders, type LearnerFile } from "./backupFile";
 
 /** The direct children of the three learner folders; an unlistable folder or unreadable entry is passed over. */

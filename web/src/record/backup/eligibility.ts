@@ -1,4 +1,4 @@
-import type { EventRecord } from "../eventRecord";
+import type { EventRecord } from "@/record/eventRecord";
 
 export const backupExcludedTypes: ReadonlySet<string> = new Set([
   "study_orb_content_synced",

@@ -1,9 +1,8 @@
-import { BackupExported } from "../catalogue";
+import { BackupExported } from "@/record/catalogue";
 import { backupFileName } from "./backupFile";
 import { backupExam, backupParts, type BackupMachine } from "./backupMachine";
 import { buildBackup } from "./buildBackup";
 import { collectBackupFiles } from "./collectBackupFiles";
-import { desktopBackupMachine } from "./desktopBackupMachine";
 
 export interface ExportResult {
   path: string | null;
@@ -13,7 +12,7 @@ export interface ExportResult {
 }
 
 /** Builds a backup of this machine and writes it into the Downloads folder. */
-export async function exportBackup(machine: BackupMachine = desktopBackupMachine): Promise<ExportResult> {
+export async function exportBackup(machine: BackupMachine): Promise<ExportResult> {
   const excludeQuestionIds = await machine.bankQuestionIds();
   const preferences = machine.currentPreferences();
   const createdAt = machine.now().toISOString();

@@ -1,4 +1,4 @@
-import { isTimeText } from "../timeText";
+import { isTimeText } from "@/shell/clock/timeText";
 import { isLearnerFilePath, type BackupFile, type BackupPreferences, type LearnerFile, type QuestionGroup } from "./backupFile";
 import { isBackupEligible } from "./eligibility";
 

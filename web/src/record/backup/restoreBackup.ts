@@ -1,10 +1,9 @@
-import { mergeQuestions, poolKey } from "../../content/pools";
-import { BackupRestored } from "../catalogue";
-import type { EventRecord } from "../eventRecord";
+import { mergeQuestions, poolKey } from "@/content/pools";
+import { BackupRestored } from "@/record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
 import { parseBackup, type BackupFile } from "./backupFile";
 import { backupExam, backupParts, type BackupMachine } from "./backupMachine";
 import { collectBackupFiles } from "./collectBackupFiles";
-import { desktopBackupMachine } from "./desktopBackupMachine";
 import { planRestore, type PresentData, type RestorePlan } from "./planRestore";
 
 export interface PreparedRestore {
@@ -23,7 +22,7 @@ async function presentData(machine: BackupMachine): Promise<PresentData> {
 }
 
 /** Parses a backup text and plans what this machine lacks of it. */
-export async function prepareRestore(text: string, machine: BackupMachine = desktopBackupMachine): Promise<PreparedRestore> {
+export async function prepareRestore(text: string, machine: BackupMachine): Promise<PreparedRestore> {
   const backup = parseBackup(text);
   return { backup, plan: planRestore(backup, await presentData(machine)) };
 }
@@ -33,7 +32,7 @@ export async function prepareRestore(text: string, machine: BackupMachine = desk
  * from a fresh read, so confirming again after a failure adds nothing that the first attempt added.
  * Answers what was actually added.
  */
-export async function applyRestore(backup: BackupFile, machine: BackupMachine = desktopBackupMachine): Promise<RestorePlan["summary"]> {
+export async function applyRestore(backup: BackupFile, machine: BackupMachine): Promise<RestorePlan["summary"]> {
   const plan = planRestore(backup, await presentData(machine));
 
   for (const event of plan.events) await machine.record.append(event as unknown as EventRecord);

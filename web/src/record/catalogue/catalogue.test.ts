@@ -1,4 +1,4 @@
-import * as catalogue from ".";
+import * as catalogue from "@/record/catalogue";
 import type { EventType } from "./defineEventType";
 
 const eventTypes = Object.values(catalogue).filter(

@@ -1,5 +1,5 @@
 import { z } from "zod";
-import { createEventRecord, type EventRecord } from "../eventRecord";
+import { createEventRecord, type EventRecord } from "@/record/eventRecord";
 
 export interface EventTypeOptions {
   sessionId?: string | null;

@@ -1,5 +1,5 @@
-import { dataFiles } from "../../record/files";
-import { appStore } from "../store/appStore";
+import { dataFiles } from "@/shell/files/files";
+import { appStore } from "@/shell/store/appStore";
 import { preferencesOf, type LoadedPreferences, type Preferences } from "./preferences";
 import { createPreferencesFile } from "./preferencesFile";
 

@@ -1,7 +1,7 @@
-import { clock } from "../clock/clock";
-import { initialAppState, type AppState } from "../store/appState";
-import { createDataFiles } from "../../record/dataFiles";
-import { createMemoryBridge } from "../../record/testing/memoryBridge";
+import { clock } from "@/shell/clock/clock";
+import { initialAppState, type AppState } from "@/shell/store/appState";
+import { createDataFiles } from "@/shell/files/dataFiles";
+import { createMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { preferencesIntoState, preferencesOf } from "./preferences";
 import { createPreferencesFile, preferencesPath } from "./preferencesFile";
 

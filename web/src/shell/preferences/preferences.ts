@@ -1,8 +1,8 @@
 import { z } from "zod";
-import { clampSidebarWidth, sidebarDefaultWidth } from "../../kit";
+import { clampSidebarWidth, sidebarDefaultWidth } from "@/kit";
 import { mainAiOf, normaliseModel, normaliseModelProfiles } from "./modelRules";
 import { normalisePersonaId } from "./personaIds";
-import type { AppState } from "../store/appState";
+import type { AppState } from "@/shell/store/appState";
 
 /** Each stored field with the values it may hold; the order is the order in which they are written. */
 const fieldSchemas = {

@@ -1,6 +1,6 @@
-import type { DataFiles } from "../../record/dataFiles";
-import { toTimeText } from "../../record/timeText";
-import { clock, type Clock } from "../clock/clock";
+import type { DataFiles } from "@/shell/files/dataFiles";
+import { toTimeText } from "@/shell/clock/timeText";
+import { clock, type Clock } from "@/shell/clock/clock";
 import { parsePreferences, type LoadedPreferences, type Preferences } from "./preferences";
 
 export const preferencesPath = ".quill/preferences.json";

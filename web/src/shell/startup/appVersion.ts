@@ -8,7 +8,7 @@ export async function readAppVersion(): Promise<string> {
   if (typeof mock === "string" && mock !== "") return mock;
   if (!isDesktopShell()) return "0.0.0-dev";
   try {
-    const { appVersion } = await import("../ipc/app-version");
+    const { appVersion } = await import("@/shell/ipc/app-version");
     return (await appVersion()).slice(0, longestVersion);
   } catch {
     return "0.0.0";

@@ -1,4 +1,4 @@
-import { hasShellBridge } from "../ipc/internals";
+import { hasShellBridge } from "@/shell/ipc/internals";
 
 /** Inside the desktop shell: its bridge object is injected before any page script runs. */
 export function isDesktopShell(): boolean {

@@ -1,4 +1,4 @@
-import { installFakeShell, type NativeSide } from "../ipc/fake-shell";
+import { installFakeShell, type NativeSide } from "@/shell/ipc/fake-shell";
 import { readAppVersion } from "./appVersion";
 import { webServiceBaseUrl, webServiceOrigin } from "./buildSettings";
 import { isDesktopApp, isDesktopShell } from "./desktop";

@@ -12,7 +12,7 @@ export async function openExternal(url: string): Promise<void> {
     window.open(url, "_blank", "noopener");
     return;
   }
-  const { openUrl } = await import("../ipc/opener");
+  const { openUrl } = await import("@/shell/ipc/opener");
   await openUrl(url);
 }
 

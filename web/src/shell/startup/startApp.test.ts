@@ -1,10 +1,10 @@
-import { clock } from "../clock/clock";
-import { createDataFiles } from "../../record/dataFiles";
-import { createObservableStore } from "../../record/observableStore";
-import { createMemoryBridge } from "../../record/testing/memoryBridge";
-import { createPreferencesFile, preferencesPath } from "../preferences/preferencesFile";
-import { initialAppState, type AppState } from "../store/appState";
-import type { StartupServices } from "../services/laterServices";
+import { clock } from "@/shell/clock/clock";
+import { createDataFiles } from "@/shell/files/dataFiles";
+import { createObservableStore } from "@/shell/store/observableStore";
+import { createMemoryBridge } from "@/shell/files/testing/memoryBridge";
+import { createPreferencesFile, preferencesPath } from "@/shell/preferences/preferencesFile";
+import { initialAppState, type AppState } from "@/shell/store/appState";
+import type { StartupServices } from "@/shell/startup/startupServices";
 import { createStartup, setupFailedText, type StartupDeps } from "./startApp";
 
 interface Tools {

@@ -1,11 +1,11 @@
-import { translate, markText } from "../../i18n/translate";
-import type { Locale } from "../../i18n/locale";
-import type { Clock } from "../clock/clock";
-import { preferencesIntoState, type LoadedPreferences } from "../preferences/preferences";
-import type { AppState, Theme } from "../store/appState";
-import type { AppStore } from "../store/appStore";
+import { translate, markText } from "@/i18n/translate";
+import type { Locale } from "@/i18n/locale";
+import type { Clock } from "@/shell/clock/clock";
+import { preferencesIntoState, type LoadedPreferences } from "@/shell/preferences/preferences";
+import type { AppState, Theme } from "@/shell/store/appState";
+import type { AppStore } from "@/shell/store/appStore";
 import type { OsFamily } from "./desktop";
-import type { StartupServices } from "../services/laterServices";
+import type { StartupServices } from "@/shell/startup/startupServices";
 import { waitForClaude } from "./waitForClaude";
 
 export const announcementsPeriodMs = 1_800_000;

@@ -1,4 +1,4 @@
-import type { Theme } from "../store/appState";
+import type { Theme } from "@/shell/store/appState";
 import { applyTheme } from "./theme";
 
 test("the system theme follows the OS scheme only while the learner keeps it", () => {

@@ -1,4 +1,4 @@
-import type { Theme } from "../store/appState";
+import type { Theme } from "@/shell/store/appState";
 
 type ThemeSource = () => Theme;
 

@@ -1,4 +1,4 @@
-import { clock } from "../clock/clock";
+import { clock } from "@/shell/clock/clock";
 import { waitForClaude, type ClaudeInstall } from "./waitForClaude";
 
 /** A Claude Code tool as the background upkeep leaves it: absent, maybe being installed, maybe failing. */

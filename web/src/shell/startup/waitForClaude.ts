@@ -1,4 +1,4 @@
-import type { Clock } from "../clock/clock";
+import type { Clock } from "@/shell/clock/clock";
 
 export const installGraceMs = 3_000;
 export const presencePollMs = 500;

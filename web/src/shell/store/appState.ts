@@ -1,7 +1,7 @@
-import type { MainAi, ModelProfiles } from "../preferences/modelRules";
-import type { PersonaId } from "../preferences/personaIds";
-import type { Locale } from "../../i18n/locale";
-import { sidebarDefaultWidth } from "../../kit";
+import type { MainAi, ModelProfiles } from "@/shell/preferences/modelRules";
+import type { PersonaId } from "@/shell/preferences/personaIds";
+import type { Locale } from "@/i18n/locale";
+import { sidebarDefaultWidth } from "@/kit";
 
 export type Theme = "light" | "dark" | "system";
 export type Effort = "low" | "medium" | "high" | "xhigh" | "max";

@@ -1,4 +1,4 @@
-import { createObservableStore, useObservableStore, type ObservableStore } from "../../record/observableStore";
+import { createObservableStore, useObservableStore, type ObservableStore } from "./observableStore";
 import { initialAppState, type AppState } from "./appState";
 
 export type AppStore = ObservableStore<AppState>;

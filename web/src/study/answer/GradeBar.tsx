@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { Button } from "../../kit";
-import { translate } from "../../i18n/translate";
+import { Button } from "@/kit";
+import { translate } from "@/i18n/translate";
 
 interface GradeBarProps {
   answered: number;

@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { Button } from "../../kit";
-import { translate } from "../../i18n/translate";
+import { Button } from "@/kit";
+import { translate } from "@/i18n/translate";
 import { REPORT_NOTE_LIMIT, REPORT_REASONS, reportQuestionProblem, type ReportReason } from "./reportQuestionProblem";
 
 interface ProblemReportFormProps {

@@ -1,4 +1,4 @@
-import { cn } from "../../kit";
+import { cn } from "@/kit";
 import { ProblemReportForm } from "./ProblemReportForm";
 
 export interface CardQuestion {

@@ -1,6 +1,6 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { createMemoryBridge, installMemoryBridge } from "../../record/testing/memoryBridge";
+import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { QuestionCard } from "./QuestionCard";
 import { reportQuestionProblem } from "./reportQuestionProblem";
 

@@ -1,5 +1,5 @@
-import { StudyAnswersRecorded, type AnswerSurface, type RecordedAnswer } from "../../record/catalogue";
-import { studyRecord } from "../../record/studyRecord";
+import { StudyAnswersRecorded, type AnswerSurface, type RecordedAnswer } from "@/record/catalogue";
+import { studyRecord } from "@/record/studyRecord";
 
 export interface AnsweredQuestion {
   id: string;

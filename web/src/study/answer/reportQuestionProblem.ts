@@ -1,5 +1,5 @@
-import { QuestionProblemReported } from "../../record/catalogue";
-import { studyRecord } from "../../record/studyRecord";
+import { QuestionProblemReported } from "@/record/catalogue";
+import { studyRecord } from "@/record/studyRecord";
 
 export const REPORT_REASONS = [
   { key: "wrong_answer", label: "正解がおかしい" },

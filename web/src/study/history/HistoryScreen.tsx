@@ -1,12 +1,12 @@
 import type { ReactNode } from "react";
-import { translate } from "../../i18n/translate";
-import { Card } from "../../kit";
-import { EmptyStateCard } from "../../shell/empty-state/EmptyStateCard";
-import type { PageId } from "../../shell/frame/navigationTable";
-import { QuestionCard } from "../answer/QuestionCard";
-import { partLabel, percentText, shortTime } from "../progress/progressFormat";
-import { RecordErrorCard } from "../recordView/RecordErrorCard";
-import { useStudyRecord } from "../recordView/useStudyRecord";
+import { translate } from "@/i18n/translate";
+import { Card } from "@/kit";
+import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
+import type { PageId } from "@/shell/navigation/pageIds";
+import { QuestionCard } from "@/study/answer/QuestionCard";
+import { partLabel, percentText, shortTime } from "@/study/progress/progressFormat";
+import { RecordErrorCard } from "@/study/recordView/RecordErrorCard";
+import { useStudyRecord } from "@/study/recordView/useStudyRecord";
 import {
   curriculumHistory,
   diagnosticHistory,

@@ -1,6 +1,6 @@
 import { render, screen, within } from "@testing-library/react";
-import type { EventRecord } from "../../record/eventRecord";
-import { createMemoryBridge, installMemoryBridge } from "../../record/testing/memoryBridge";
+import type { EventRecord } from "@/record/eventRecord";
+import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { curriculumHistory, diagnosticHistory, goalHistory, retrospectiveHistory } from "./historyEntries";
 import { HistoryScreen } from "./HistoryScreen";
 

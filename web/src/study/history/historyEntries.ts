@@ -1,7 +1,7 @@
 import { z } from "zod";
-import { CurriculumGenerated, DiagnosticResultRecorded, GoalSet, SprintRetrospectiveRecorded, type EventType } from "../../record/catalogue";
-import type { EventRecord } from "../../record/eventRecord";
-import { partAccuracyEntries, type PartAccuracy } from "../statistics/progressSummary";
+import { CurriculumGenerated, DiagnosticResultRecorded, GoalSet, SprintRetrospectiveRecorded, type EventType } from "@/record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import { partAccuracyEntries, type PartAccuracy } from "@/study/statistics/progressSummary";
 
 // Each entry is checked on its own: a malformed payload drops that entry, never the screen.
 const DiagnosticEntry = z.object({

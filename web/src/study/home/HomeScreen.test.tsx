@@ -1,6 +1,6 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { createMemoryBridge, installMemoryBridge } from "../../record/testing/memoryBridge";
+import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { HomeScreen } from "./HomeScreen";
 
 process.env.TZ = "Asia/Tokyo";

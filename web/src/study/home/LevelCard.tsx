@@ -1,7 +1,7 @@
-import { translate } from "../../i18n/translate";
-import { Card } from "../../kit";
-import type { PageId } from "../../shell/frame/navigationTable";
-import type { LearnerLevel } from "../statistics/learnerLevel";
+import { translate } from "@/i18n/translate";
+import { Card } from "@/kit";
+import type { PageId } from "@/shell/navigation/pageIds";
+import type { LearnerLevel } from "@/study/statistics/learnerLevel";
 import { courseLabels } from "./levelTexts";
 
 export function LevelCard({ level, onNavigate }: { level: LearnerLevel; onNavigate?: (page: PageId) => void }) {

@@ -1,6 +1,6 @@
-import { markText, translate } from "../../i18n/translate";
-import { Card, cn } from "../../kit";
-import type { PageId } from "../../shell/frame/navigationTable";
+import { markText, translate } from "@/i18n/translate";
+import { Card, cn } from "@/kit";
+import type { PageId } from "@/shell/navigation/pageIds";
 import { onboardingSteps } from "./onboarding";
 import { PageLinkCard } from "./PageLinkCard";
 

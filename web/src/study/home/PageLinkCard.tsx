@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { Card } from "../../kit";
+import { Card } from "@/kit";
 
 interface PageLinkCardProps {
   testId: string;

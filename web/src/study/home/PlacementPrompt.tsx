@@ -1,6 +1,6 @@
-import { translate } from "../../i18n/translate";
-import { Button, Card } from "../../kit";
-import type { PageId } from "../../shell/frame/navigationTable";
+import { translate } from "@/i18n/translate";
+import { Button, Card } from "@/kit";
+import type { PageId } from "@/shell/navigation/pageIds";
 
 export function PlacementPrompt({ onNavigate }: { onNavigate?: (page: PageId) => void }) {
   return (

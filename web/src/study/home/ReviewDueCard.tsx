@@ -1,8 +1,8 @@
 import { useEffect, useState } from "react";
-import { translate } from "../../i18n/translate";
-import type { PageId } from "../../shell/frame/navigationTable";
-import { loadReviewQueue } from "../review/loadReviewQueue";
-import type { ReviewQueue } from "../review/queue";
+import { translate } from "@/i18n/translate";
+import type { PageId } from "@/shell/navigation/pageIds";
+import { loadReviewQueue } from "@/study/review/loadReviewQueue";
+import type { ReviewQueue } from "@/study/review/queue";
 import { PageLinkCard } from "./PageLinkCard";
 
 /** The day's review, shown only while questions are due; a failed load hides it. */

@@ -1,5 +1,5 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { startOfLocalDay } from "../../record/timeText";
+import type { EventRecord } from "@/record/eventRecord";
+import { startOfLocalDay } from "@/shell/clock/timeText";
 import { focusLabel } from "./levelTexts";
 import { onboardingUnlocks } from "./onboarding";
 import { buildTodayMenu, dayNumber, listeningStartPart, menuItemIds } from "./todayMenu";

@@ -1,6 +1,6 @@
-import { markText, translate } from "../../i18n/translate";
-import { toeicLr } from "../examDefinition";
-import { findSkill } from "../skillTaxonomy";
+import { markText, translate } from "@/i18n/translate";
+import { toeicLr } from "@/study/examDefinition";
+import { findSkill } from "@/study/skillTaxonomy";
 
 export const courseLabels: Record<string, string> = {
   foundation: markText("基礎コース"),

@@ -1,4 +1,4 @@
-import { markText } from "../../i18n/translate";
+import { markText } from "@/i18n/translate";
 import {
   CurriculumGenerated,
   DiagnosticGraded,
@@ -8,9 +8,9 @@ import {
   SprintPlanned,
   StudyTestGraded,
   type EventType,
-} from "../../record/catalogue";
-import type { EventRecord } from "../../record/eventRecord";
-import type { PageId } from "../../shell/frame/navigationTable";
+} from "@/record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import type { PageId } from "@/shell/navigation/pageIds";
 
 export interface OnboardingStep {
   n: number;

@@ -1,4 +1,4 @@
-import { markText } from "../../i18n/translate";
+import { markText } from "@/i18n/translate";
 import {
   ConversationMessage,
   DebriefMessageRecorded,
@@ -7,11 +7,11 @@ import {
   SprintTaskCompleted,
   StudyAnswersRecorded,
   StudyTestGraded,
-} from "../../record/catalogue";
-import type { EventRecord } from "../../record/eventRecord";
-import { DAY_MS } from "../../record/timeText";
-import type { PageId } from "../../shell/frame/navigationTable";
-import type { LearnerLevel } from "../statistics/learnerLevel";
+} from "@/record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import { DAY_MS } from "@/shell/clock/timeText";
+import type { PageId } from "@/shell/navigation/pageIds";
+import type { LearnerLevel } from "@/study/statistics/learnerLevel";
 
 export type MenuItemId = Extract<
   PageId,

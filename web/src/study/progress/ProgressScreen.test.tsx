@@ -1,5 +1,5 @@
 import { render, screen } from "@testing-library/react";
-import { createMemoryBridge, installMemoryBridge } from "../../record/testing/memoryBridge";
+import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { ProgressScreen } from "./ProgressScreen";
 import { sparklinePath, sparklinePoints } from "./ScoreSparkline";
 

@@ -1,4 +1,4 @@
-import { Card } from "../../kit";
+import { Card } from "@/kit";
 
 export function StatTile({ label, value, testId }: { label: string; value: string; testId: string }) {
   return (

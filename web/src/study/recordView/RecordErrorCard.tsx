@@ -1,5 +1,5 @@
-import { translate } from "../../i18n/translate";
-import { EmptyStateCard } from "../../shell/empty-state/EmptyStateCard";
+import { translate } from "@/i18n/translate";
+import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
 
 /** Shown instead of a screen's figures when the study record cannot be read. */
 export function RecordErrorCard({ testId, error, onRetry }: { testId: string; error: string; onRetry: () => void }) {

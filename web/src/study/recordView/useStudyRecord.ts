@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
-import type { EventRecord } from "../../record/eventRecord";
-import { studyRecord } from "../../record/studyRecord";
-import { failureText } from "../../shell/ipc/bridge";
+import type { EventRecord } from "@/record/eventRecord";
+import { studyRecord } from "@/record/studyRecord";
+import { failureText } from "@/shell/ipc/bridge";
 
 export type RecordRead =
   | { phase: "loading"; events: readonly EventRecord[] }

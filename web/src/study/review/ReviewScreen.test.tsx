@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { createMemoryBridge, installMemoryBridge } from "../../record/testing/memoryBridge";
-import { GradeBar } from "../answer/GradeBar";
+import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
+import { GradeBar } from "@/study/answer/GradeBar";
 import { ReviewScreen } from "./ReviewScreen";
 
 process.env.TZ = "Asia/Tokyo";

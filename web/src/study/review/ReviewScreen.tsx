@@ -1,8 +1,8 @@
-import { Button, Card } from "../../kit";
-import { translate } from "../../i18n/translate";
-import { EmptyStateCard } from "../../shell/empty-state/EmptyStateCard";
-import type { PageId } from "../../shell/frame/navigationTable";
-import { GradeBar } from "../answer/GradeBar";
+import { Button, Card } from "@/kit";
+import { translate } from "@/i18n/translate";
+import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
+import type { PageId } from "@/shell/navigation/pageIds";
+import { GradeBar } from "@/study/answer/GradeBar";
 import { groupReviewUnits } from "./queue";
 import { ReviewUnitView } from "./ReviewUnitView";
 import { useReviewSession, type ReviewCounts } from "./useReviewSession";

@@ -1,7 +1,7 @@
-import { listeningPartNames, listeningPartRules, shownScript, spokenText } from "../../content";
-import { translate } from "../../i18n/translate";
-import { AudioPlayer } from "../answer/audio/AudioPlayer";
-import { QuestionCard } from "../answer/QuestionCard";
+import { listeningPartNames, listeningPartRules, shownScript, spokenText } from "@/content";
+import { translate } from "@/i18n/translate";
+import { AudioPlayer } from "@/study/answer/audio/AudioPlayer";
+import { QuestionCard } from "@/study/answer/QuestionCard";
 import { hasSound } from "./reviewEvents";
 import type { ReviewItem } from "./schedule";
 

@@ -1,5 +1,5 @@
-import type { ReviewQuestion } from "../../record/catalogue";
-import { listeningContent, readingContent } from "../../content";
+import type { ReviewQuestion } from "@/record/catalogue";
+import { listeningContent, readingContent } from "@/content";
 
 /** Where review finds question bodies that the study record does not carry in full. */
 export interface ReviewContentSources {

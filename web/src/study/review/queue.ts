@@ -1,6 +1,6 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { ReviewItemGraded } from "../../record/catalogue";
-import { positionsOf } from "../statistics/recordKinds";
+import type { EventRecord } from "@/record/eventRecord";
+import { ReviewItemGraded } from "@/record/catalogue";
+import { positionsOf } from "@/study/statistics/recordKinds";
 import { dueAmong, reviewItems, type ReviewItem } from "./schedule";
 
 export interface ReviewQueue {

@@ -1,5 +1,5 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { ReviewItemRecorded, type ReviewQuestion } from "../../record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import { ReviewItemRecorded, type ReviewQuestion } from "@/record/catalogue";
 import { hasSound, isBankReference } from "./reviewEvents";
 
 export type QuestionLookup = (id: string, part: number) => ReviewQuestion | null;

@@ -1,5 +1,5 @@
-import { createEventRecord, type EventRecord } from "../../record/eventRecord";
-import type { ReviewQuestion } from "../../record/catalogue";
+import { createEventRecord, type EventRecord } from "@/record/eventRecord";
+import type { ReviewQuestion } from "@/record/catalogue";
 import { loadReviewQueue, type ReviewLoadDeps } from "./loadReviewQueue";
 import { buildReviewQueue, groupReviewUnits, reviewDailyLimit } from "./queue";
 import { rehydrateReviewEvents } from "./rehydrate";

@@ -1,5 +1,5 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { ReviewItemGraded, ReviewItemRecorded, type BankReference, type ReviewQuestion } from "../../record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import { ReviewItemGraded, ReviewItemRecorded, type BankReference, type ReviewQuestion } from "@/record/catalogue";
 
 /** The record the practice screens write for a wrongly answered question. */
 export function newReviewItemRecorded(question: ReviewQuestion | BankReference, source: string): EventRecord {

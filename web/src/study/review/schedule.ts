@@ -1,7 +1,7 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { DAY_MS } from "../../record/timeText";
-import { ReviewItemGraded, ReviewItemRecorded, type ReviewQuestion } from "../../record/catalogue";
-import { inRecordOrder, positionsOf } from "../statistics/recordKinds";
+import type { EventRecord } from "@/record/eventRecord";
+import { DAY_MS } from "@/shell/clock/timeText";
+import { ReviewItemGraded, ReviewItemRecorded, type ReviewQuestion } from "@/record/catalogue";
+import { inRecordOrder, positionsOf } from "@/study/statistics/recordKinds";
 import { isBankReference } from "./reviewEvents";
 
 /** Days until due by Leitner box; an item graduates when its box reaches the table's length. */

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { studyRecord } from "../../record/studyRecord";
-import { recordAnswers } from "../answer/recordAnswers";
+import { studyRecord } from "@/record/studyRecord";
+import { recordAnswers } from "@/study/answer/recordAnswers";
 import { loadReviewQueue } from "./loadReviewQueue";
 import { newReviewItemGraded } from "./reviewEvents";
 import type { ReviewItem } from "./schedule";

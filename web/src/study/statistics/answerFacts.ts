@@ -1,5 +1,5 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { StudyAnswersRecorded } from "../../record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import { StudyAnswersRecorded } from "@/record/catalogue";
 import { perRecord } from "./perRecord";
 import { readingsOf } from "./recordKinds";
 

@@ -1,5 +1,5 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { EstimatedScoreComputed, PlacementCompleted, type EventType } from "../../record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import { EstimatedScoreComputed, PlacementCompleted, type EventType } from "@/record/catalogue";
 import { readingsOf } from "./recordKinds";
 
 export interface ScoreRange {

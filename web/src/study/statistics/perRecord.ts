@@ -1,4 +1,4 @@
-import type { EventRecord } from "../../record/eventRecord";
+import type { EventRecord } from "@/record/eventRecord";
 
 /**
  * A derivation of the whole study record, computed once per record array. Records are never

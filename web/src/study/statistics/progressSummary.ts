@@ -1,5 +1,5 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { DiagnosticGraded, EstimatedScoreComputed, ExamResultReported, StudyTestGraded } from "../../record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import { DiagnosticGraded, EstimatedScoreComputed, ExamResultReported, StudyTestGraded } from "@/record/catalogue";
 import { perRecord } from "./perRecord";
 import { inRecordOrder, readingsOf } from "./recordKinds";
 

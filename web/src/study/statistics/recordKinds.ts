@@ -1,5 +1,5 @@
-import type { EventType } from "../../record/catalogue";
-import type { EventRecord } from "../../record/eventRecord";
+import type { EventType } from "@/record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
 import { perRecord } from "./perRecord";
 
 /** A record of one type, its parsed payload, and its place in the record. */

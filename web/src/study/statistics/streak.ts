@@ -1,5 +1,5 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { DiagnosticGraded, ReviewItemGraded, StudyTestGraded } from "../../record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import { DiagnosticGraded, ReviewItemGraded, StudyTestGraded } from "@/record/catalogue";
 import { positionsOf, readingsOf } from "./recordKinds";
 
 export interface Streak {

@@ -1,6 +1,6 @@
-import type { EventRecord } from "../../record/eventRecord";
-import { toeicLr } from "../examDefinition";
-import { findSkill } from "../skillTaxonomy";
+import type { EventRecord } from "@/record/eventRecord";
+import { toeicLr } from "@/study/examDefinition";
+import { findSkill } from "@/study/skillTaxonomy";
 import { answerFacts, type AnswerFact } from "./answerFacts";
 import { currentScore, progressSummary } from "./progressSummary";
 import { skillStats, weakSkills, type PartStat, type SkillStat } from "./skillStats";

@@ -1,4 +1,4 @@
-import { bandForScore, type ExamDefinition } from "../examDefinition";
+import { bandForScore, type ExamDefinition } from "@/study/examDefinition";
 import type { AnswerFact } from "./answerFacts";
 
 const MIN_ANSWERS = 5;

@@ -1,4 +1,4 @@
-import type { ExternalSource } from "../../hooks/use-external-state";
+import type { ExternalSource } from "@/kit/hooks/use-external-state";
 
 export type GuideChatMessage = { id: string; role: "user" | "assistant"; text: string };
 

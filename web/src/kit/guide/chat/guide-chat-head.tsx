@@ -1,9 +1,9 @@
 import { RotateCcw, X } from "lucide-react";
 import type { Ref } from "react";
-import { cn } from "../../cn";
-import { GuideAvatar } from "../guide-avatar";
-import { useGuideText } from "../guide-text";
-import type { GuideView } from "../guide-view";
+import { cn } from "@/kit/cn";
+import { GuideAvatar } from "@/kit/guide/guide-avatar";
+import { useGuideText } from "@/kit/guide/guide-text";
+import type { GuideView } from "@/kit/guide/guide-view";
 
 type GuideChatHeadProps = {
   /** The switcher button, which places the menu. */

@@ -1,6 +1,6 @@
 import { ArrowUp, Square } from "lucide-react";
 import type { FormEvent, KeyboardEvent, Ref } from "react";
-import { useGuideText } from "../guide-text";
+import { useGuideText } from "@/kit/guide/guide-text";
 import { isEnterToSend } from "./enter-to-send";
 
 type GuideChatInputProps = {

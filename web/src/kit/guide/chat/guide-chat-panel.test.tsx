@@ -2,8 +2,8 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ComponentProps } from "react";
 import { GuideChatPanel } from "./guide-chat-panel";
 import type { GuideChatState } from "./chat-controller";
-import { fakeChat } from "../testing/fake-chat";
-import { mira, WithGuides } from "../testing/fake-guides";
+import { fakeChat } from "@/kit/guide/testing/fake-chat";
+import { mira, WithGuides } from "@/kit/guide/testing/fake-guides";
 
 const reply = { id: "0-1", role: "assistant" as const, text: "**はい**。[弱点ドリル](quill:page/weakness) へ。" };
 const question = { id: "0-0", role: "user" as const, text: "次は？" };

@@ -1,11 +1,11 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { EscapeListener } from "../../frame/escape-listener";
-import { useExternalState } from "../../hooks/use-external-state";
-import { MarkdownView } from "../../markdown/markdown-view";
-import type { AppLinks } from "../../markdown/app-links";
-import { GuideMenu, guideMenuPosition } from "../guide-menu";
-import { useGuideText } from "../guide-text";
-import type { GuideView } from "../guide-view";
+import { EscapeListener } from "@/kit/frame/escape-listener";
+import { useExternalState } from "@/kit/hooks/use-external-state";
+import { MarkdownView } from "@/kit/markdown/markdown-view";
+import type { AppLinks } from "@/kit/markdown/app-links";
+import { GuideMenu, guideMenuPosition } from "@/kit/guide/guide-menu";
+import { useGuideText } from "@/kit/guide/guide-text";
+import type { GuideView } from "@/kit/guide/guide-view";
 import type { GuideChatController, GuideChatMessage, PendingReply } from "./chat-controller";
 import { GuideChatHead } from "./guide-chat-head";
 import { GuideChatInput } from "./guide-chat-input";

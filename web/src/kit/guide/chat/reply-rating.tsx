@@ -1,5 +1,5 @@
-import { cn } from "../../cn";
-import { useGuideText } from "../guide-text";
+import { cn } from "@/kit/cn";
+import { useGuideText } from "@/kit/guide/guide-text";
 
 export type Vote = "up" | "down";
 

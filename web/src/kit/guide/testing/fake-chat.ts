@@ -1,4 +1,4 @@
-import type { GuideChatController, GuideChatState } from "../chat/chat-controller";
+import type { GuideChatController, GuideChatState } from "@/kit/guide/chat/chat-controller";
 
 /** A chat controller over a plain state that a test (or the showcase) drives by hand. */
 export function fakeChat(initial: Partial<GuideChatState> = {}) {

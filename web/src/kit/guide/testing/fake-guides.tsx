@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
-import { KitTextProvider } from "../../text/kit-text";
-import { GuideProvider, type Guides } from "../guide-provider";
-import type { GuideView } from "../guide-view";
+import { KitTextProvider } from "@/kit/text/kit-text";
+import { GuideProvider, type Guides } from "@/kit/guide/guide-provider";
+import type { GuideView } from "@/kit/guide/guide-view";
 
 // Made-up guides for tests and the browser showcase: one with pictures, one with its glyph only.
 

@@ -1,9 +1,9 @@
-import { createPoolClient, emptyPool, runExclusive } from "../../../content/pools";
-import type { QuestionPool } from "../../../content/schemas";
-import { createAuditLog } from "../../auditLog";
-import { createDataFiles } from "../../dataFiles";
-import { createMemoryBridge } from "../../testing/memoryBridge";
-import type { BackupMachine } from "../backupMachine";
+import { createPoolClient, emptyPool, runExclusive } from "@/content/pools";
+import type { QuestionPool } from "@/content/schemas";
+import { createAuditLog } from "@/record/auditLog";
+import { createDataFiles } from "@/shell/files/dataFiles";
+import { createMemoryBridge } from "@/shell/files/testing/memoryBridge";
+import type { BackupMachine } from "@/record/backup/backupMachine";
 
 interface TestMachineOptions {
   files?: Record<string, string>;

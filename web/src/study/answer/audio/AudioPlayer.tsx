@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
-import { Button } from "../../../kit";
-import { translate } from "../../../i18n/translate";
-import { clock } from "../../../shell/clock/clock";
+import { Button } from "@/kit";
+import { translate } from "@/i18n/translate";
+import { clock } from "@/shell/clock/clock";
 import { chooseVoice, missingVoiceNotice, nextSpeed, repeatDelayMs, speechText, speedLabel } from "./playback";
 
 interface AudioPlayerProps {

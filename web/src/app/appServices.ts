@@ -1,0 +1,19 @@
+import type { StartupServices } from "@/shell/startup/startupServices";
+
+/**
+ * The services of the application's parts, as built so far. A missing entry means its steps are skipped: the application opens
+ * without them and each joins here when it is built.
+ */
+export const appServices: StartupServices = {
+  // Error capture and usage telemetry: not built yet.
+  telemetry: undefined,
+  // AI tool client, upkeep events, what's new and application update: not built yet, so the start-up
+  // does not wait for an AI tool.
+  aiTools: undefined,
+  // Announcements: not built yet.
+  announcements: undefined,
+  // Sign-in and cloud sync of the study record: not built yet.
+  account: undefined,
+  // Built-in question pools and downloaded question banks: not built yet.
+  content: undefined,
+};

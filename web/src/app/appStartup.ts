@@ -1,0 +1,24 @@
+import { setLocale } from "@/i18n/locale";
+import { clock } from "@/shell/clock/clock";
+import { loadPreferences } from "@/shell/preferences/appPreferences";
+import { appServices } from "./appServices";
+import { appStore } from "@/shell/store/appStore";
+import { readAppVersion } from "@/shell/startup/appVersion";
+import { isDesktopApp, isDesktopShell, osFamily } from "@/shell/startup/desktop";
+import { applyAppTheme } from "./displayChoices";
+import { createStartup } from "@/shell/startup/startApp";
+
+/** The page's one start-up; the app shell calls `startApp` when it mounts. */
+export const { startApp, retryStartApp } = createStartup({
+  store: appStore,
+  loadPreferences,
+  services: appServices,
+  clock,
+  isDesktopApp,
+  isDesktopShell,
+  readAppVersion,
+  applyTheme: applyAppTheme,
+  setLocale,
+  osFamily,
+  onWindowFocus: (listener) => window.addEventListener("focus", listener),
+});

@@ -1,0 +1,28 @@
+import { setLocale, type Locale } from "@/i18n/locale";
+import { saveAppPreferences } from "@/shell/preferences/appPreferences";
+import { appServices } from "./appServices";
+import type { Theme } from "@/shell/store/appState";
+import { appStore, patchAppState } from "@/shell/store/appStore";
+import { isDesktopShell } from "@/shell/startup/desktop";
+import { applyTheme } from "@/shell/startup/theme";
+
+/** Applies a theme, following later OS colour-scheme changes while the store says "system". */
+export function applyAppTheme(theme: Theme): void {
+  applyTheme(theme, () => appStore.get().theme);
+}
+
+export async function setTheme(theme: Theme): Promise<void> {
+  patchAppState({ theme });
+  applyAppTheme(theme);
+  await saveAppPreferences();
+}
+
+/** The whole frame renders again in the new language; the downloaded banks and built-in pools follow it. */
+export async function setLanguage(locale: Locale): Promise<void> {
+  setLocale(locale);
+  patchAppState({ locale });
+  await saveAppPreferences();
+  const content = appServices.content;
+  void content?.syncContentBanks({ force: true }).catch(() => {});
+  if (isDesktopShell()) void content?.seedBuiltInPools(locale).catch(() => {});
+}

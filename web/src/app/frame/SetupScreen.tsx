@@ -1,0 +1,35 @@
+import { translate } from "@/i18n/translate";
+import { Button, Wordmark } from "@/kit";
+
+interface SetupScreenProps {
+  error: string | null;
+  onRetry: () => void;
+}
+
+/** Shown while the start-up prepares the AI tools, and with its failure; it stands outside the kit providers. */
+export function SetupScreen({ error, onRetry }: SetupScreenProps) {
+  return (
+    <div
+      data-testid="setup-screen"
+      className="flex min-h-screen flex-col items-center justify-center text-center"
+      style={{ gap: "0.75rem", padding: "2rem" }}
+    >
+      <Wordmark fontSize={26} />
+      {error === null ? (
+        <p data-testid="setup-loading" className="m-0 max-w-[420px] text-[13px] opacity-70">
+          {translate("セットアップ中… AI との連携を準備しています（初回のみ時間がかかります）。")}
+        </p>
+      ) : (
+        <>
+          <p data-testid="setup-error" className="m-0 max-w-[420px] text-[13px]" style={{ color: "var(--color-thread-text)" }}>
+            {"⚠ "}
+            {error}
+          </p>
+          <Button data-testid="setup-retry" onClick={onRetry}>
+            {translate("再試行")}
+          </Button>
+        </>
+      )}
+    </div>
+  );
+}

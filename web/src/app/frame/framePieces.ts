@@ -1,0 +1,34 @@
+import type { ComponentType } from "react";
+import type { Guides } from "@/kit";
+import type { PageId } from "@/shell/navigation/pageIds";
+
+export interface TutorChatPanelProps {
+  /** The current page's untranslated label. */
+  screen: string;
+  screens: { id: PageId; label: string }[];
+  onNavigate: (id: PageId) => void;
+  onClose: () => void;
+}
+
+/** Pieces of the frame that other parts of the application supply. */
+export interface FramePieces {
+  /** In order: application update, what's new, sign-in pending, sync consent; each renders nothing when idle. */
+  banners: ComponentType[];
+  announcementBell?: ComponentType;
+  /** The tutor personas, handed to every guide piece below the frame. */
+  guides: Guides;
+  /** The header's guide launcher appears with it, since the launcher only opens and closes it. */
+  tutorChatPanel?: ComponentType<TutorChatPanelProps>;
+}
+
+/** What is built so far; an absent piece leaves its slot empty until it is built. */
+export const framePieces: FramePieces = {
+  // Update, what's-new, sign-in and sync-consent banners: not built yet.
+  banners: [],
+  // Announcements: not built yet.
+  announcementBell: undefined,
+  // Tutor personas and chat: not built yet, so there are no guides, the header has no launcher and
+  // the panel never opens.
+  guides: { choices: [], personaOf: () => null, images: {} },
+  tutorChatPanel: undefined,
+};

@@ -1,0 +1,57 @@
+import type { ComponentType } from "react";
+import { translate } from "@/i18n/translate";
+import { HistoryScreen } from "@/study/history/HistoryScreen";
+import { HomeScreen } from "@/study/home/HomeScreen";
+import { ProgressScreen } from "@/study/progress/ProgressScreen";
+import { ReviewScreen } from "@/study/review/ReviewScreen";
+import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
+import { SettingsScreen } from "@/app/settings/SettingsScreen";
+import type { PageId } from "@/shell/navigation/pageIds";
+import { pageEntry } from "./navigationTable";
+
+export interface ScreenProps {
+  onNavigate: (id: PageId) => void;
+}
+
+/**
+ * The screen of each page. A page whose screen is not built yet (null) shows the empty-state card
+ * until its screen joins here.
+ */
+export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
+  home: HomeScreen,
+  diagnostic: null,
+  goal: null,
+  curriculum: null,
+  daily: null,
+  weakness: null,
+  study: null,
+  listening: null,
+  quick: null,
+  training: null,
+  speaking: null,
+  conversation: null,
+  sprint: null,
+  review: ReviewScreen,
+  debrief: null,
+  progress: ProgressScreen,
+  history: HistoryScreen,
+  badges: null,
+  settings: SettingsScreen,
+};
+
+function ComingScreen({ page }: { page: PageId }) {
+  const entry = pageEntry(page);
+  return (
+    <EmptyStateCard
+      testId={`screen-coming-${page}`}
+      icon={entry.glyph}
+      title={translate(entry.label)}
+      description={translate("この画面は準備中です。できあがり次第、ここから使えるようになります。")}
+    />
+  );
+}
+
+export function PageScreen({ page, onNavigate }: { page: PageId } & ScreenProps) {
+  const Screen = screens[page];
+  return Screen ? <Screen onNavigate={onNavigate} /> : <ComingScreen page={page} />;
+}

@@ -1,0 +1,112 @@
+import { useEffect, useState, type ComponentType } from "react";
+import { markText, translate } from "@/i18n/translate";
+import { BackupCard } from "./cards/BackupCard";
+import { clock } from "@/shell/clock/clock";
+import { appServices } from "@/app/appServices";
+import { AboutCard } from "./cards/AboutCard";
+import { LanguageCard } from "./cards/LanguageCard";
+import { ThemeCard } from "./cards/ThemeCard";
+import { SettingsPage } from "@/kit/settings/settings-page";
+
+export const codexUsagePeriodMs = 30_000;
+
+type CardId =
+  | "account-card"
+  | "learning-sync-card"
+  | "backup-card"
+  | "telemetry-card"
+  | "ai-models-card"
+  | "persona-card"
+  | "claude-card"
+  | "codex-card"
+  | "theme-card"
+  | "language-card"
+  | "app-update-settings"
+  | "release-history-card"
+  | "about-card";
+
+/** The cards built so far; an absent card joins its section when its part of the application is built. */
+const settingsCards: Record<CardId, ComponentType | undefined> = {
+  "account-card": undefined,
+  "learning-sync-card": undefined,
+  "backup-card": BackupCard,
+  "telemetry-card": undefined,
+  "ai-models-card": undefined,
+  "persona-card": undefined,
+  "claude-card": undefined,
+  "codex-card": undefined,
+  "theme-card": ThemeCard,
+  "language-card": LanguageCard,
+  "app-update-settings": undefined,
+  "release-history-card": undefined,
+  "about-card": AboutCard,
+};
+
+interface SectionEntry {
+  id: string;
+  label: string;
+  note?: string;
+  cards: CardId[];
+}
+
+export const settingsSections: SectionEntry[] = [
+  { id: "account", label: markText("アカウント"), cards: ["account-card"] },
+  { id: "data", label: markText("学習データ"), cards: ["learning-sync-card", "backup-card", "telemetry-card"] },
+  { id: "tutor", label: markText("AI 家庭教師"), cards: ["ai-models-card", "persona-card"] },
+  {
+    id: "engines",
+    label: markText("AI のアカウント"),
+    note: markText("どちらか 1 つをつなげば、すべての機能を使えます。"),
+    cards: ["claude-card", "codex-card"],
+  },
+  { id: "display", label: markText("表示"), cards: ["theme-card", "language-card"] },
+  { id: "about", label: markText("このアプリについて"), cards: ["app-update-settings", "release-history-card", "about-card"] },
+];
+
+function SectionCards({ entry }: { entry: SectionEntry }) {
+  const cards = entry.cards.flatMap((id) => {
+    const Card = settingsCards[id];
+    return Card ? [<Card key={id} />] : [];
+  });
+  return (
+    <>
+      {entry.note && (
+        <p className="m-0 text-muted-foreground" style={{ fontSize: 13 }}>
+          {translate(entry.note)}
+        </p>
+      )}
+      {cards.length > 0 ? (
+        cards
+      ) : (
+        <p data-testid="settings-section-pending" className="m-0 text-muted-foreground" style={{ fontSize: 13 }}>
+          {translate("この項目の設定は準備中です。")}
+        </p>
+      )}
+    </>
+  );
+}
+
+export function SettingsScreen() {
+  const [current, setCurrent] = useState("account");
+
+  useEffect(() => {
+    const tools = appServices.aiTools;
+    if (!tools) return;
+    void tools.refreshClaudeStatus();
+    return clock.every(codexUsagePeriodMs, () => void tools.refreshCodexUsage());
+  }, []);
+
+  return (
+    <SettingsPage
+      sections={settingsSections.map((entry) => ({
+        id: entry.id,
+        label: translate(entry.label),
+        render: () => <SectionCards entry={entry} />,
+      }))}
+      current={current}
+      onSection={(id) => {
+        if (settingsSections.some((entry) => entry.id === id)) setCurrent(id);
+      }}
+    />
+  );
+}

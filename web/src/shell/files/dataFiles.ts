@@ -1,0 +1,28 @@
+import type { Invoke } from "@/shell/ipc/bridge";
+
+/** Page-side client of the five file commands; paths are relative to the data root. */
+export interface DataFiles {
+  readText(path: string): Promise<string>;
+  writeText(path: string, content: string, options?: { executable?: boolean }): Promise<void>;
+  appendText(path: string, content: string): Promise<void>;
+  exists(path: string): Promise<boolean>;
+  list(path: string): Promise<string[]>;
+}
+
+/**
+ * Catches nothing and adds nothing: a failing command rejects with the bridge's own
+ * rejection (the plain command error text), and callers decide what a failure means.
+ */
+export function createDataFiles(invoke: Invoke): DataFiles {
+  return {
+    readText: (path) => invoke("quill_fs_read_text", { path }) as Promise<string>,
+    writeText: async (path, content, options) => {
+      await invoke("quill_fs_write_text", { path, content, executable: options?.executable ?? false });
+    },
+    appendText: async (path, content) => {
+      await invoke("quill_fs_append_text", { path, content });
+    },
+    exists: (path) => invoke("quill_fs_exists", { path }) as Promise<boolean>,
+    list: (path) => invoke("quill_fs_list_dir", { path }) as Promise<string[]>,
+  };
+}
