@@ -4,6 +4,8 @@
 #include "platform/shell/registry.h"
 #include "src/backup/backup_export.h"
 #include "src/files/file_commands.h"
+#include "src/oauth/oauth_listener.h"
+#include "src/pool/pool_commands.h"
 
 namespace quill::app {
 
@@ -27,11 +29,18 @@ std::vector<shell::CommandRow> application_commands([[maybe_unused]] runtime::Ru
         sync_command("quill_fs_append_text", files::fs_append_text, arg::Text{"path"}, arg::Text{"content"}),
         sync_command("quill_fs_exists", files::fs_exists, arg::Text{"path"}),
         sync_command("quill_fs_list_dir", files::fs_list_dir, arg::Text{"path"}),
-        // Not built yet: quill_pool_load, quill_pool_save (the question-pool database);
-        // quill_git_has_uncommitted_changes, quill_git_has_unpushed_commits,
+        sync_command("quill_pool_load", pool::pool_load, arg::Text{"examId"}, arg::Integer{"part"}),
+        sync_command("quill_pool_save", pool::pool_save, arg::Text{"poolJson"}),
+        // Not built yet: quill_git_has_uncommitted_changes, quill_git_has_unpushed_commits,
         // quill_gh_find_issue_for_task, quill_gh_find_pr_for_task, quill_artifact_latest_mtime,
-        // quill_artifact_earliest_mtime (the workspace probes); quill_oauth_wait_callback,
-        // quill_oauth_cancel (the sign-in listener).
+        // quill_artifact_earliest_mtime (the workspace probes).
+        task_command(
+            runtime, "quill_oauth_wait_callback",
+            [](std::uint16_t port, std::optional<std::uint64_t> timeout_secs) {
+                return oauth::wait_callback(port, timeout_secs);
+            },
+            arg::Port{"port"}, arg::OptionalCount{"timeoutSecs"}),
+        sync_command("quill_oauth_cancel", oauth::cancel_wait),
         sync_command("quill_backup_export", backup::backup_export, arg::Text{"fileName"}, arg::Text{"content"}),
         // Not built yet: read_image_data_url, codex_usage, codex_exec, codex_cancel,
         // generate_image, codex_logout, codex_info (the Codex runner and the picture read).

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/runtime.h"
+#include "src/commands.h"
 #include "src/oauth/oauth_listener.h"
 
 namespace quill::oauth {
@@ -191,6 +192,39 @@ TEST_F(OAuthListener, TimesOutWithoutAcceptingAndReleasesThePort) {
     auto short_wait = start(1);
     EXPECT_EQ(finish(short_wait), std::unexpected(std::string("サインインがタイムアウトしました")));
     EXPECT_TRUE(can_bind(port));
+}
+
+// The page's view: the rows read `port` and the optional `timeoutSecs`, and answer with
+// the target or the error text.
+TEST_F(OAuthListener, TheCommandRowsReadTheirArgumentsAndAnswerTheOutcome) {
+    auto handler = app::command_handler(runtime);
+    auto call = [&](const std::string& name, shell::Json args) {
+        auto answer = std::make_shared<std::promise<std::pair<bool, shell::Json>>>();
+        shell::CommandCall command{
+            .name = name,
+            .args = std::move(args),
+            .resolver = shell::Resolver([answer](bool ok, shell::Json value) { answer->set_value({ok, std::move(value)}); }),
+            .origin = {},
+            .open_channel = {},
+        };
+        EXPECT_TRUE(handler(command)) << name;
+        auto settled = answer->get_future();
+        if (settled.wait_for(patience) != std::future_status::ready) throw std::runtime_error("no answer");
+        return settled.get();
+    };
+
+    const auto no_port = call("quill_oauth_wait_callback", shell::Json::object());
+    EXPECT_FALSE(no_port.first);
+    EXPECT_NE(no_port.second.get<std::string>().find("port"), std::string::npos) << no_port.second;
+
+    EXPECT_EQ(call("quill_oauth_wait_callback", {{"port", port}, {"timeoutSecs", 0}}),
+              std::make_pair(false, shell::Json("サインインがタイムアウトしました")));
+    EXPECT_EQ(call("quill_oauth_cancel", shell::Json::object()), std::make_pair(true, shell::Json(nullptr)));
+
+    std::thread browser([&] { send_request(port, get("/auth/callback?code=row")); });
+    const auto target = call("quill_oauth_wait_callback", {{"port", port}, {"timeoutSecs", nullptr}});
+    browser.join();
+    EXPECT_EQ(target, std::make_pair(true, shell::Json("/auth/callback?code=row")));
 }
 
 }  // namespace
