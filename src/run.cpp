@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "config/builtin_config.h"
 #include "config/embedded_assets.h"
 #include "crash/crash_recorder.h"
 #include "data_root.h"
 #include "platform/runtime/runtime.h"
-#include "platform/shell/gtk/run_gtk.h"
 #include "platform/shell/opener_plugin.h"
 #include "platform/shell/process_plugin.h"
-#include "commands.h"
+#include "platform/shell/run.h"
 
 namespace quill::app {
 

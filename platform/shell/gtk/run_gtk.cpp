@@ -1,4 +1,4 @@
-#include "run_gtk.h"
+#include "platform/shell/run.h"
 
 #include <webkit2/webkit2.h>
 

@@ -1,11 +1,12 @@
 #pragma once
-// Runs the application in a GTK window with a WebKitGTK web view.
+// Runs the application in a window with a web view. This front names no toolkit: the
+// build links the one backend for the platform (GTK with WebKitGTK, in gtk/).
 
 #include <expected>
 #include <string>
 
-#include "platform/shell/app.h"
-#include "platform/shell/context.h"
+#include "app.h"
+#include "context.h"
 
 namespace quill::shell {
 
