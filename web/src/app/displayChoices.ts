@@ -1,10 +1,16 @@
 import { setLocale, type Locale } from "@/i18n/locale";
 import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { appServices } from "./appServices";
+import { appSlice } from "@/shell/store/appSlice";
 import type { Theme } from "@/shell/store/appState";
-import { appStore, patchAppState } from "@/shell/store/appStore";
+import { appStore } from "@/shell/store/appStore";
 import { isDesktopShell } from "@/shell/startup/desktop";
 import { applyTheme } from "@/shell/startup/theme";
+
+// The learner's display choices; start-up copies them from the preferences file, these events change them later.
+const display = appSlice("display", ["theme", "locale"]);
+const themeChosen = display.event<Theme>("themeChosen", (_, theme) => ({ theme }));
+const languageChosen = display.event<Locale>("languageChosen", (_, locale) => ({ locale }));
 
 /** Applies a theme, following later OS colour-scheme changes while the store says "system". */
 export function applyAppTheme(theme: Theme): void {
@@ -12,7 +18,7 @@ export function applyAppTheme(theme: Theme): void {
 }
 
 export async function setTheme(theme: Theme): Promise<void> {
-  patchAppState({ theme });
+  themeChosen(theme);
   applyAppTheme(theme);
   await saveAppPreferences();
 }
@@ -20,7 +26,7 @@ export async function setTheme(theme: Theme): Promise<void> {
 /** The whole frame renders again in the new language; the downloaded banks and built-in pools follow it. */
 export async function setLanguage(locale: Locale): Promise<void> {
   setLocale(locale);
-  patchAppState({ locale });
+  languageChosen(locale);
   await saveAppPreferences();
   const content = appServices.content;
   void content?.syncContentBanks({ force: true }).catch(() => {});

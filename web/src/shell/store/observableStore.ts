@@ -1,5 +1,5 @@
 import { createEvent, createStore } from "effector";
-import { useEffect, useState } from "react";
+import { useSyncExternalStore } from "react";
 
 /** An observable value; a new value identical to the current one, or undefined, changes nothing. */
 export interface ObservableStore<T> {
@@ -28,11 +28,5 @@ export function createObservableStore<T>(initial: T): ObservableStore<T> {
 
 /** The store's current value inside a screen; the component renders again on every change. */
 export function useObservableStore<T>(store: ObservableStore<T>): T {
-  const [value, setValue] = useState(() => store.get());
-  useEffect(() => {
-    // Wrapped, so a stored function is kept as the value rather than called as an updater.
-    setValue(() => store.get());
-    return store.subscribe((next) => setValue(() => next));
-  }, [store]);
-  return value;
+  return useSyncExternalStore(store.subscribe, store.get, store.get);
 }
