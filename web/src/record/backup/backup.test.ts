@@ -160,6 +160,16 @@ describe("backup export and restore", () => {
     expect(target.pools.get(5)?.questions.map((q) => q.id)).toEqual(["own-1"]);
   });
 
+  it("never saves back a pool it could not read, so its marks of use survive", async () => {
+    const { text } = await exported();
+    const stored = { examId: "toeic-lr", part: 5, questions: [question("mine-9")], usedIds: ["mine-9"] };
+    const target = createTestMachine({ pools: [stored] });
+    const { backup } = await prepareRestore(text, target.machine);
+    target.failures.poolLoad = 99; // every read fails, the plan's own included
+    await expect(applyRestore(backup, target.machine)).rejects.toThrow("question pool toeic-lr part 5 could not be read");
+    expect(target.pools.get(5)).toEqual(stored);
+  });
+
   it("never writes over a file that appeared after the plan or lies where the plan cannot see", async () => {
     const backupText = JSON.stringify({
       format: "quillmere-vale-backup",

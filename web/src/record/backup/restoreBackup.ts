@@ -40,7 +40,10 @@ export async function applyRestore(backup: BackupFile, machine: BackupMachine): 
   let questions = 0;
   for (const group of plan.questions) {
     questions += await machine.withPoolLock(poolKey(group.examId, group.part), async () => {
-      const merged = mergeQuestions(await machine.pools.load(group.examId, group.part), group.items);
+      // A pool that could not be read is never saved back: that save would clear every mark of use.
+      const stored = await machine.pools.read(group.examId, group.part);
+      if (!stored.ok) throw new Error(`question pool ${group.examId} part ${group.part} could not be read`);
+      const merged = mergeQuestions(stored.pool, group.items);
       await machine.pools.save(merged.pool);
       return merged.added;
     });

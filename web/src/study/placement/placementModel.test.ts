@@ -148,7 +148,9 @@ describe("placement estimate", () => {
 
   it("keeps every ability within its bounds, so the range stays within 60 to 990", () => {
     expect(posteriorMode(3, Array(30).fill({ id: "x", area: "vocab", skill: null, b: 2, outcome: "correct" }))).toBe(3);
-    expect(posteriorMode(-3, Array(30).fill({ id: "x", area: "vocab", skill: null, b: -2.5, outcome: "wrong" }))).toBe(-3);
+    expect(posteriorMode(-3, Array(30).fill({ id: "x", area: "vocab", skill: null, b: -2.5, outcome: "wrong" }))).toBe(
+      -3,
+    );
     const top = { ...startState(3), info: informationAt([], 3) };
     expect(scoreRange(top).high).toBe(990);
     expect(scoreRange(startState(-9)).low).toBe(60);

@@ -223,7 +223,11 @@ export type ScoreRange = {
 
 export function scoreRange(state: PlacementState): ScoreRange {
   const se = standardError(state);
-  return { low: scoreForTheta(state.theta - se), high: scoreForTheta(state.theta + se), mid: scoreForTheta(state.theta) };
+  return {
+    low: scoreForTheta(state.theta - se),
+    high: scoreForTheta(state.theta + se),
+    mid: scoreForTheta(state.theta),
+  };
 }
 
 export { levelForScore };

@@ -82,9 +82,15 @@ describe("a placement sitting", () => {
 });
 
 describe("recording the finish", () => {
-  const records = ["a", "b", "c"].map(
-    (id): EventRecord => ({ id, ts: "2026-01-01T00:00:00Z", context: "c", type: "t", taskId: null, sessionId: null, payload: {} }),
-  );
+  const records = ["a", "b", "c"].map((id): EventRecord => ({
+    id,
+    ts: "2026-01-01T00:00:00Z",
+    context: "c",
+    type: "t",
+    taskId: null,
+    sessionId: null,
+    payload: {},
+  }));
 
   it.each([
     ["an append that fails before writing", false],

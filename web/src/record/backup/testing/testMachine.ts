@@ -23,11 +23,15 @@ export function createTestMachine(options: TestMachineOptions = {}) {
   const pools = new Map((options.pools ?? []).map((pool) => [pool.part, pool]));
   const downloads = new Map<string, string>();
   const applied: string[] = [];
-  const failures = { poolSave: 0 };
+  const failures = { poolSave: 0, poolLoad: 0 };
 
   async function invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
     switch (command) {
       case "quill_pool_load":
+        if (failures.poolLoad > 0) {
+          failures.poolLoad -= 1;
+          throw "sqlite schema failed: file is not a database";
+        }
         return JSON.stringify(pools.get(Number(args.part)) ?? emptyPool(String(args.examId), Number(args.part)));
       case "quill_pool_save": {
         if (failures.poolSave > 0) {
