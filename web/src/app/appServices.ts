@@ -1,4 +1,5 @@
 import type { StartupServices } from "@/shell/startup/startupServices";
+import { accountActions } from "./account/accountWiring";
 
 /**
  * The services of the application's parts, as built so far. A missing entry means its steps are skipped: the application opens
@@ -12,8 +13,13 @@ export const appServices: StartupServices = {
   aiTools: undefined,
   // Announcements: not built yet.
   announcements: undefined,
-  // Sign-in and cloud sync of the study record: not built yet.
-  account: undefined,
+  // Sign-in; the consent decision and the cloud sync of the study record are not built yet.
+  account: {
+    refreshAccount: () => accountActions.refreshAccount(),
+    decideSyncConsent: async () => {},
+    syncStudyRecord: async () => {},
+    lastSyncStartedAt: () => null,
+  },
   // Built-in question pools and downloaded question banks: not built yet.
   content: undefined,
 };

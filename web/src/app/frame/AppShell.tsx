@@ -24,6 +24,7 @@ import { appServices } from "@/app/appServices";
 import { patchAppState, useAppState } from "@/shell/store/appStore";
 import { retryStartApp, startApp } from "@/app/appStartup";
 import { ErrorBoundary } from "./ErrorBoundary";
+import { accountActions, accountFooter } from "@/app/account/accountWiring";
 import { framePieces } from "./framePieces";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { navigationTable, pageEntry, pageTable } from "./navigationTable";
@@ -102,14 +103,13 @@ export function AppShell() {
       onOpen={() => setCollapsed(false)}
     >
       <SidebarNav sections={navSections()} current={page} onSelect={(id) => navigate(id as PageId)} compact={collapsed} />
-      {/* Sign-in joins the account menu when it is built; until then it opens the settings only. */}
       <AccountFooter
-        user={null}
+        {...accountFooter(state)}
         fallbackInitial="👤"
         compact={collapsed}
         active={page === "settings"}
         onOpenSettings={() => navigate("settings")}
-        onSignOut={() => {}}
+        onSignOut={() => void accountActions.signOut()}
       />
       {!collapsed && (
         <SidebarResizer

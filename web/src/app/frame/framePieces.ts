@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import type { Guides } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
+import { AccountSignInBanner } from "@/app/account/accountWiring";
 
 export interface TutorChatPanelProps {
   /** The current page's untranslated label. */
@@ -23,8 +24,8 @@ export interface FramePieces {
 
 /** What is built so far; an absent piece leaves its slot empty until it is built. */
 export const framePieces: FramePieces = {
-  // Update, what's-new, sign-in and sync-consent banners: not built yet.
-  banners: [],
+  // Update, what's-new and sync-consent banners: not built yet.
+  banners: [AccountSignInBanner],
   // Announcements: not built yet.
   announcementBell: undefined,
   // Tutor personas and chat: not built yet, so there are no guides, the header has no launcher and

@@ -4,6 +4,7 @@ import { BackupCard } from "./cards/BackupCard";
 import { clock } from "@/shell/clock/clock";
 import { appServices } from "@/app/appServices";
 import { AboutCard } from "./cards/AboutCard";
+import { AccountSettingsCard } from "@/app/account/accountWiring";
 import { LanguageCard } from "./cards/LanguageCard";
 import { ThemeCard } from "./cards/ThemeCard";
 import { SettingsPage } from "@/kit/settings/settings-page";
@@ -27,7 +28,7 @@ type CardId =
 
 /** The cards built so far; an absent card joins its section when its part of the application is built. */
 const settingsCards: Record<CardId, ComponentType | undefined> = {
-  "account-card": undefined,
+  "account-card": AccountSettingsCard,
   "learning-sync-card": undefined,
   "backup-card": BackupCard,
   "telemetry-card": undefined,

@@ -13,23 +13,28 @@ afterEach(() => {
 test.each([
   [undefined, "https://quillmere-vale.invalid"],
   ["https://learn.example.com/", "https://learn.example.com"],
+  ["http://127.0.0.1:8787/", "http://127.0.0.1:8787"],
 ])("the web service origin %s is %s", (configured, origin) => {
   expect(webServiceOrigin(configured)).toBe(origin);
 });
 
-test("a web service outside https is refused", () => {
+test("a web service outside https is refused unless it is on this machine", () => {
   expect(() => webServiceOrigin("http://learn.example.com")).toThrow(/https/);
+  expect(() => webServiceOrigin("http://127.0.0.1.example.com")).toThrow(/https/);
 });
 
 describe("in a plain browser", () => {
-  test.each(["__quillBridgeMock", "__quillClaudeBackendMock"])("only a test hook such as %s makes it the desktop app", (hook) => {
-    const hooks = window as unknown as Record<string, unknown>;
-    expect(isDesktopApp()).toBe(false);
-    hooks[hook] = () => null;
-    expect(isDesktopApp()).toBe(true);
-    expect(isDesktopShell()).toBe(false);
-    delete hooks[hook];
-  });
+  test.each(["__quillBridgeMock", "__quillClaudeBackendMock"])(
+    "only a test hook such as %s makes it the desktop app",
+    (hook) => {
+      const hooks = window as unknown as Record<string, unknown>;
+      expect(isDesktopApp()).toBe(false);
+      hooks[hook] = () => null;
+      expect(isDesktopApp()).toBe(true);
+      expect(isDesktopShell()).toBe(false);
+      delete hooks[hook];
+    },
+  );
 
   test("the version is the development one unless the hook names one", async () => {
     await expect(readAppVersion()).resolves.toBe("0.0.0-dev");

@@ -1,0 +1,49 @@
+// The page's one sign-in client: on the cloud backend's auth client inside the desktop application,
+// a local test client in a plain browser, and none in a build without the backend's settings.
+import { IpcBridge } from "@/shell/ipc/bridge";
+import { cloudBackendSettings, signInPort, type CloudBackendSettings } from "@/shell/startup/buildSettings";
+import { isDesktopApp } from "@/shell/startup/desktop";
+import { openExternal } from "@/shell/startup/outsideLinks";
+import { browserSignInClient, localTestSignInClient, type AuthClient, type SignInClient } from "./signInClient";
+
+// The backend's client library is loaded on first use, not with the page.
+function lazyAuthClient(settings: CloudBackendSettings): AuthClient {
+  let auth: Promise<AuthClient> | undefined;
+  const load = () =>
+    (auth ??= import("@supabase/supabase-js").then(
+      ({ createClient }) =>
+        createClient(settings.url, settings.publishableKey, {
+          auth: { flowType: "pkce", persistSession: true, autoRefreshToken: true, detectSessionInUrl: false },
+        }).auth as unknown as AuthClient,
+    ));
+  return {
+    getSession: async () => (await load()).getSession(),
+    signInWithOAuth: async (credentials) => (await load()).signInWithOAuth(credentials),
+    exchangeCodeForSession: async (code) => (await load()).exchangeCodeForSession(code),
+    signOut: async () => (await load()).signOut(),
+  };
+}
+
+function makeClient(): SignInClient | null {
+  if (!isDesktopApp()) return localTestSignInClient();
+  const settings = cloudBackendSettings();
+  if (!settings) return null;
+  return browserSignInClient({
+    auth: lazyAuthClient(settings),
+    port: signInPort(),
+    waitForCallback: (port) => IpcBridge.invoke<string>("quill_oauth_wait_callback", { port }),
+    cancelWait: async () => {
+      await IpcBridge.invoke("quill_oauth_cancel");
+    },
+    openUrl: openExternal,
+    delay: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+  });
+}
+
+let client: SignInClient | null | undefined;
+
+/** The sign-in client, or null when sign-in is unavailable in this build. */
+export function pageSignInClient(): SignInClient | null {
+  if (client === undefined) client = makeClient();
+  return client;
+}

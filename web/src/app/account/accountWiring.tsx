@@ -1,0 +1,65 @@
+// The account's pieces as the frame, the settings and the start-up use them: one set of actions
+// over the page's sign-in client, the study record and the services of the other parts.
+import { translate } from "@/i18n/translate";
+import type { FooterUser, SignInAction } from "@/kit";
+import { AccountCard } from "@/account/AccountCard";
+import { createAccountActions } from "@/account/accountActions";
+import { footerUserOf } from "@/account/accountUser";
+import { requestAccountDeletion } from "@/account/deletion";
+import { pageSignInClient } from "@/account/pageSignInClient";
+import { SignInPendingBanner } from "@/account/SignInPendingBanner";
+import { studyRecord } from "@/record/studyRecord";
+import { saveAppPreferences } from "@/shell/preferences/appPreferences";
+import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
+import { appStore, patchAppState } from "@/shell/store/appStore";
+import type { AppState } from "@/shell/store/appState";
+import { appServices } from "@/app/appServices";
+
+export const accountActions = createAccountActions({
+  client: pageSignInClient(),
+  getState: () => appStore.get(),
+  patchState: patchAppState,
+  append: (record) => studyRecord().append(record),
+  savePreferences: saveAppPreferences,
+  requestDeletion: () =>
+    requestAccountDeletion({
+      baseUrl: webServiceBaseUrl,
+      getAccessToken: async () => (await pageSignInClient()?.getAccessToken()) ?? null,
+      fetch: (input, init) => fetch(input, init),
+    }),
+  startSyncAfterSignIn: () => {
+    const account = appServices.account;
+    if (!account) return;
+    void account
+      .decideSyncConsent()
+      .then(() => account.syncStudyRecord())
+      .catch(() => {});
+  },
+  syncContentBanks: () => void appServices.content?.syncContentBanks().catch(() => {}),
+  emitSignal: (name, props) => appServices.telemetry?.recordSignal(name, props),
+  log: (message, failure) => console.warn(message, failure),
+});
+
+export function AccountSettingsCard() {
+  return <AccountCard actions={accountActions} available={pageSignInClient() !== null} />;
+}
+
+export function AccountSignInBanner() {
+  return <SignInPendingBanner actions={accountActions} />;
+}
+
+/** The sidebar's account entry: the user, or the guest with the sign-in item when sign-in is available. */
+export function accountFooter(state: AppState): { user: FooterUser | null; sub?: string; signIn?: SignInAction } {
+  if (state.account) return { user: footerUserOf(state.account) };
+  if (pageSignInClient() === null) return { user: null };
+  return {
+    user: null,
+    sub: translate("サインインする"),
+    signIn: {
+      label: translate("Google でサインイン"),
+      busyLabel: translate("ブラウザでサインイン中…"),
+      busy: state.accountBusy,
+      onClick: () => void accountActions.signIn(),
+    },
+  };
+}
