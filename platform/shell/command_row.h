@@ -4,8 +4,9 @@
 //   sync_command      the body runs inside the handler and answers before it returns;
 //   task_command      the body is a coroutine on the runtime's workers;
 //   blocking_command  a task hands the body to the runtime's blocking pool.
-// Bodies return std::expected<T, std::string> (task bodies an awaitable of it); T is
-// sent through nlohmann-json, void as null, and the error text as the command error.
+// Bodies return std::expected<T, E> (task bodies an awaitable of it); T is sent through
+// nlohmann-json, void as null, and E, the error text (or a plug-in's error object), as
+// the command error.
 // The application's commands and every plug-in's are rows of this one kind.
 
 #include <exception>
@@ -58,8 +59,10 @@ std::expected<std::tuple<typename Arguments::Value...>, std::string> read_argume
         slots);
 }
 
-template <class T>
-void settle(const Resolver& resolver, std::expected<T, std::string> outcome) {
+// The error is sent as its JSON form: a text for the application's commands, an error
+// object for a plug-in whose commands answer one.
+template <class T, class E>
+void settle(const Resolver& resolver, std::expected<T, E> outcome) {
     if (!outcome) {
         resolver.reject(Json(std::move(outcome.error())));
     } else if constexpr (std::is_void_v<T>) {
@@ -78,10 +81,10 @@ inline void settle_failure(const Resolver& resolver, const std::exception& failu
 // The task owns everything it reads: the call's arguments outlive the handler.
 template <bool on_blocking_pool, class Body, class... Arguments>
 asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name, Json args,
-                               std::function<Channel(std::uint64_t)> open_channel,
+                               std::function<Channel(std::uint64_t)> open_channel, ScopeSet scope,
                                Resolver resolver, Body body, std::tuple<Arguments...> arguments) {
     try {
-        auto values = read_arguments(ArgumentSource{name, args, open_channel}, arguments);
+        auto values = read_arguments(ArgumentSource{name, args, open_channel, scope}, arguments);
         if (!values) {
             resolver.reject(Json(std::move(values.error())));
             co_return;
@@ -103,7 +106,7 @@ CommandRow task_row(runtime::Runtime& runtime, std::string_view name, Body body,
     return {name, [&runtime, name, body = std::move(body), arguments = std::tuple<Arguments...>(arguments...)](
                       CommandCall& call) {
                 runtime.spawn(run_task<on_blocking_pool>(runtime, name, std::move(call.args),
-                                                         std::move(call.open_channel), call.resolver,
+                                                         std::move(call.open_channel), call.scope, call.resolver,
                                                          body, arguments));
             }};
 }
@@ -116,7 +119,8 @@ CommandRow sync_command(std::string_view name, Body body, Arguments... arguments
                       CommandCall& call) {
                 try {
                     auto values =
-                        detail::read_arguments(ArgumentSource{name, call.args, call.open_channel}, arguments);
+                        detail::read_arguments(ArgumentSource{name, call.args, call.open_channel, call.scope},
+                                               arguments);
                     if (!values) {
                         call.resolver.reject(Json(std::move(values.error())));
                         return;
