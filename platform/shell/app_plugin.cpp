@@ -1,17 +1,20 @@
 #include "app_plugin.h"
 
+#include <expected>
+
+#include "registry.h"
+
 namespace quill::shell {
 
 Plugin app_plugin(std::string version) {
     return Plugin{
         .name = "app",
         .setup = {},
-        .handle =
-            [version = std::move(version)](CommandCall& call) {
-                if (call.name != "version") return false;
-                call.resolver.resolve(version);
-                return true;
-            },
+        .handle = command_handler({
+            sync_command("version", [version = std::move(version)]() -> std::expected<std::string, std::string> {
+                return version;
+            }),
+        }),
     };
 }
 

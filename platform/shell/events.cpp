@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
-#include <utility>
+#include <expected>
 #include <vector>
+
+#include "registry.h"
 
 namespace quill::shell {
 
@@ -48,22 +49,19 @@ bool is_valid_event_name(std::string_view name) {
 
 namespace {
 
-// Reads {event, <id_key>} or rejects the call with the reason.
-std::optional<std::pair<std::string, std::uint64_t>> read_event_args(const CommandCall& call,
-                                                                     const char* id_key) {
-    const auto& args = call.args;
-    const auto event = args.is_object() ? args.find("event") : args.end();
-    if (event == args.end() || !event->is_string() || !is_valid_event_name(event->get<std::string>())) {
-        call.resolver.reject("invalid args `event` for command `" + call.name + "`: expected an event name");
-        return std::nullopt;
+// An event name: text within is_valid_event_name.
+struct EventName {
+    std::string_view key;
+    using Value = std::string;
+};
+
+ArgumentResult<std::string> read_argument(const ArgumentSource& source, EventName argument) {
+    const Json* value = find_argument(source, argument.key);
+    if (!value) return missing_argument(source, argument.key);
+    if (!value->is_string() || !is_valid_event_name(value->get_ref<const std::string&>())) {
+        return wrong_argument(source, argument.key, "an event name", *value);
     }
-    const auto id = args.find(id_key);
-    if (id == args.end() || !id->is_number_unsigned()) {
-        call.resolver.reject("invalid args `" + std::string(id_key) + "` for command `" + call.name +
-                             "`: expected a callback id");
-        return std::nullopt;
-    }
-    return std::pair{event->get<std::string>(), id->get<std::uint64_t>()};
+    return value->get<std::string>();
 }
 
 }  // namespace
@@ -72,23 +70,21 @@ Plugin event_plugin(EventHub& hub) {
     return Plugin{
         .name = "event",
         .setup = {},
-        .handle =
-            [&hub](CommandCall& call) {
-                if (call.name == "listen") {
-                    if (auto args = read_event_args(call, "handler")) {
-                        call.resolver.resolve(hub.listen(args->first, args->second));
-                    }
-                    return true;
-                }
-                if (call.name == "unlisten") {
-                    if (auto args = read_event_args(call, "eventId")) {
-                        hub.unlisten(args->first, args->second);
-                        call.resolver.resolve(nullptr);
-                    }
-                    return true;
-                }
-                return false;
-            },
+        .handle = command_handler({
+            sync_command(
+                "listen",
+                [&hub](const std::string& event, std::uint64_t handler) -> std::expected<std::uint64_t, std::string> {
+                    return hub.listen(event, handler);
+                },
+                EventName{"event"}, arg::Count{"handler"}),
+            sync_command(
+                "unlisten",
+                [&hub](const std::string& event, std::uint64_t listener_id) -> std::expected<void, std::string> {
+                    hub.unlisten(event, listener_id);
+                    return {};
+                },
+                EventName{"event"}, arg::Count{"eventId"}),
+        }),
     };
 }
 

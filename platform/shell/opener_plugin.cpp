@@ -1,9 +1,13 @@
 #include "opener_plugin.h"
 
 #include <algorithm>
+#include <expected>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "platform/runtime/process.h"
+#include "registry.h"
 
 namespace quill::shell {
 
@@ -23,51 +27,43 @@ bool scope_allows(const ScopeSet& scope, const std::string& address, bool names_
     return std::ranges::none_of(scope.deny, matches) && std::ranges::any_of(scope.allow, matches);
 }
 
-void open_url(const std::string& program, const CommandCall& call) {
-    const auto url = call.args.find("url");
-    if (url == call.args.end() || !url->is_string()) {
-        call.resolver.reject("invalid args `url` for command `open_url`: expected a string");
-        return;
+// A list of one or more paths.
+struct PathList {
+    std::string_view key;
+    using Value = std::vector<std::string>;
+};
+
+ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& source, PathList argument) {
+    const Json* value = find_argument(source, argument.key);
+    if (!value) return missing_argument(source, argument.key);
+    if (!value->is_array() || value->empty() ||
+        !std::ranges::all_of(*value, [](const Json& path) { return path.is_string(); })) {
+        return wrong_argument(source, argument.key, "a list of paths", *value);
     }
-    const auto with = call.args.find("with");
-    const bool names_app = with != call.args.end() && !with->is_null();
-    const auto address = url->get<std::string>();
-    if (!scope_allows(call.scope, address, names_app)) {
-        std::string refusal = "Not allowed to open url " + address;
-        if (names_app) refusal += " with " + (with->is_string() ? with->get<std::string>() : with->dump());
-        call.resolver.reject(refusal);
-        return;
-    }
-    if (auto started = runtime::spawn_detached(program, {address}); !started) {
-        call.resolver.reject(started.error());
-        return;
-    }
-    call.resolver.resolve(nullptr);
+    return value->get<std::vector<std::string>>();
 }
 
-void reveal_item_in_dir(const std::string& program, const CommandCall& call) {
-    namespace fs = std::filesystem;
-    const auto paths = call.args.find("paths");
-    if (paths == call.args.end() || !paths->is_array() || paths->empty() ||
-        !std::ranges::all_of(*paths, [](const Json& path) { return path.is_string(); })) {
-        call.resolver.reject("invalid args `paths` for command `reveal_item_in_dir`: expected a list of paths");
-        return;
+// `with` names an application to open the address in; any value but null names one.
+std::expected<void, std::string> open_url(const std::string& program, const std::string& address,
+                                          const std::optional<Json>& with, const ScopeSet& scope) {
+    if (!scope_allows(scope, address, with.has_value())) {
+        std::string refusal = "Not allowed to open url " + address;
+        if (with) refusal += " with " + (with->is_string() ? with->get<std::string>() : with->dump());
+        return std::unexpected(refusal);
     }
-    for (const auto& entry : *paths) {
-        const fs::path item = entry.get<std::string>();
+    return runtime::spawn_detached(program, {address});
+}
+
+std::expected<void, std::string> reveal_item_in_dir(const std::string& program, const std::vector<std::string>& paths) {
+    namespace fs = std::filesystem;
+    for (const fs::path item : paths) {
         std::error_code error;
-        if (!item.is_absolute() || !fs::exists(item, error)) {
-            call.resolver.reject("path does not exist: " + item.string());
-            return;
-        }
+        if (!item.is_absolute() || !fs::exists(item, error)) return std::unexpected("path does not exist: " + item.string());
         // The folder is handed over, not the item: the opener would run or open a file.
         const auto folder = item.lexically_normal().parent_path();
-        if (auto started = runtime::spawn_detached(program, {folder.string()}); !started) {
-            call.resolver.reject(started.error());
-            return;
-        }
+        if (auto started = runtime::spawn_detached(program, {folder.string()}); !started) return started;
     }
-    call.resolver.resolve(nullptr);
+    return {};
 }
 
 }  // namespace
@@ -76,18 +72,18 @@ Plugin opener_plugin(std::string program) {
     return Plugin{
         .name = "opener",
         .setup = {},
-        .handle =
-            [program = std::move(program)](CommandCall& call) {
-                if (call.name == "open_url") {
-                    open_url(program, call);
-                    return true;
-                }
-                if (call.name == "reveal_item_in_dir") {
-                    reveal_item_in_dir(program, call);
-                    return true;
-                }
-                return false;
-            },
+        .handle = command_handler({
+            sync_command(
+                "open_url",
+                [program](const std::string& url, const std::optional<Json>& with, const ScopeSet& scope) {
+                    return open_url(program, url, with, scope);
+                },
+                arg::Text{"url"}, arg::OptionalRecord{"with"}, arg::Scope{}),
+            sync_command(
+                "reveal_item_in_dir",
+                [program](const std::vector<std::string>& paths) { return reveal_item_in_dir(program, paths); },
+                PathList{"paths"}),
+        }),
     };
 }
 

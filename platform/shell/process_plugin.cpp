@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "registry.h"
 
 namespace quill::shell {
 
@@ -34,12 +37,9 @@ Plugin process_plugin() {
     return Plugin{
         .name = "process",
         .setup = {},
-        .handle =
-            [](CommandCall& call) {
-                if (call.name != "restart") return false;
-                call.resolver.reject(restart_self());
-                return true;
-            },
+        .handle = command_handler({
+            sync_command("restart", []() -> std::expected<void, std::string> { return std::unexpected(restart_self()); }),
+        }),
     };
 }
 
