@@ -3,6 +3,7 @@
 #include "greet.h"
 #include "platform/shell/registry.h"
 #include "src/backup/backup_export.h"
+#include "src/claude/claude_runner.h"
 #include "src/files/file_commands.h"
 #include "src/oauth/oauth_listener.h"
 #include "src/pool/pool_commands.h"
@@ -22,7 +23,21 @@ using shell::task_command;
 std::vector<shell::CommandRow> application_commands([[maybe_unused]] runtime::Runtime& runtime) {
     return {
         sync_command("greet", greet, arg::Text{"name"}),
-        // Not built yet: claude_logout, claude_exec (the Claude runner).
+        blocking_command(runtime, "claude_logout", claude::claude_logout),
+        task_command(
+            runtime, "claude_exec",
+            [](std::string prompt, std::optional<std::string> cwd, std::optional<std::string> model,
+               std::optional<std::string> effort, std::vector<std::string> allowed_tools,
+               std::optional<std::string> permission_mode, std::optional<std::string> resume,
+               std::optional<std::string> mcp_config, shell::Channel on_progress) {
+                return claude::claude_exec({std::move(prompt), std::move(cwd), std::move(model), std::move(effort),
+                                            std::move(allowed_tools), std::move(permission_mode), std::move(resume),
+                                            std::move(mcp_config)},
+                                           std::move(on_progress));
+            },
+            arg::Text{"prompt"}, arg::OptionalText{"cwd"}, arg::OptionalText{"model"}, arg::OptionalText{"effort"},
+            arg::TextList{"allowedTools"}, arg::OptionalText{"permissionMode"}, arg::OptionalText{"resume"},
+            arg::OptionalText{"mcpConfig"}, arg::Channel{"onProgress"}),
         sync_command("quill_fs_read_text", files::fs_read_text, arg::Text{"path"}),
         sync_command("quill_fs_write_text", files::fs_write_text, arg::Text{"path"}, arg::Text{"content"},
                      arg::Flag{"executable"}),

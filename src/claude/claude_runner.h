@@ -1,0 +1,63 @@
+#pragma once
+// The Claude runner: one non-interactive turn of the `claude` tool in stream-JSON mode,
+// its progress streamed to the page, and the tool's sign-out.
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/shell/command_call.h"
+
+namespace quill::claude {
+
+struct ClaudeRequest {
+    std::string prompt;
+    std::optional<std::string> cwd;
+    std::optional<std::string> model;
+    std::optional<std::string> effort;
+    std::vector<std::string> allowed_tools;
+    std::optional<std::string> permission_mode;
+    std::optional<std::string> resume;
+    std::optional<std::string> mcp_config;
+};
+
+struct ClaudeResult {
+    std::string text;
+    std::optional<std::string> session_id;
+};
+void to_json(nlohmann::json& json, const ClaudeResult& result);
+
+struct TurnLimits {
+    std::chrono::steady_clock::duration idle = std::chrono::seconds(300);
+    std::chrono::steady_clock::duration overall = std::chrono::seconds(1200);
+    // After the output has ended: how long the exit and the error output are waited for.
+    std::chrono::steady_clock::duration settle = std::chrono::seconds(10);
+};
+
+// Checks the request and builds the tool's arguments; the error is the command's.
+std::expected<std::vector<std::string>, std::string> claude_args(const ClaudeRequest& request);
+
+asio::awaitable<std::expected<ClaudeResult, std::string>> claude_exec(ClaudeRequest request,
+                                                                      shell::Channel progress,
+                                                                      TurnLimits limits = {});
+
+// Blocking: runs `claude auth logout`.
+std::expected<void, std::string> claude_logout();
+
+// What one stream-JSON line means to the runner.
+struct StreamLine {
+    std::optional<std::string> session_id;
+    std::optional<std::string> result;
+    std::optional<std::string> stage;
+    std::optional<std::string> delta;
+    std::optional<std::string> tool;
+};
+StreamLine parse_stream_line(std::string_view line);
+
+}  // namespace quill::claude
