@@ -4,8 +4,9 @@
 //   sync_command      the body runs inside the handler and answers before it returns;
 //   task_command      the body is a coroutine on the runtime's workers;
 //   blocking_command  a task hands the body to the runtime's blocking pool.
-// Bodies return std::expected<T, std::string> (task bodies an awaitable of it); T is
-// sent through nlohmann-json, void as null, and the error text as the command error.
+// Bodies return std::expected<T, E> (task bodies an awaitable of it); T is sent through
+// nlohmann-json, void as null, and E, the error text (or a plug-in's error object), as
+// the command error.
 // The application's commands and every plug-in's are rows of this one kind.
 
 #include <exception>
@@ -58,8 +59,10 @@ std::expected<std::tuple<typename Arguments::Value...>, std::string> read_argume
         slots);
 }
 
-template <class T>
-void settle(const Resolver& resolver, std::expected<T, std::string> outcome) {
+// The error is sent as its JSON form: a text for the application's commands, an error
+// object for a plug-in whose commands answer one.
+template <class T, class E>
+void settle(const Resolver& resolver, std::expected<T, E> outcome) {
     if (!outcome) {
         resolver.reject(Json(std::move(outcome.error())));
     } else if constexpr (std::is_void_v<T>) {
