@@ -65,14 +65,22 @@ async function launchBrowser() {
 /**
  * Opens the built page with window test hooks installed before any page script runs.
  * `hooks` is a function evaluated in the page (it may set window.__quill*Mock values).
- * Requests to any origin other than the local server fail, so a test sees outside requests.
+ * Requests to any origin other than the local server (and the local stand-ins named in
+ * `allowOrigins`) fail, so a test sees outside requests.
  */
-async function openPage(browser, origin, { hooks, hookArg, viewport = { width: 1200, height: 800 } } = {}) {
+async function openPage(
+  browser,
+  origin,
+  { hooks, hookArg, allowOrigins = [], viewport = { width: 1200, height: 800 } } = {},
+) {
   const context = await browser.newContext({ viewport });
   const outsideRequests = [];
+  const allowed = [origin, ...allowOrigins];
   await context.route("**/*", (route) => {
     const url = route.request().url();
-    if (url.startsWith(origin) || url.startsWith("data:") || url.startsWith("blob:")) return route.continue();
+    if (allowed.some((prefix) => url.startsWith(`${prefix}/`)) || url.startsWith("data:") || url.startsWith("blob:")) {
+      return route.continue();
+    }
     outsideRequests.push(url);
     return route.abort();
   });
@@ -154,11 +162,15 @@ export function desktopMachine(initialFiles = {}) {
         return null;
       case "quill_fs_list_dir": {
         const prefix = `${args.path}/`;
-        const names = [...files.keys()].filter((name) => name.startsWith(prefix)).map((name) => name.slice(prefix.length).split("/")[0]);
+        const names = [...files.keys()]
+          .filter((name) => name.startsWith(prefix))
+          .map((name) => name.slice(prefix.length).split("/")[0]);
         return [...new Set(names)];
       }
       case "quill_pool_load":
-        return JSON.stringify(pools.get(args.part) ?? { examId: args.examId, part: args.part, questions: [], usedIds: [] });
+        return JSON.stringify(
+          pools.get(args.part) ?? { examId: args.examId, part: args.part, questions: [], usedIds: [] },
+        );
       case "quill_pool_save": {
         const pool = JSON.parse(args.poolJson);
         pools.set(pool.part, pool);
