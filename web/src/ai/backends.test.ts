@@ -43,7 +43,9 @@ describe("sign-in status", () => {
 
   it("sign-in passes on only a missing tool", async () => {
     const failingWith = (code: string) =>
-      createClaudeBackend(ports({ login: () => Promise.reject(coded(code)), authStatus: async () => ({ state: "logged_out" }) }));
+      createClaudeBackend(
+        ports({ login: () => Promise.reject(coded(code)), authStatus: async () => ({ state: "logged_out" }) }),
+      );
     await expect(failingWith("login_failed").login()).resolves.toEqual({ loggedIn: false, email: null });
     await expect(failingWith("cli_missing").login()).rejects.toMatchObject({ code: "cli_missing" });
   });
@@ -56,18 +58,22 @@ it("a tool is present when the plug-in can say where it would be taken from", as
   ];
   const claude = createClaudeBackend(ports({ info }));
   const codex = createCodexBackend(ports({ info }));
-  expect([await claude.present(), await claude.installedVersion(), await codex.present(), await codex.installing()]).toEqual([
-    true,
-    "2.1.0",
-    false,
-    true,
-  ]);
+  expect([
+    await claude.present(),
+    await claude.installedVersion(),
+    await codex.present(),
+    await codex.installing(),
+  ]).toEqual([true, "2.1.0", false, true]);
 });
 
 describe("pictures", () => {
   it.each([
     { failure: "codex:rate_limit: 上限です", kind: "rate_limit", message: "上限です" },
-    { failure: new Error("codex:safety:\n安全上の理由で描けません"), kind: "safety", message: "安全上の理由で描けません" },
+    {
+      failure: new Error("codex:safety:\n安全上の理由で描けません"),
+      kind: "safety",
+      message: "安全上の理由で描けません",
+    },
     { failure: "codex:weird: ?", kind: "other", message: "codex:weird: ?" },
     { failure: "write failed: disk full", kind: "other", message: "write failed: disk full" },
   ])("$failure → $kind", ({ failure, kind, message }) => {
@@ -93,9 +99,11 @@ describe("pictures", () => {
     const [generate, ...cancels] = sent;
     expect(generate.args.runId).toMatch(/^[0-9a-z]{10}$/);
     expect(cancels).toEqual([{ cmd: "codex_cancel", args: { runId: generate.args.runId } }]);
-    await expect(backend.generateImage({ prompt: "p", savePath: "p" }, { signal: abort.signal })).rejects.toMatchObject({
-      kind: "cancelled",
-    });
+    await expect(backend.generateImage({ prompt: "p", savePath: "p" }, { signal: abort.signal })).rejects.toMatchObject(
+      {
+        kind: "cancelled",
+      },
+    );
   });
 
   it("the picture listeners hear each generation with its failure kind", async () => {

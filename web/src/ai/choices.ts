@@ -3,7 +3,8 @@
 import { AiMainSelected } from "@/record/catalogue";
 import { studyRecord } from "@/record/studyRecord";
 import { saveAppPreferences } from "@/shell/preferences/appPreferences";
-import { appStore, patchAppState } from "@/shell/store/appStore";
+import { appSlice } from "@/shell/store/appSlice";
+import { appStore } from "@/shell/store/appStore";
 import type { Effort } from "@/shell/store/appState";
 import {
   chooseMainAi as chooseMainAiRule,
@@ -16,6 +17,11 @@ import {
 
 const efforts: readonly Effort[] = ["low", "medium", "high", "xhigh", "max"];
 
+// The learner's AI choice; start-up copies it from the preferences file, these events change it later.
+const aiChoice = appSlice("aiChoice", ["mainAi", "model", "modelProfiles", "aiExplicit", "effort"]);
+const aiChosen = aiChoice.event<AiPreferences>("aiChosen", (_, choice) => choice);
+const effortChosen = aiChoice.event<Effort | null>("effortChosen", (_, effort) => ({ effort }));
+
 function currentChoice(): AiPreferences {
   const { mainAi, model, modelProfiles, aiExplicit } = appStore.get();
   return { mainAi, model, modelProfiles, aiExplicit };
@@ -24,7 +30,7 @@ function currentChoice(): AiPreferences {
 async function storeChoice(next: AiPreferences | null, source: ChoiceSource): Promise<void> {
   if (!next) return;
   const previous = appStore.get().mainAi;
-  patchAppState(next);
+  aiChosen(next);
   await saveAppPreferences();
   if (next.mainAi !== null && next.mainAi !== previous) {
     studyRecord()
@@ -46,6 +52,6 @@ export function chooseModel(model: string): Promise<void> {
 /** Null means the AI's own default effort; an unknown effort changes nothing. */
 export async function chooseEffort(effort: string | null): Promise<void> {
   if (effort !== null && !(efforts as readonly string[]).includes(effort)) return;
-  patchAppState({ effort: effort as Effort | null });
+  effortChosen(effort as Effort | null);
   await saveAppPreferences();
 }

@@ -2,13 +2,7 @@
 // chat turns, usage, tool information, stored pictures and picture generation through the shell's
 // Codex commands.
 import { randomId } from "@/record/eventRecord";
-import {
-  loginIgnoringFailure,
-  shellPorts,
-  toolEntry,
-  type AiReply,
-  type BackendPorts,
-} from "./claudeBackend";
+import { loginIgnoringFailure, shellPorts, toolEntry, type AiReply, type BackendPorts } from "./claudeBackend";
 import { channelArg, progressReader, type ProgressCallback } from "./progress";
 import type { ListedModel } from "./models";
 

@@ -12,7 +12,12 @@ describe("failure classification and fallback", () => {
     // A Claude-looking text from ChatGPT says nothing about ChatGPT.
     { provider: "chatgpt", message: "claude 起動失敗: spawn", kind: null, unusable: false },
     { provider: "claude", message: "claude 起動失敗: No such file", kind: "setup", unusable: true },
-    { provider: "claude", message: "出力がありません。サインイン状態を確かめてください", kind: "signin", unusable: true },
+    {
+      provider: "claude",
+      message: "出力がありません。サインイン状態を確かめてください",
+      kind: "signin",
+      unusable: true,
+    },
     { provider: "claude", message: "Error: INVALID API KEY · Please run /login", kind: "signin", unusable: false },
     { provider: "claude", message: "OAuth token has expired", kind: "signin", unusable: false },
     { provider: "claude", message: "Claude AI usage limit reached|1767225600", kind: "limit", unusable: false },

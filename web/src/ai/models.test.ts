@@ -1,14 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { initialAppState } from "@/shell/store/appState";
 import { aiReadiness, sessionOfReply, sessionToResume, usageWindow } from "./readiness";
-import {
-  chooseMainAi,
-  chooseModel,
-  initialMainAi,
-  mergeProfiles,
-  profileModel,
-  type AiPreferences,
-} from "./models";
+import { chooseMainAi, chooseModel, initialMainAi, mergeProfiles, profileModel, type AiPreferences } from "./models";
 
 const prefs = (patch: Partial<AiPreferences> = {}): AiPreferences => ({
   mainAi: "claude",
@@ -31,15 +24,25 @@ describe("AI and model choice", () => {
 
   it("choosing a model of the main AI changes only the model, and choosing it again changes nothing", () => {
     const next = chooseModel(prefs({ aiExplicit: true }), "haiku", []);
-    expect(next).toEqual(prefs({ model: "haiku", modelProfiles: { claude: { model: "haiku" }, chatgpt: {} }, aiExplicit: true }));
+    expect(next).toEqual(
+      prefs({ model: "haiku", modelProfiles: { claude: { model: "haiku" }, chatgpt: {} }, aiExplicit: true }),
+    );
     expect(chooseModel(next!, "haiku", [])).toBeNull();
   });
 
   it.each([
     // The remembered model of the other AI comes back when switching by hand.
-    { from: prefs({ modelProfiles: { claude: { model: "opus" }, chatgpt: { model: "gpt:o4" } } }), list: listed("o4"), model: "gpt:o4" },
+    {
+      from: prefs({ modelProfiles: { claude: { model: "opus" }, chatgpt: { model: "gpt:o4" } } }),
+      list: listed("o4"),
+      model: "gpt:o4",
+    },
     // A remembered ChatGPT model the list no longer offers gives way to ChatGPT's default.
-    { from: prefs({ modelProfiles: { claude: {}, chatgpt: { model: "gpt:gone" } } }), list: listed("o4"), model: "gpt:" },
+    {
+      from: prefs({ modelProfiles: { claude: {}, chatgpt: { model: "gpt:gone" } } }),
+      list: listed("o4"),
+      model: "gpt:",
+    },
     // Without a list the remembered model is trusted.
     { from: prefs({ modelProfiles: { claude: {}, chatgpt: { model: "gpt:gone" } } }), list: [], model: "gpt:gone" },
   ])("choose ChatGPT by hand → $model", ({ from, list, model }) => {
@@ -81,10 +84,38 @@ describe("AI and model choice", () => {
 
 describe("readiness, sessions and usage windows", () => {
   it.each([
-    { claudeReady: null, claudeAuthKnown: true, claudeIn: true, codexReady: null, codexIn: true, expected: { claude: null, chatgpt: null } },
-    { claudeReady: true, claudeAuthKnown: false, claudeIn: true, codexReady: false, codexIn: true, expected: { claude: null, chatgpt: false } },
-    { claudeReady: true, claudeAuthKnown: true, claudeIn: false, codexReady: true, codexIn: true, expected: { claude: false, chatgpt: true } },
-    { claudeReady: false, claudeAuthKnown: true, claudeIn: true, codexReady: true, codexIn: false, expected: { claude: false, chatgpt: false } },
+    {
+      claudeReady: null,
+      claudeAuthKnown: true,
+      claudeIn: true,
+      codexReady: null,
+      codexIn: true,
+      expected: { claude: null, chatgpt: null },
+    },
+    {
+      claudeReady: true,
+      claudeAuthKnown: false,
+      claudeIn: true,
+      codexReady: false,
+      codexIn: true,
+      expected: { claude: null, chatgpt: false },
+    },
+    {
+      claudeReady: true,
+      claudeAuthKnown: true,
+      claudeIn: false,
+      codexReady: true,
+      codexIn: true,
+      expected: { claude: false, chatgpt: true },
+    },
+    {
+      claudeReady: false,
+      claudeAuthKnown: true,
+      claudeIn: true,
+      codexReady: true,
+      codexIn: false,
+      expected: { claude: false, chatgpt: false },
+    },
   ])("readiness $expected", ({ claudeReady, claudeAuthKnown, claudeIn, codexReady, codexIn, expected }) => {
     const state = {
       ...initialAppState(),

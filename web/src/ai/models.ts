@@ -17,7 +17,10 @@ export const providers: readonly Provider[] = ["claude", "chatgpt"];
 export const defaultClaudeModel = "sonnet";
 /** `gpt:` alone: Codex answers with its own default model. */
 export const defaultChatGptModel = "gpt:";
-export const defaultProfileModels: Record<Provider, string> = { claude: defaultClaudeModel, chatgpt: defaultChatGptModel };
+export const defaultProfileModels: Record<Provider, string> = {
+  claude: defaultClaudeModel,
+  chatgpt: defaultChatGptModel,
+};
 
 export interface AiPreferences {
   mainAi: Provider | null;

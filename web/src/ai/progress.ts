@@ -2,9 +2,7 @@ import { tryChannel, type Channel } from "@/shell/ipc/channel";
 
 /** One message of a chat turn's progress channel. */
 export type ProgressMessage =
-  | { kind: "stage"; label: string }
-  | { kind: "delta"; text: string }
-  | { kind: "tool"; name: string };
+  { kind: "stage"; label: string } | { kind: "delta"; text: string } | { kind: "tool"; name: string };
 
 export type ProgressCallback = (message: ProgressMessage) => void;
 

@@ -36,7 +36,14 @@ describe("the runner picks the command and model", () => {
     { purpose: "coach", model: undefined, list: [], command: "claude_exec", sent: "sonnet", reported: "sonnet" },
     { purpose: "coach", model: "opus", list: [], command: "claude_exec", sent: "opus", reported: "opus" },
     { purpose: "coach", model: "gpt:", list: [], command: "codex_exec", sent: null, reported: "gpt:" },
-    { purpose: "coach", model: "gpt:gpt-5.4", list: [], command: "codex_exec", sent: "gpt-5.4", reported: "gpt:gpt-5.4" },
+    {
+      purpose: "coach",
+      model: "gpt:gpt-5.4",
+      list: [],
+      command: "codex_exec",
+      sent: "gpt-5.4",
+      reported: "gpt:gpt-5.4",
+    },
     { purpose: "generate", model: "opus", list: [], command: "claude_exec", sent: "haiku", reported: "haiku" },
     { purpose: "generate", model: undefined, list: [], command: "claude_exec", sent: "haiku", reported: "haiku" },
     {
@@ -72,7 +79,13 @@ describe("the runner picks the command and model", () => {
 
   it("sends the arguments each command expects", async () => {
     const runner = createAiRunner();
-    await runner.run({ prompt: "p", purpose: "coach", model: "sonnet", resume: " ", tools: { learnerData: true, web: true } });
+    await runner.run({
+      prompt: "p",
+      purpose: "coach",
+      model: "sonnet",
+      resume: " ",
+      tools: { learnerData: true, web: true },
+    });
     expect(lastChat().args).toEqual({
       prompt: "p",
       cwd: null,
@@ -84,7 +97,14 @@ describe("the runner picks the command and model", () => {
       mcpConfig: null,
     });
 
-    await runner.run({ prompt: "p", purpose: "coach", model: "gpt:o4", effort: "high", resume: "t-9", tools: { web: true } });
+    await runner.run({
+      prompt: "p",
+      purpose: "coach",
+      model: "gpt:o4",
+      effort: "high",
+      resume: "t-9",
+      tools: { web: true },
+    });
     expect(lastChat().args).toEqual({
       prompt: "p",
       cwd: null,

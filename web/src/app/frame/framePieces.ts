@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import type { Guides } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
+import { personaGuides } from "@/tutor/personas/personaGuides";
 import { AccountSignInBanner } from "@/app/account/accountWiring";
 
 export interface TutorChatPanelProps {
@@ -28,8 +29,7 @@ export const framePieces: FramePieces = {
   banners: [AccountSignInBanner],
   // Announcements: not built yet.
   announcementBell: undefined,
-  // Tutor personas and chat: not built yet, so there are no guides, the header has no launcher and
-  // the panel never opens.
-  guides: { choices: [], personaOf: () => null, images: {} },
+  guides: personaGuides,
+  // Tutor chat: not built yet, so the header has no launcher and the panel never opens.
   tutorChatPanel: undefined,
 };

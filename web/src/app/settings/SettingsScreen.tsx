@@ -8,6 +8,7 @@ import { AccountSettingsCard } from "@/app/account/accountWiring";
 import { LanguageCard } from "./cards/LanguageCard";
 import { ThemeCard } from "./cards/ThemeCard";
 import { SettingsPage } from "@/kit/settings/settings-page";
+import { PersonaCard } from "@/tutor/personas/PersonaCard";
 
 export const codexUsagePeriodMs = 30_000;
 
@@ -33,7 +34,7 @@ const settingsCards: Record<CardId, ComponentType | undefined> = {
   "backup-card": BackupCard,
   "telemetry-card": undefined,
   "ai-models-card": undefined,
-  "persona-card": undefined,
+  "persona-card": PersonaCard,
   "claude-card": undefined,
   "codex-card": undefined,
   "theme-card": ThemeCard,
@@ -52,16 +53,32 @@ interface SectionEntry {
 
 export const settingsSections: SectionEntry[] = [
   { id: "account", label: markText("アカウント"), cards: ["account-card"] },
-  { id: "data", label: markText("学習データ"), cards: ["learning-sync-card", "backup-card", "telemetry-card"] },
-  { id: "tutor", label: markText("AI 家庭教師"), cards: ["ai-models-card", "persona-card"] },
+  {
+    id: "data",
+    label: markText("学習データ"),
+    cards: ["learning-sync-card", "backup-card", "telemetry-card"],
+  },
+  {
+    id: "tutor",
+    label: markText("AI 家庭教師"),
+    cards: ["ai-models-card", "persona-card"],
+  },
   {
     id: "engines",
     label: markText("AI のアカウント"),
     note: markText("どちらか 1 つをつなげば、すべての機能を使えます。"),
     cards: ["claude-card", "codex-card"],
   },
-  { id: "display", label: markText("表示"), cards: ["theme-card", "language-card"] },
-  { id: "about", label: markText("このアプリについて"), cards: ["app-update-settings", "release-history-card", "about-card"] },
+  {
+    id: "display",
+    label: markText("表示"),
+    cards: ["theme-card", "language-card"],
+  },
+  {
+    id: "about",
+    label: markText("このアプリについて"),
+    cards: ["app-update-settings", "release-history-card", "about-card"],
+  },
 ];
 
 function SectionCards({ entry }: { entry: SectionEntry }) {
@@ -79,7 +96,11 @@ function SectionCards({ entry }: { entry: SectionEntry }) {
       {cards.length > 0 ? (
         cards
       ) : (
-        <p data-testid="settings-section-pending" className="m-0 text-muted-foreground" style={{ fontSize: 13 }}>
+        <p
+          data-testid="settings-section-pending"
+          className="m-0 text-muted-foreground"
+          style={{ fontSize: 13 }}
+        >
           {translate("この項目の設定は準備中です。")}
         </p>
       )}
@@ -94,7 +115,10 @@ export function SettingsScreen() {
     const tools = appServices.aiTools;
     if (!tools) return;
     void tools.refreshClaudeStatus();
-    return clock.every(codexUsagePeriodMs, () => void tools.refreshCodexUsage());
+    return clock.every(
+      codexUsagePeriodMs,
+      () => void tools.refreshCodexUsage(),
+    );
   }, []);
 
   return (

@@ -5,6 +5,7 @@ import { dataFiles } from "@/shell/files/files";
 import { studyRecord } from "@/record/studyRecord";
 import { bankQuestionIds } from "@/record/backup/bankQuestionIds";
 import type { BackupMachine } from "@/record/backup/backupMachine";
+import { restoreChoices } from "./restoreChoices";
 
 export const desktopBackupMachine: BackupMachine = {
   now: () => new Date(),
@@ -17,8 +18,6 @@ export const desktopBackupMachine: BackupMachine = {
     const { model, effort, persona } = appStore.get();
     return { model, effort, persona };
   },
-  // Model and effort choice and the personas are not built yet: a restore leaves those settings alone
-  // until they join here.
-  choices: {},
+  choices: restoreChoices,
   saveToDownloads: (fileName, content) => IpcBridge.invoke("quill_backup_export", { fileName, content }),
 };

@@ -6,7 +6,8 @@ export type ModelProfiles = { claude: { model?: string }; chatgpt: { model?: str
 export const claudeAliases = ["fable", "opus", "sonnet", "haiku"] as const;
 export type ClaudeAlias = (typeof claudeAliases)[number];
 
-const CHATGPT_MODEL = /^gpt:[a-z0-9.-]+$/;
+// `gpt:` alone is ChatGPT with the model Codex picks itself.
+const CHATGPT_MODEL = /^gpt:[a-z0-9.-]*$/;
 
 export function isChatGptModel(model: string): boolean {
   return CHATGPT_MODEL.test(model);

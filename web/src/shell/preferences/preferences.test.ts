@@ -45,8 +45,19 @@ test("a saved state loads back unchanged, written in the fixed field order", asy
 
   const text = memory.files.get(preferencesPath)!;
   expect(Object.keys(JSON.parse(text))).toEqual([
-    "model", "mainAi", "modelProfiles", "aiExplicit", "effort", "locale", "persona",
-    "personaPicked", "theme", "sidebarWidth", "telemetry", "announcementsRead", "introducedVersion",
+    "model",
+    "mainAi",
+    "modelProfiles",
+    "aiExplicit",
+    "effort",
+    "locale",
+    "persona",
+    "personaPicked",
+    "theme",
+    "sidebarWidth",
+    "telemetry",
+    "announcementsRead",
+    "introducedVersion",
   ]);
   expect(text).toBe(JSON.stringify(JSON.parse(text), null, 2));
   expect(preferencesIntoState(initialAppState(), await file.load())).toEqual(state);
@@ -124,6 +135,9 @@ describe.each([
 describe.each([
   { stored: { model: "claude-haiku-3" }, model: "haiku", mainAi: null },
   { stored: { model: "gpt:o3-mini" }, model: "gpt:o3-mini", mainAi: "chatgpt" },
+  // ChatGPT with the model Codex picks itself.
+  { stored: { model: "gpt:" }, model: "gpt:", mainAi: "chatgpt" },
+  { stored: { model: "gpt-5.6-luna" }, model: "sonnet", mainAi: null },
   { stored: { model: "GPT:x" }, model: "sonnet", mainAi: null },
   { stored: { model: "" }, model: "sonnet", mainAi: null },
   { stored: { model: "opus", mainAi: "gemini" }, model: "opus", mainAi: "claude" },
@@ -131,7 +145,9 @@ describe.each([
   { stored: { model: "opus", mainAi: null }, model: "opus", mainAi: null },
 ])("stored AI choice $stored", ({ stored, model, mainAi }) => {
   test(`loads as ${model} with main AI ${mainAi}`, async () => {
-    const { state } = await loadInto(JSON.stringify({ ...stored, modelProfiles: { claude: { model: "fable" }, chatgpt: { model: "o3" } } }));
+    const { state } = await loadInto(
+      JSON.stringify({ ...stored, modelProfiles: { claude: { model: "fable" }, chatgpt: { model: "o3" } } }),
+    );
     expect(state.model).toBe(model);
     expect(state.mainAi).toBe(mainAi);
     expect(state.modelProfiles.claude.model).toBe(model.startsWith("gpt:") ? "fable" : model);

@@ -12,6 +12,7 @@ import { onboardingUnlocks } from "./onboarding";
 import { PlacementPrompt } from "./PlacementPrompt";
 import { ReviewDueCard } from "./ReviewDueCard";
 import { StreakCard } from "./StreakCard";
+import { FirstRunGuidePick } from "@/tutor/personas/FirstRunGuidePick";
 import { buildTodayMenu } from "./todayMenu";
 import { TodayMenuCard } from "./TodayMenuCard";
 
@@ -26,9 +27,11 @@ export function HomeScreen({ onNavigate }: { onNavigate?: (page: PageId) => void
   return (
     <div data-testid="home" className="flex flex-col gap-4">
       <p className="text-sm text-muted-foreground">
-        {translate("英語を「聞ける・話せる」へ。英会話トレーニングで実力をつけ、TOEIC で現在地を測って伸ばす学習デスクトップ。")}
+        {translate(
+          "英語を「聞ける・話せる」へ。英会話トレーニングで実力をつけ、TOEIC で現在地を測って伸ばす学習デスクトップ。",
+        )}
       </p>
-      {/* The first-run guide picker joins with the tutor personas. */}
+      <FirstRunGuidePick />
       {record.phase === "failed" ? (
         <RecordErrorCard testId="home-error" error={record.error} onRetry={record.retry} />
       ) : (

@@ -22,7 +22,13 @@ export interface OnboardingStep {
 }
 
 export const onboardingSteps: OnboardingStep[] = [
-  { n: 1, title: markText("診断テスト"), detail: markText("今の実力を測るテスト（12 問）を解く"), page: "diagnostic", unlockedBy: [] },
+  {
+    n: 1,
+    title: markText("診断テスト"),
+    detail: markText("今の実力を測るテスト（8〜20 問）を解く"),
+    page: "diagnostic",
+    unlockedBy: [],
+  },
   {
     n: 2,
     title: markText("採点 / 推定スコア"),
@@ -71,6 +77,7 @@ export const onboardingSteps: OnboardingStep[] = [
 /** One flag per step; a step once unlocked stays unlocked, since the record only grows. */
 export function onboardingUnlocks(events: readonly EventRecord[]): boolean[] {
   return onboardingSteps.map(
-    (step) => step.unlockedBy.length === 0 || events.some((event) => step.unlockedBy.some((type) => type.matches(event))),
+    (step) =>
+      step.unlockedBy.length === 0 || events.some((event) => step.unlockedBy.some((type) => type.matches(event))),
   );
 }
