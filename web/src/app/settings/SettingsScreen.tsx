@@ -96,11 +96,7 @@ function SectionCards({ entry }: { entry: SectionEntry }) {
       {cards.length > 0 ? (
         cards
       ) : (
-        <p
-          data-testid="settings-section-pending"
-          className="m-0 text-muted-foreground"
-          style={{ fontSize: 13 }}
-        >
+        <p data-testid="settings-section-pending" className="m-0 text-muted-foreground" style={{ fontSize: 13 }}>
           {translate("この項目の設定は準備中です。")}
         </p>
       )}
@@ -115,10 +111,7 @@ export function SettingsScreen() {
     const tools = appServices.aiTools;
     if (!tools) return;
     void tools.refreshClaudeStatus();
-    return clock.every(
-      codexUsagePeriodMs,
-      () => void tools.refreshCodexUsage(),
-    );
+    return clock.every(codexUsagePeriodMs, () => void tools.refreshCodexUsage());
   }, []);
 
   return (
