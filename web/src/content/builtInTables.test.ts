@@ -11,6 +11,8 @@ import drillSource from "./data/speaking-drills.json";
 import { ListeningQuestion, QuestionPool, ReadingQuestion, formatIssues } from "./schemas";
 import { builtInListening, builtInPlacement } from "./tables";
 
+// The JSON tables as they stand, probed field by field before any schema has looked at them.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Raw = Record<string, any>;
 
 const listening = listeningSource as Raw[];

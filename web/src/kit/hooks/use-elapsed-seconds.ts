@@ -2,12 +2,13 @@ import { useEffect, useState } from "react";
 
 /** Whole seconds since `active` turned true; 0 while it is false. */
 export function useElapsedSeconds(active: boolean): number {
-  const [seconds, setSeconds] = useState(0);
+  const [count, setCount] = useState({ active, seconds: 0 });
+  // Turning on or off starts again from 0 in the same render.
+  if (count.active !== active) setCount({ active, seconds: 0 });
   useEffect(() => {
-    setSeconds(0);
     if (!active) return;
-    const timer = setInterval(() => setSeconds((count) => count + 1), 1000);
+    const timer = setInterval(() => setCount((known) => ({ ...known, seconds: known.seconds + 1 })), 1000);
     return () => clearInterval(timer);
   }, [active]);
-  return seconds;
+  return count.active === active ? count.seconds : 0;
 }

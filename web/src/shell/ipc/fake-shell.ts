@@ -1,5 +1,6 @@
 // Test support: runs the shell's real injected bridge script in jsdom over a fake
 // message handler, so tests see the page side exactly as the shell serves it.
+// eslint-disable-next-line no-restricted-imports -- the shell's own script, outside the web tree
 import bridgeScript from "../../../../platform/shell/bridge.js?raw";
 
 export type NativeAnswer = { ok: true; value: unknown } | { ok: false; error: unknown };

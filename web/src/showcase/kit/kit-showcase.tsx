@@ -48,6 +48,10 @@ const sections: NavSection[] = [
 
 const learner = { name: "山田 花子", email: "hanako@example.com", avatarUrl: null };
 
+function showTheme(theme: string) {
+  document.documentElement.dataset.theme = theme;
+}
+
 export function KitShowcase() {
   const [page, setPage] = useState("home");
   const [collapsed, setCollapsed] = useState(false);
@@ -55,7 +59,7 @@ export function KitShowcase() {
   const [preview, setPreview] = useState<number | null>(null);
   const [theme, setTheme] = useState(document.documentElement.dataset.theme ?? "light");
   const chooseTheme = (next: string) => {
-    document.documentElement.dataset.theme = next;
+    showTheme(next);
     setTheme(next);
   };
 

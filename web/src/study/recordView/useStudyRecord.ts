@@ -17,18 +17,19 @@ const empty: readonly EventRecord[] = [];
 export function useStudyRecord(read: () => Promise<EventRecord[]> = () => studyRecord().readAll()) {
   const [state, setState] = useState<RecordRead>({ phase: "loading", events: empty });
   const [attempt, setAttempt] = useState(0);
+  // The reader is fixed for a screen's life; a retry reads again.
+  const [reader] = useState(() => read);
 
   useEffect(() => {
     let open = true;
-    read().then(
+    reader().then(
       (events) => open && setState({ phase: "ready", events }),
       (failure: unknown) => open && setState({ phase: "failed", events: empty, error: failureText(failure) }),
     );
     return () => {
       open = false;
     };
-    // The reader is fixed for a screen's life; a retry reads again.
-  }, [attempt]);
+  }, [attempt, reader]);
 
   const retry = useCallback(() => {
     setState({ phase: "loading", events: empty });

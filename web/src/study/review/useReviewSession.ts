@@ -68,6 +68,8 @@ export function useReviewSession(): ReviewSession {
   }, []);
 
   useEffect(() => {
+    // Reading the record is the outside work; its first step shows the loading phase.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     load();
     return () => {
       latestLoad.current += 1;

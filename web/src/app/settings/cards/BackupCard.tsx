@@ -7,7 +7,7 @@ import { SettingsCard } from "@/kit/settings/settings-card";
 import { exportBackup } from "@/record/backup/exportBackup";
 import { applyRestore, prepareRestore, type PreparedRestore } from "@/record/backup/restoreBackup";
 import { revealInFolder } from "@/record/backup/revealInFolder";
-import { desktopBackupMachine } from "../desktopBackupMachine";
+import { desktopBackupMachine } from "@/app/settings/desktopBackupMachine";
 
 export function BackupCard() {
   const [busy, setBusy] = useState(false);

@@ -57,7 +57,7 @@ export function GuideChatPanel({
   const switcherRef = useRef<HTMLButtonElement>(null);
   const inputRef = useRef<HTMLTextAreaElement>(null);
   // Opening counts as a change: a reopened panel starts at the newest message, not at the top.
-  const body = useStickToBottom(
+  const { ref: bodyRef, onScroll: onBodyScroll } = useStickToBottom(
     `${open}:${messages.length}:${pending ? pending.text.length : -1}:${pending?.stage ?? ""}`,
   );
 
@@ -65,6 +65,8 @@ export function GuideChatPanel({
     if (!open || !seed || !chat.takeSeed) return;
     const taken = chat.takeSeed();
     if (!taken) return;
+    // The seed lives in the chat controller, outside React; taking it is the effect.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     setTyped(taken);
     inputRef.current?.focus();
   }, [open, seed, chat]);
@@ -101,7 +103,7 @@ export function GuideChatPanel({
       {menu && (
         <GuideMenu current={current} top={menu.top} left={menu.left} onClose={() => setMenu(null)} onPick={onPickGuide} />
       )}
-      <div className="vu-guide-chat-body" ref={body.ref} onScroll={body.onScroll}>
+      <div className="vu-guide-chat-body" ref={bodyRef} onScroll={onBodyScroll}>
         {top}
         {messages.length === 0 && !pending && (
           <div className="vu-guide-starters" data-testid="guide-starters">

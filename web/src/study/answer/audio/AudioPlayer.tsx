@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Button } from "@/kit";
 import { translate } from "@/i18n/translate";
 import { clock } from "@/shell/clock/clock";
@@ -25,8 +25,10 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
   const voices = useRef<SpeechSynthesisVoice[]>([]);
   // The play loop reads these from callbacks, so it needs their current values, not a render's.
   const current = useRef({ speed, repeat, active: false, startedAt: 0, playNo: 0, cancelRepeat: () => {} });
-  current.current.speed = speed;
-  current.current.repeat = repeat;
+  useLayoutEffect(() => {
+    current.current.speed = speed;
+    current.current.repeat = repeat;
+  }, [speed, repeat]);
 
   useEffect(() => {
     if (audioUrl || typeof speechSynthesis === "undefined") return;
@@ -119,7 +121,9 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
 
   // Leaving the screen silences the player, including a repeat still waiting.
   const stopOnLeave = useRef(stop);
-  stopOnLeave.current = stop;
+  useLayoutEffect(() => {
+    stopOnLeave.current = stop;
+  });
   useEffect(() => () => stopOnLeave.current(), []);
 
   return (
