@@ -30,7 +30,7 @@ services: setup
 test: test-web test-services test-native test-asan test-e2e test-window
 
 test-web: setup
-	cd web && npm run typecheck && npx vitest run
+	cd web && npm run typecheck && npm run lint && npx vitest run
 	@# A report of texts the Korean and Traditional Chinese tables lack; it never fails the run.
 	cd web && npm run --silent i18n-report
 
