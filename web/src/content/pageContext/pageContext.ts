@@ -2,7 +2,6 @@
 // about "this question". One screen publishes at a time; closing it clears the context.
 import { useEffect } from "react";
 import { createObservableStore } from "@/shell/store/observableStore";
-import type { ListeningQuestion, ReadingQuestion } from "@/content/schemas";
 
 export interface PageContextItem {
   label: string;
@@ -32,6 +31,16 @@ export function usePublishPageContext(context: PageContext | null): void {
   useEffect(() => () => pageContextStore.set(null), []);
 }
 
+/** The fields of a question that the tutor is shown; stored questions of every kind have them. */
+export interface ContextQuestion {
+  part: number;
+  stem: string;
+  choices: { key: string; text: string }[];
+  answer: string;
+  explanation?: string | null;
+  script?: string | null;
+}
+
 export interface ItemState {
   /** The question's number on the screen, from 1. */
   n: number;
@@ -46,16 +55,16 @@ function status({ picked, graded }: ItemState): PageContextItem["status"] {
   return picked ? "answered" : "unanswered";
 }
 
-function common(question: ReadingQuestion | ListeningQuestion, state: ItemState) {
+function common(question: ContextQuestion, state: ItemState) {
   return {
     ...(state.picked ? { picked: bracketed(state.picked) } : {}),
     answer: bracketed(question.answer),
-    ...(question.explanation !== undefined ? { explanation: question.explanation } : {}),
+    ...(typeof question.explanation === "string" ? { explanation: question.explanation } : {}),
     status: status(state),
   };
 }
 
-export function readingItem(question: ReadingQuestion, state: ItemState): PageContextItem {
+export function readingItem(question: ContextQuestion, state: ItemState): PageContextItem {
   return {
     label: `問 ${state.n}・Part ${question.part}`,
     question: question.stem,
@@ -71,13 +80,13 @@ const RESPONSE_QUESTION = "(応答: 音声で流れる発言に対して、音�
  * Photo and response questions are heard, not read: until they are graded the tutor sees only the
  * choice keys, so it cannot give away what the learner is meant to pick out by ear.
  */
-export function listeningItem(question: ListeningQuestion, state: ItemState): PageContextItem {
+export function listeningItem(question: ContextQuestion, state: ItemState): PageContextItem {
+  const script = question.script ?? "";
   const spoken = question.part === 1 || question.part === 2;
   const fullChoices = question.choices.map((choice) => `${bracketed(choice.key)} ${choice.text}`);
   let passage: string | undefined;
   if (state.graded) {
-    const heard =
-      question.part === 1 ? fullChoices : question.part === 2 ? [question.script, ...fullChoices] : [question.script];
+    const heard = question.part === 1 ? fullChoices : question.part === 2 ? [script, ...fullChoices] : [script];
     passage = `台本:\n${heard.join("\n")}`;
   }
   return {

@@ -3,7 +3,9 @@ import { translate } from "@/i18n/translate";
 import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { GradeBar } from "@/study/answer/GradeBar";
+import { usePublishPageContext } from "@/content/pageContext/pageContext";
 import { groupReviewUnits } from "./queue";
+import { reviewPageContext } from "./reviewPageContext";
 import { ReviewUnitView } from "./ReviewUnitView";
 import { useReviewSession, type ReviewCounts } from "./useReviewSession";
 
@@ -12,12 +14,13 @@ interface ReviewScreenProps {
 }
 
 /**
- * The day's review: due questions at growing intervals, graded together. The tutor's page
- * context (the questions in practice mode) is published here once the tutor chat exists.
+ * The day's review: due questions at growing intervals, graded together. The questions on screen are
+ * published for the tutor, so the learner can ask about "this question".
  */
 export function ReviewScreen({ onNavigate }: ReviewScreenProps) {
   const session = useReviewSession();
   const { phase, items, counts, dropped, answers, result } = session;
+  usePublishPageContext(phase === "ready" ? reviewPageContext(items, answers, result !== null) : null);
   const notes = <ReviewNotes counts={counts} dropped={dropped} />;
   const actions = [
     { label: translate("スキマで 1 問解く"), testId: "review-go-quick", onClick: () => onNavigate?.("quick") },
@@ -92,7 +95,8 @@ export function ReviewScreen({ onNavigate }: ReviewScreenProps) {
           <div data-testid="review-result" className="flex flex-wrap items-center gap-3">
             <span className="font-medium">
               {translate("結果: {correct}/{total} 正解", { correct: result.correct, total: result.total })}
-              {result.skipped > 0 && translate("（未回答 {skipped} 問は次回の復習に残ります）", { skipped: result.skipped })}
+              {result.skipped > 0 &&
+                translate("（未回答 {skipped} 問は次回の復習に残ります）", { skipped: result.skipped })}
             </span>
             <Button data-testid="review-continue" onClick={session.load}>
               {translate("次の復習へ")}
