@@ -12,6 +12,7 @@
 #include "platform/fs/posix_file.h"
 #include "platform/fs/system_error.h"
 #include "platform/fs/utf8.h"
+#include "platform/result/try.h"
 
 namespace quill::files {
 
@@ -64,19 +65,17 @@ bool ends_without_line_feed(const fs::path& path) {
 }  // namespace
 
 std::expected<bool, std::string> fs_exists(const std::string& path) {
-    auto resolved = resolve_page_path(path);
-    if (!resolved) return std::unexpected(resolved.error());
+    const auto resolved = QUILL_TRY(resolve_page_path(path));
     struct stat info {};
-    return ::stat(resolved->c_str(), &info) == 0;
+    return ::stat(resolved.c_str(), &info) == 0;
 }
 
 std::expected<std::vector<std::string>, std::string> fs_list_dir(const std::string& path) {
-    auto resolved = resolve_page_path(path);
-    if (!resolved) return std::unexpected(resolved.error());
+    const auto resolved = QUILL_TRY(resolve_page_path(path));
     struct stat info {};
-    if (::stat(resolved->c_str(), &info) != 0) return std::vector<std::string>{};
+    if (::stat(resolved.c_str(), &info) != 0) return std::vector<std::string>{};
 
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(resolved->c_str()), &::closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(resolved.c_str()), &::closedir);
     if (!folder) return std::unexpected(failure("readdir", path, system_error_text(errno)));
     std::vector<std::string> names;
     for (;;) {
@@ -93,39 +92,36 @@ std::expected<std::vector<std::string>, std::string> fs_list_dir(const std::stri
 }
 
 std::expected<std::string, std::string> fs_read_text(const std::string& path) {
-    auto resolved = resolve_page_path(path);
-    if (!resolved) return std::unexpected(resolved.error());
-    auto content = read_whole(*resolved);
+    const auto resolved = QUILL_TRY(resolve_page_path(path));
+    auto content = read_whole(resolved);
     if (!content) return std::unexpected(failure("read", path, system_error_text(content.error())));
     if (!is_valid_utf8(*content)) return std::unexpected(failure("read", path, "stream did not contain valid UTF-8"));
     return std::move(*content);
 }
 
 std::expected<void, std::string> fs_write_text(const std::string& path, const std::string& content, bool executable) {
-    auto resolved = resolve_page_path(path);
-    if (!resolved) return std::unexpected(resolved.error());
-    if (auto created = create_parent_folders(*resolved); !created) return created;
-    if (auto written = write_atomically(*resolved, content); !written) {
+    const auto resolved = QUILL_TRY(resolve_page_path(path));
+    QUILL_TRY(create_parent_folders(resolved));
+    if (auto written = write_atomically(resolved, content); !written) {
         return std::unexpected(failure("write", path, system_error_text(written.error())));
     }
     if (!executable) return {};
     struct stat info {};
-    if (::stat(resolved->c_str(), &info) != 0) return std::unexpected(failure("stat", path, system_error_text(errno)));
-    if (::chmod(resolved->c_str(), 0755) != 0) return std::unexpected(failure("chmod", path, system_error_text(errno)));
+    if (::stat(resolved.c_str(), &info) != 0) return std::unexpected(failure("stat", path, system_error_text(errno)));
+    if (::chmod(resolved.c_str(), 0755) != 0) return std::unexpected(failure("chmod", path, system_error_text(errno)));
     return {};
 }
 
 std::expected<void, std::string> fs_append_text(const std::string& path, const std::string& content) {
-    auto resolved = resolve_page_path(path);
-    if (!resolved) return std::unexpected(resolved.error());
-    if (auto created = create_parent_folders(*resolved); !created) return created;
+    const auto resolved = QUILL_TRY(resolve_page_path(path));
+    QUILL_TRY(create_parent_folders(resolved));
 
     // A record line must never be glued onto a last line that lost its line feed
     // (for example in a crash), so such a line is finished first.
     const bool is_whole_line = !content.empty() && content.back() == '\n' && content.front() != '\n';
-    const std::string text = is_whole_line && ends_without_line_feed(*resolved) ? "\n" + content : content;
+    const std::string text = is_whole_line && ends_without_line_feed(resolved) ? "\n" + content : content;
 
-    auto file = FileHandle::open(*resolved, O_WRONLY | O_APPEND | O_CREAT);
+    auto file = FileHandle::open(resolved, O_WRONLY | O_APPEND | O_CREAT);
     if (!file) return std::unexpected(failure("open", path, system_error_text(file.error())));
     if (auto written = file->write_all(text); !written) {
         return std::unexpected(failure("append", path, system_error_text(written.error())));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/result/try.h"
 #include "src/data_root.h"
 
 namespace quill::files {
@@ -64,11 +65,10 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
 
 std::expected<fs::path, std::string> resolve_inside(std::string_view path, const fs::path& allowed_below_root,
                                                     std::string_view outside_error) {
-    if (auto checked = check_relative_path(path); !checked) return std::unexpected(checked.error());
-    auto root = app::project_root();
-    if (!root) return std::unexpected(root.error());
-    fs::path resolved = *root / fs::path(path);
-    const auto allowed = physical_path(*root / allowed_below_root);
+    QUILL_TRY(check_relative_path(path));
+    const fs::path root = QUILL_TRY(app::project_root());
+    fs::path resolved = root / fs::path(path);
+    const auto allowed = physical_path(root / allowed_below_root);
     const auto target = physical_path(resolved);
     if (!allowed || !target || !lies_within(*target, *allowed)) {
         return std::unexpected(std::string(outside_error) + std::string(path));
