@@ -2,6 +2,7 @@ import type { ComponentType } from "react";
 import { translate } from "@/i18n/translate";
 import { HistoryScreen } from "@/study/history/HistoryScreen";
 import { HomeScreen } from "@/study/home/HomeScreen";
+import { PlacementScreen } from "@/study/placement/PlacementScreen";
 import { ProgressScreen } from "@/study/progress/ProgressScreen";
 import { ReviewScreen } from "@/study/review/ReviewScreen";
 import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
@@ -19,7 +20,7 @@ export interface ScreenProps {
  */
 export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
   home: HomeScreen,
-  diagnostic: null,
+  diagnostic: PlacementScreen,
   goal: null,
   curriculum: null,
   daily: null,

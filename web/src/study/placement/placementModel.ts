@@ -286,3 +286,13 @@ export function skillTallies(history: readonly HistoryEntry[]): SkillTally[] {
 /** How many more answers the estimate needs, at the least informative rate, to count as precise. */
 export const questionsToPrecision = (state: PlacementState) =>
   Math.max(1, Math.ceil((1 / PRECISION_LIMIT ** 2 - state.info) / 0.21));
+
+export type HalfwayNote = { area: Area; skill: string; steady: boolean };
+
+/** Points answered at least twice and either always or never right, first met first, at most two. */
+export function halfwayNotes(state: PlacementState): HalfwayNote[] {
+  return skillTallies(state.history)
+    .filter((tally) => tally.answered >= 2 && (tally.correct === tally.answered || tally.correct === 0))
+    .slice(0, 2)
+    .map((tally) => ({ area: tally.area, skill: tally.skill, steady: tally.correct === tally.answered }));
+}
