@@ -1,0 +1,56 @@
+#pragma once
+// The one way the application fetches release texts and tool packages: libcurl over https
+// only (the first address and every redirect), with connect, idle and overall time-outs.
+// A downloaded file is hashed while it streams and never survives a mismatch.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quill::http {
+
+struct Options {
+    std::string user_agent;
+    // An authority to trust instead of the system's store. Only the tests set it, for
+    // their own server on 127.0.0.1.
+    std::optional<std::filesystem::path> ca_file;
+    std::chrono::seconds connect_timeout{10};
+    // Covers connecting, sending and reading the whole body.
+    std::chrono::seconds overall_timeout{20};
+    // A transfer that receives nothing for this long is ended.
+    std::chrono::seconds idle_timeout{60};
+};
+
+struct Failure {
+    // The file arrived whole but its SHA-256 differs from the published one.
+    bool checksum_mismatch = false;
+    // Begins with the URL or path concerned, then ": ".
+    std::string detail;
+};
+
+// The largest release text that is read.
+inline constexpr std::size_t max_text_bytes = 1 << 20;
+
+// The body of a 2xx answer, decoded as UTF-8 (invalid bytes become U+FFFD) and trimmed.
+// A body longer than max_text_bytes fails, whether or not the server announced its length.
+std::expected<std::string, Failure> fetch_text(const std::string& url, const Options& options);
+
+// Bytes received so far, and the whole size when the server announced it.
+using Progress = std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)>;
+
+// Streams the body into `destination` (missing folders created), hashing each chunk
+// before it is written. `expected_sha256` matches the computed digest ignoring case and
+// only at full length. On any failure the destination file is gone afterwards.
+std::expected<void, Failure> download_verified(const std::string& url, const std::filesystem::path& destination,
+                                               const std::string& expected_sha256, const Options& options,
+                                               const Progress& progress = {});
+
+// Lowercase hexadecimal, two digits per byte.
+std::string hex(std::span<const std::uint8_t> bytes);
+
+}  // namespace quill::http
