@@ -1,4 +1,5 @@
 import type { StartupServices } from "@/shell/startup/startupServices";
+import { poolClient, seedBuiltInPools } from "@/content/pools";
 import { accountActions } from "./account/accountWiring";
 
 /**
@@ -20,6 +21,9 @@ export const appServices: StartupServices = {
     syncStudyRecord: async () => {},
     lastSyncStartedAt: () => null,
   },
-  // Built-in question pools and downloaded question banks: not built yet.
-  content: undefined,
+  // Built-in question pools; the downloaded question banks are not built yet.
+  content: {
+    seedBuiltInPools: (locale) => seedBuiltInPools(poolClient, locale),
+    syncContentBanks: async () => {},
+  },
 };

@@ -1,5 +1,6 @@
 import type { ReviewQuestion } from "@/record/catalogue";
-import { listeningContent, readingContent } from "@/content";
+import { listeningContent } from "@/content";
+import { poolClient } from "@/content/pools";
 
 /** Where review finds question bodies that the study record does not carry in full. */
 export interface ReviewContentSources {
@@ -11,10 +12,10 @@ export interface ReviewContentSources {
   downloadedListening(part: number): Promise<ReviewQuestion[]>;
 }
 
-// The built-in reading pools stand in for the stored pools, which are seeded from them, until
-// start-up seeds the stored pools; the downloaded bank has no reader yet and gives nothing.
+// Reading questions come from the stored pools, which start-up seeds from the built-in ones; the
+// downloaded bank has no reader yet and gives nothing.
 export const reviewContentSources: ReviewContentSources = {
-  readingPool: async (part) => readingContent().find((pool) => pool.part === part)?.questions ?? [],
+  readingPool: async (part) => (await poolClient.load("toeic-lr", part)).questions,
   builtInListening: () => listeningContent(),
   downloadedListening: async () => [],
 };
