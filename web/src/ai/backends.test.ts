@@ -132,3 +132,31 @@ it("a ChatGPT call failing for want of a sign-in marks ChatGPT signed out", asyn
   stop();
   expect(appStore.get()).toMatchObject({ codexSignInExpired: true, codexAuth: { loggedIn: false, email: null } });
 });
+
+it("every chat turn gets a progress channel whose JSON messages reach the caller parsed, other text dropped", async () => {
+  const channels: Array<(message: string) => void> = [];
+  const sent: Record<string, unknown>[] = [];
+  const backend = createClaudeBackend({
+    invoke: async (_cmd, args) => {
+      sent.push(args);
+      const deliver = channels.at(-1)!;
+      deliver('{"kind":"stage","label":"生成中"}');
+      deliver("not json");
+      deliver('{"kind":"delta","text":"Hi"}');
+      return { text: "Hi", sessionId: null };
+    },
+    tools: {} as ToolClient,
+    openChannel: (onmessage) => {
+      channels.push(onmessage);
+      return { toJSON: () => ({ __quillChannel: channels.length }) } as never;
+    },
+  });
+  const heard: unknown[] = [];
+  await backend.run({ prompt: "p" }, (message) => heard.push(message));
+  await backend.run({ prompt: "p" });
+  expect(heard).toEqual([
+    { kind: "stage", label: "生成中" },
+    { kind: "delta", text: "Hi" },
+  ]);
+  expect(sent.map((args) => "onProgress" in args)).toEqual([true, true]);
+});
