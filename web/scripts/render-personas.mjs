@@ -49,4 +49,3 @@ for (const name of readdirSync(sourceDir).filter((file) => file.endsWith(".svg")
     render(picture.svg, picture.size, picture.target);
   }
 }
-
