@@ -11,7 +11,12 @@ export interface GeneratedRecord {
 
 const DAY_MS = 86_400_000;
 
-export function generateStudyRecord({ days = 1100, events: target = 100_000, seed = 42, end = Date.UTC(2026, 11, 1) } = {}): GeneratedRecord {
+export function generateStudyRecord({
+  days = 1100,
+  events: target = 100_000,
+  seed = 42,
+  end = Date.UTC(2026, 11, 1),
+} = {}): GeneratedRecord {
   const random = seededRandom(seed);
   const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
   const perDay = target / days;
@@ -37,7 +42,14 @@ export function generateStudyRecord({ days = 1100, events: target = 100_000, see
     const dayEnd = events.length + Math.round(perDay * (0.5 + random()));
     if (day % 90 === 0) {
       const mid = 400 + Math.floor(random() * 400);
-      push(ms, "scoring", "estimated_score_computed", { diagnosticId: `d${day}`, examId: "toeic-lr", low: mid - 50, high: mid + 50, mid, confidence: 0.6 });
+      push(ms, "scoring", "estimated_score_computed", {
+        diagnosticId: `d${day}`,
+        examId: "toeic-lr",
+        low: mid - 50,
+        high: mid + 50,
+        mid,
+        confidence: 0.6,
+      });
     }
     while (events.length < dayEnd) {
       ms += 30_000 + Math.floor(random() * 300_000);
@@ -46,10 +58,20 @@ export function generateStudyRecord({ days = 1100, events: target = 100_000, see
         const part = 1 + Math.floor(random() * 7);
         const answers = Array.from({ length: 10 }, () => {
           const skill = pick(toeicLr.skills[part]).id;
-          return { questionId: `q${part}-${Math.floor(random() * 3000)}`, part, skill, band: 1 + Math.floor(random() * 4), correct: random() < 0.7 };
+          return {
+            questionId: `q${part}-${Math.floor(random() * 3000)}`,
+            part,
+            skill,
+            band: 1 + Math.floor(random() * 4),
+            correct: random() < 0.7,
+          };
         });
         push(ms, "study", "study_answers_recorded", { surface: "study", answers });
-        push(ms, "study", "study_test_graded", { testId: `t${counter}`, correctCount: answers.filter((a) => a.correct).length, questionCount: 10 });
+        push(ms, "study", "study_test_graded", {
+          testId: `t${counter}`,
+          correctCount: answers.filter((a) => a.correct).length,
+          questionCount: 10,
+        });
       } else if (roll < 0.5) {
         const id = `q5-${Math.floor(random() * 3000)}`;
         recordedIds.push(id);
@@ -69,7 +91,11 @@ export function generateStudyRecord({ days = 1100, events: target = 100_000, see
       } else if (roll < 0.75 && recordedIds.length > 0) {
         push(ms, "review", "review_item_graded", { questionId: pick(recordedIds), correct: random() < 0.75 });
       } else {
-        push(ms, "conversation", "conversation_message", { scenarioId: "teacher-chat", role: pick(["user", "assistant"]), text: "Could you explain this sentence again?" });
+        push(ms, "conversation", "conversation_message", {
+          scenarioId: "teacher-chat",
+          role: pick(["user", "assistant"]),
+          text: "Could you explain this sentence again?",
+        });
       }
     }
   }

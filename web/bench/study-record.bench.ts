@@ -15,7 +15,8 @@ import { generateStudyRecord } from "./generateStudyRecord";
 const { events, files } = generateStudyRecord();
 const log = createAuditLog(createDataFiles(createMemoryBridge(Object.fromEntries(files)).invoke));
 const now = new Date(Date.UTC(2026, 11, 1, 12));
-const levelOfScore = (score: number) => (score < 550 ? { cefr: "A2", course: "starter" } : { cefr: "B1", course: "standard" });
+const levelOfScore = (score: number) =>
+  score < 550 ? { cefr: "A2", course: "starter" } : { cefr: "B1", course: "standard" };
 const noContent = { readingPool: async () => [], builtInListening: () => [], downloadedListening: async () => [] };
 
 console.log(`study record: ${files.size} day files, ${events.length} events`);

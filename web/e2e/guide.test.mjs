@@ -36,7 +36,11 @@ test("the guide chat sends a starter, shows thinking dots while pending and stre
   await saveScreenshot(page, "guide-chat-thinking");
 
   await step(page, "stream", "まずは [弱点ドリル](quill:page/weakness) から。\n\n| 項目 | 回数 |\n| --- | --- |\n");
-  await step(page, "stream", "| Part 5 | 10 |\n\n- [x] 語彙\n- [ ] ~~長文~~\n\n<b>raw</b> と [ETS](https://www.ets.org/toeic)、[次](next.html)");
+  await step(
+    page,
+    "stream",
+    "| Part 5 | 10 |\n\n- [x] 語彙\n- [ ] ~~長文~~\n\n<b>raw</b> と [ETS](https://www.ets.org/toeic)、[次](next.html)",
+  );
   const streaming = page.getByTestId("guide-pending");
   await shows(streaming.locator("td").first(), "Part 5");
   assert.equal(await page.getByTestId("thinking").count(), 0);

@@ -7,14 +7,19 @@ import { browserSession, saveScreenshot } from "./harness.mjs";
 const session = browserSession({ showcase: "kit-showcase" });
 
 const colourOf = (page, selector, property) =>
-  page.locator(selector).first().evaluate((element, name) => getComputedStyle(element)[name], property);
+  page
+    .locator(selector)
+    .first()
+    .evaluate((element, name) => getComputedStyle(element)[name], property);
 
 test("the kit frame renders in both themes with its fonts from the page's own assets", async () => {
   const { page, context, outsideRequests, pageErrors } = await session.open();
   await page.getByTestId("sidebar").waitFor();
   const loadedFamilies = await page.evaluate(async () => {
     await document.fonts.ready;
-    return [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.family.replaceAll('"', ""));
+    return [...document.fonts]
+      .filter((face) => face.status === "loaded")
+      .map((face) => face.family.replaceAll('"', ""));
   });
   assert.ok(loadedFamilies.includes("Zen Kaku Gothic New"), "the Japanese face loaded");
   assert.ok(loadedFamilies.includes("Marcellus"), "the wordmark face loaded");
@@ -33,7 +38,10 @@ test("the kit frame renders in both themes with its fonts from the page's own as
   await saveScreenshot(page, "kit-frame-dark");
 
   const fontRequests = await page.evaluate(() =>
-    performance.getEntriesByType("resource").map((entry) => entry.name).filter((url) => /\.woff2?$/.test(url)),
+    performance
+      .getEntriesByType("resource")
+      .map((entry) => entry.name)
+      .filter((url) => /\.woff2?$/.test(url)),
   );
   assert.ok(fontRequests.length > 0, "the page asked for its fonts");
   for (const url of fontRequests) {
@@ -102,7 +110,19 @@ test("short windows tighten the sidebar and narrow ones stack the settings secti
     await context.close();
     return styles;
   };
-  assert.deepEqual(await layout({ width: 1200, height: 1000 }), { itemPadding: "6px", navGap: "8px", settingsColumns: 2 });
-  assert.deepEqual(await layout({ width: 1200, height: 900 }), { itemPadding: "4px", navGap: "4px", settingsColumns: 2 });
-  assert.deepEqual(await layout({ width: 720, height: 1000 }), { itemPadding: "6px", navGap: "8px", settingsColumns: 1 });
+  assert.deepEqual(await layout({ width: 1200, height: 1000 }), {
+    itemPadding: "6px",
+    navGap: "8px",
+    settingsColumns: 2,
+  });
+  assert.deepEqual(await layout({ width: 1200, height: 900 }), {
+    itemPadding: "4px",
+    navGap: "4px",
+    settingsColumns: 2,
+  });
+  assert.deepEqual(await layout({ width: 720, height: 1000 }), {
+    itemPadding: "6px",
+    navGap: "8px",
+    settingsColumns: 1,
+  });
 });

@@ -15,19 +15,45 @@ const script = "W: Did the new printers arrive?\nM: Yes, this morning. I'll set 
 // Wrongly answered questions recorded for review, all due now.
 const seededRecord = auditFiles([
   recorded({
-    id: "r-101", part: 5, stem: "The quarterly report must be ------- by Friday.", answer: "C", skill: "tense-voice", difficulty: 2,
-    choices: choices(["submit", "submitting", "submitted", "submits"]), explanation: "must be + 過去分詞 (受け身) です。",
+    id: "r-101",
+    part: 5,
+    stem: "The quarterly report must be ------- by Friday.",
+    answer: "C",
+    skill: "tense-voice",
+    difficulty: 2,
+    choices: choices(["submit", "submitting", "submitted", "submits"]),
+    explanation: "must be + 過去分詞 (受け身) です。",
   }),
   recorded({
-    id: "r-102", part: 5, stem: "Ms. Tanaka has worked here ------- 2019.", answer: "B", skill: "preposition", difficulty: 2,
-    choices: choices(["for", "since", "during", "until"]), explanation: "現在完了 + since + 起点です。",
+    id: "r-102",
+    part: 5,
+    stem: "Ms. Tanaka has worked here ------- 2019.",
+    answer: "B",
+    skill: "preposition",
+    difficulty: 2,
+    choices: choices(["for", "since", "during", "until"]),
+    explanation: "現在完了 + since + 起点です。",
   }),
   recorded({
-    id: "l-2", part: 3, setId: "set-printers", setNo: 2, script, stem: "What will the man do after lunch?", answer: "A", skill: "next-action",
+    id: "l-2",
+    part: 3,
+    setId: "set-printers",
+    setNo: 2,
+    script,
+    stem: "What will the man do after lunch?",
+    answer: "A",
+    skill: "next-action",
     choices: choices(["Install some equipment", "Order supplies", "Call a client", "Leave early"]),
   }),
   recorded({
-    id: "l-1", part: 3, setId: "set-printers", setNo: 1, script, stem: "What are the speakers discussing?", answer: "D", skill: "gist",
+    id: "l-1",
+    part: 3,
+    setId: "set-printers",
+    setNo: 1,
+    script,
+    stem: "What are the speakers discussing?",
+    answer: "D",
+    skill: "gist",
     choices: choices(["A meeting", "A trip", "A budget", "New printers"]),
   }),
 ]);
@@ -47,10 +73,15 @@ test("due questions are reviewed, graded and moved on", async () => {
   assert.equal(await page.getByTestId("review-play-set-set-printers-play").count(), 1);
   assert.equal(await page.locator('[data-testid^="review-play-"][data-testid$="-play"]').count(), 1);
   // The set's questions stand together, in set order, after the reading questions recorded before them.
-  const order = await page.locator('[data-testid^="review-choice-"][data-testid$="-A"]').evaluateAll((buttons) =>
-    buttons.map((button) => button.dataset.testid),
-  );
-  assert.deepEqual(order, ["review-choice-r-101-A", "review-choice-r-102-A", "review-choice-l-1-A", "review-choice-l-2-A"]);
+  const order = await page
+    .locator('[data-testid^="review-choice-"][data-testid$="-A"]')
+    .evaluateAll((buttons) => buttons.map((button) => button.dataset.testid));
+  assert.deepEqual(order, [
+    "review-choice-r-101-A",
+    "review-choice-r-102-A",
+    "review-choice-l-1-A",
+    "review-choice-l-2-A",
+  ]);
 
   await page.getByTestId("review-choice-r-101-C").click();
   await page.getByTestId("review-choice-r-102-A").click();
@@ -75,15 +106,26 @@ test("due questions are reviewed, graded and moved on", async () => {
   const written = await page.evaluate(() =>
     [...window.__quillFiles.entries()]
       .filter(([path]) => path !== ".quill/audit/2026-01-05.jsonl")
-      .flatMap(([, text]) => text.trim().split("\n").map((line) => JSON.parse(line)))
-      .map((record) => `${record.type}:${record.payload.questionId ?? record.payload.surface}:${record.payload.correct ?? ""}`),
+      .flatMap(([, text]) =>
+        text
+          .trim()
+          .split("\n")
+          .map((line) => JSON.parse(line)),
+      )
+      .map(
+        (record) =>
+          `${record.type}:${record.payload.questionId ?? record.payload.surface}:${record.payload.correct ?? ""}`,
+      ),
   );
-  assert.deepEqual(written.filter((line) => line.startsWith("review_item_graded")), [
-    "review_item_graded:r-101:true",
-    "review_item_graded:r-102:false",
-    "review_item_graded:l-1:true",
-    "review_item_graded:l-2:true",
-  ]);
+  assert.deepEqual(
+    written.filter((line) => line.startsWith("review_item_graded")),
+    [
+      "review_item_graded:r-101:true",
+      "review_item_graded:r-102:false",
+      "review_item_graded:l-1:true",
+      "review_item_graded:l-2:true",
+    ],
+  );
   assert.ok(written.includes("study_answers_recorded:review:"));
   assert.ok(written.includes("question_problem_reported:r-101:"));
 

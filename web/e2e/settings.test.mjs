@@ -34,9 +34,9 @@ test("the settings page opens on the account section and switches sections", asy
 test("the theme card switches light and dark at once and stores the choice", async () => {
   const { page, context } = await openSettings();
   await page.getByTestId("settings-nav-display").click();
-  const order = await page.locator('[data-testid^="theme-"][role="radio"]').evaluateAll((buttons) =>
-    buttons.map((button) => button.dataset.testid),
-  );
+  const order = await page
+    .locator('[data-testid^="theme-"][role="radio"]')
+    .evaluateAll((buttons) => buttons.map((button) => button.dataset.testid));
   assert.deepEqual(order, ["theme-system", "theme-light", "theme-dark"]);
   assert.equal(await page.getByTestId("theme-light").getAttribute("aria-checked"), "true");
 
@@ -59,10 +59,14 @@ test("Korean and Chinese are listed but cannot be chosen; Japanese brings the ap
   await page.getByTestId("settings-nav-display").click();
   const select = page.getByTestId("settings-locale");
   assert.equal(await select.inputValue(), "ko");
-  const disabled = await select.locator("option").evaluateAll((options) =>
-    options.map((option) => [option.value, option.disabled]),
-  );
-  assert.deepEqual(disabled, [["ja", false], ["ko", true], ["zh-TW", true]]);
+  const disabled = await select
+    .locator("option")
+    .evaluateAll((options) => options.map((option) => [option.value, option.disabled]));
+  assert.deepEqual(disabled, [
+    ["ja", false],
+    ["ko", true],
+    ["zh-TW", true],
+  ]);
   await select.selectOption("ja");
   await page.waitForFunction(() => document.documentElement.lang === "ja");
   assert.equal(await page.getByTestId("settings-section").getAttribute("data-section"), "account");

@@ -74,7 +74,11 @@ for (const file of sourceFiles(srcRoot)) {
   }
 }
 
-const placeholders = (text) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort().join(",");
+const placeholders = (text) =>
+  [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)]
+    .map((m) => m[1])
+    .sort()
+    .join(",");
 
 console.log(`Translation report: ${texts.size} source texts in src/`);
 for (const locale of locales) {
@@ -84,8 +88,10 @@ for (const locale of locales) {
   const unused = Object.keys(table).filter((key) => !texts.has(key));
   console.log(`\n${locale}: ${Object.keys(table).length} entries, ${missing.length} missing`);
   for (const [text, place] of missing) console.log(`  missing  ${JSON.stringify(text)}  (${place})`);
-  for (const [key, value] of mismatched) console.log(`  placeholders differ  ${JSON.stringify(key)} → ${JSON.stringify(value)}`);
-  if (unused.length) console.log(`  ${unused.length} entries not found in src/ (texts of screens still to come, or computed texts)`);
+  for (const [key, value] of mismatched)
+    console.log(`  placeholders differ  ${JSON.stringify(key)} → ${JSON.stringify(value)}`);
+  if (unused.length)
+    console.log(`  ${unused.length} entries not found in src/ (texts of screens still to come, or computed texts)`);
 }
 if (computed.length) {
   console.log(`\nCalls with a computed text, not checked here (${computed.length}):`);

@@ -17,7 +17,8 @@ function overlay(source, fields, label, faults) {
   const result = {};
   for (const field of fields) {
     const value = source?.[field];
-    if (value === undefined || (typeof value === "string" && value.trim() === "")) faults.push(`${label}: missing ${field}`);
+    if (value === undefined || (typeof value === "string" && value.trim() === ""))
+      faults.push(`${label}: missing ${field}`);
     else result[field] = value;
   }
   return result;
@@ -29,7 +30,8 @@ function question(raw, part, label, faults, japaneseFields = []) {
   if (!keys.includes(raw.answer)) faults.push(`${label}: answer ${raw.answer}`);
   if (!JAPANESE.test(raw.explanation ?? "")) faults.push(`${label}: explanation is not Japanese`);
   if (!HANGUL.test(raw.ko?.explanation ?? "")) faults.push(`${label}: ko explanation is not Korean`);
-  if (KANA.test(raw.zh?.explanation ?? "") || !raw.zh?.explanation) faults.push(`${label}: zh explanation is not Chinese`);
+  if (KANA.test(raw.zh?.explanation ?? "") || !raw.zh?.explanation)
+    faults.push(`${label}: zh explanation is not Chinese`);
   const fields = ["explanation", ...japaneseFields];
   const toChoices = (texts) => texts.map((text, index) => ({ key: keys[index], text }));
   const withChoices = (source) => (source?.choices ? { ...source, choices: toChoices(source.choices) } : source);
@@ -82,7 +84,13 @@ function placementRecords(batch, faults) {
     const shown = `${raw.stem}\n${raw.choices.join("\n")}`;
     if (JAPANESE.test(shown) !== japaneseItem) faults.push(`${label}: written in the wrong language`);
     const id = randomUUID();
-    const { choices, answer, explanation, i18n } = question(raw, part, label, faults, japaneseItem ? ["stem", "choices"] : []);
+    const { choices, answer, explanation, i18n } = question(
+      raw,
+      part,
+      label,
+      faults,
+      japaneseItem ? ["stem", "choices"] : [],
+    );
     const audio = listening ? { script: raw.script, audioUrl: `audio/${id}.mp3` } : {};
     return {
       area: raw.area,

@@ -28,7 +28,11 @@ function sample(items, count, random) {
   return copy.slice(0, count);
 }
 
-const indent = (text, by = "    ") => text.split("\n").map((line) => by + line).join("\n");
+const indent = (text, by = "    ") =>
+  text
+    .split("\n")
+    .map((line) => by + line)
+    .join("\n");
 
 function question(q, heading) {
   const lines = [heading, `  id ${q.id}`];
@@ -47,7 +51,11 @@ function question(q, heading) {
 }
 
 const printers = {
-  listening: (q) => question(q, `Part ${q.part} · difficulty ${q.difficulty} · ${q.skill}${q.setId ? ` · ${q.setId} #${q.setNo}` : ""}`),
+  listening: (q) =>
+    question(
+      q,
+      `Part ${q.part} · difficulty ${q.difficulty} · ${q.skill}${q.setId ? ` · ${q.setId} #${q.setNo}` : ""}`,
+    ),
   reading: (q) => question(q, `Part ${q.part} · difficulty ${q.difficulty} · ${q.skill}`),
   placement: (item) => question(item.question, `${item.area} step ${item.step} (b ${item.b}) · ${item.question.skill}`),
   shadowing: (p) =>

@@ -31,7 +31,9 @@ describe("content accessors", () => {
     const source = builtInListening[0].questions[0];
     expect(first).not.toHaveProperty("i18n");
     expect(first.explanation).toBe(source.i18n.ko?.explanation);
-    expect(first.audioUrl).toMatch(new RegExp(`^https?://[^/]+/storage/v1/object/public/content-images/audio/${first.id}\\.mp3$`));
+    expect(first.audioUrl).toMatch(
+      new RegExp(`^https?://[^/]+/storage/v1/object/public/content-images/audio/${first.id}\\.mp3$`),
+    );
   });
 
   test("built-in reading ids are the ids of every reading pool question", () => {

@@ -52,7 +52,12 @@ export function readingContent(locale: Locale = currentLocale()): QuestionPool[]
 
 export function placementContent(locale: Locale = currentLocale()): PlacementItem<PlacementQuestion>[] {
   return memoised("placement", locale, () =>
-    builtInPlacement.map(({ area, step, b, question }) => ({ area, step, b, question: applyOverlay(question, locale) })),
+    builtInPlacement.map(({ area, step, b, question }) => ({
+      area,
+      step,
+      b,
+      question: applyOverlay(question, locale),
+    })),
   );
 }
 

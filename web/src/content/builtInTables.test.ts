@@ -136,7 +136,9 @@ describe.skipIf(listening.length === 0)("built-in listening", () => {
   test.each([3, 4])("part %i: difficulty 1 to 4 fifteen each, skills as listed and all in use", (part) => {
     const questions = listening.find((group) => group.part === part)!.questions as Raw[];
     expect(countBy(questions, (question) => question.difficulty)).toEqual({ 1: 15, 2: 15, 3: 15, 4: 15 });
-    expect(Object.keys(countBy(questions, (question) => question.skill)).sort()).toEqual([...skillsOfPart[part]].sort());
+    expect(Object.keys(countBy(questions, (question) => question.skill)).sort()).toEqual(
+      [...skillsOfPart[part]].sort(),
+    );
   });
 
   test("part 3 scripts are speaker-labelled turns, one per line", () => {
@@ -151,7 +153,10 @@ describe.skipIf(listening.length === 0)("built-in listening", () => {
     for (const setId of setIds) {
       const questions = listeningQuestions.filter((question) => question.setId === setId);
       expect(new Set(questions.map((question) => question.script)).size, setId).toBe(1);
-      expect(questions.map((question) => question.setNo), setId).toEqual(questions.map((_, index) => index + 1));
+      expect(
+        questions.map((question) => question.setNo),
+        setId,
+      ).toEqual(questions.map((_, index) => index + 1));
     }
   });
 
@@ -164,8 +169,19 @@ describe.skipIf(listening.length === 0)("built-in listening", () => {
 
 describe.skipIf(readingQuestions.length === 0)("built-in reading pools", () => {
   const skillsOfPart: Record<number, string[]> = {
-    5: ["tense-voice", "preposition", "conjunction", "relative", "part-of-speech", "comparison", "verbal", "pronoun",
-      "agreement", "vocab-verb", "vocab-noun-adj"],
+    5: [
+      "tense-voice",
+      "preposition",
+      "conjunction",
+      "relative",
+      "part-of-speech",
+      "comparison",
+      "verbal",
+      "pronoun",
+      "agreement",
+      "vocab-verb",
+      "vocab-noun-adj",
+    ],
     6: ["connector", "tense-context", "vocab-context", "grammar", "sentence-insert"],
     7: ["gist", "detail", "not-true", "inference", "synonym", "intent", "sentence-position", "cross-reference"],
   };
@@ -220,14 +236,21 @@ describe.skipIf(placement.length === 0)("placement items", () => {
   /** Point ids of an area and step with the number of items each, the first points taking the remainder. */
   function blueprint(area: string, step: number): Record<string, number> {
     const points =
-      area === "grammar" ? grammarPoints[step - 1]
-      : area === "vocab" ? ["noun", "verb", "adj-adv"]
-      : area === "reading" ? (step <= 3 ? ["detail", "purpose"] : ["detail", "purpose", "inference"])
-      : step <= 3 ? ["who-what", "number-time", "place-action"]
-      : ["wh", "yesno-request", "statement-indirect"];
-    const counts = area === "listening" && step >= 4
-      ? listeningCounts[step]
-      : points.map((_, index) => Math.floor(7 / points.length) + (index < 7 % points.length ? 1 : 0));
+      area === "grammar"
+        ? grammarPoints[step - 1]
+        : area === "vocab"
+          ? ["noun", "verb", "adj-adv"]
+          : area === "reading"
+            ? step <= 3
+              ? ["detail", "purpose"]
+              : ["detail", "purpose", "inference"]
+            : step <= 3
+              ? ["who-what", "number-time", "place-action"]
+              : ["wh", "yesno-request", "statement-indirect"];
+    const counts =
+      area === "listening" && step >= 4
+        ? listeningCounts[step]
+        : points.map((_, index) => Math.floor(7 / points.length) + (index < 7 % points.length ? 1 : 0));
     return Object.fromEntries(points.map((point, index) => [point, counts[index]]));
   }
 
@@ -240,7 +263,10 @@ describe.skipIf(placement.length === 0)("placement items", () => {
       for (let step = 1; step <= 7; step++) {
         const cell = placement.filter((item) => item.area === area && item.step === step);
         expect(cell, `${area} ${step}`).toHaveLength(7);
-        expect(cell.every((item) => item.b === bByStep[step - 1]), `${area} ${step}`).toBe(true);
+        expect(
+          cell.every((item) => item.b === bByStep[step - 1]),
+          `${area} ${step}`,
+        ).toBe(true);
       }
     }
   });
@@ -269,7 +295,10 @@ describe.skipIf(placement.length === 0)("placement items", () => {
     for (const area of areas) {
       for (let step = 1; step <= 7; step++) {
         const cell = placement.filter((item) => item.area === area && item.step === step);
-        expect(countBy(cell, (item) => item.question.skill), `${area} ${step}`).toEqual(blueprint(area, step));
+        expect(
+          countBy(cell, (item) => item.question.skill),
+          `${area} ${step}`,
+        ).toEqual(blueprint(area, step));
       }
     }
   });

@@ -9,7 +9,13 @@ export {
   placementContent,
   builtInReadingIds,
 } from "./accessors";
-export { listeningPartRules, listeningPartNames, spokenText, shownScript, type ListeningPartRules } from "./listeningPresentation";
+export {
+  listeningPartRules,
+  listeningPartNames,
+  spokenText,
+  shownScript,
+  type ListeningPartRules,
+} from "./listeningPresentation";
 export { storageAudioUrl } from "./audioAddress";
 export {
   placementAreas,

@@ -9,8 +9,11 @@ const choices = [
 describe("listening presentation", () => {
   test.each([
     [1, "A. In the lobby. B. At three. C. Yes, I did.", "(A) In the lobby.\n(B) At three.\n(C) Yes, I did."],
-    [2, "When does it start? A. In the lobby. B. At three. C. Yes, I did.",
-      "When does it start?\n(A) In the lobby.\n(B) At three.\n(C) Yes, I did."],
+    [
+      2,
+      "When does it start? A. In the lobby. B. At three. C. Yes, I did.",
+      "When does it start?\n(A) In the lobby.\n(B) At three.\n(C) Yes, I did.",
+    ],
     [3, "When does it start?", "When does it start?"],
     [4, "When does it start?", "When does it start?"],
   ])("part %i speaks and shows its own form", (part, spoken, shown) => {

@@ -7,10 +7,7 @@ const text = (min: number, max?: number) => {
 };
 
 const wholeNumber = (min: number, max?: number) => {
-  const base = z
-    .number({ error: "数値が必要です" })
-    .int("整数が必要です")
-    .min(min, `${min} 以上の整数が必要です`);
+  const base = z.number({ error: "数値が必要です" }).int("整数が必要です").min(min, `${min} 以上の整数が必要です`);
   return max === undefined ? base : base.max(max, `${max} 以下の整数が必要です`);
 };
 

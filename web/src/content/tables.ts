@@ -65,17 +65,21 @@ export const builtInListening: readonly BuiltInListeningGroup[] = (listeningSour
   (group) => ({ ...group, questions: group.questions.map(withAudioHost) }),
 );
 
-export const builtInReadingPools: readonly BuiltInReadingPool[] = [readingPart5, readingPart6, readingPart7] as BuiltInReadingPool[];
+export const builtInReadingPools: readonly BuiltInReadingPool[] = [
+  readingPart5,
+  readingPart6,
+  readingPart7,
+] as BuiltInReadingPool[];
 
 export const builtInPlacement: readonly PlacementItem[] = (placementSource as PlacementItem[]).map((item) => ({
   ...item,
   question: withAudioHost(item.question),
 }));
 
-export const builtInShadowing: readonly Localized<ShadowingPassage>[] = (shadowingSource as Localized<ShadowingPassage>[]).map(
-  withAudioHost,
-);
+export const builtInShadowing: readonly Localized<ShadowingPassage>[] = (
+  shadowingSource as Localized<ShadowingPassage>[]
+).map(withAudioHost);
 
-export const builtInDrills: readonly Localized<SpeakingDrillItem>[] = (drillSource as Localized<SpeakingDrillItem>[]).map(
-  withAudioHost,
-);
+export const builtInDrills: readonly Localized<SpeakingDrillItem>[] = (
+  drillSource as Localized<SpeakingDrillItem>[]
+).map(withAudioHost);

@@ -22,21 +22,41 @@ describe("localizeRecord", () => {
     [
       "a list of the same length replaces the texts item by item",
       "ko",
-      { choices: [{ key: "A", text: "사과" }, { key: "B", text: "" }] },
+      {
+        choices: [
+          { key: "A", text: "사과" },
+          { key: "B", text: "" },
+        ],
+      },
       { choices: [{ key: "A", text: "사과" }, choices[1]] },
     ],
     [
       "a list of bare texts replaces the choice texts",
       "ko",
       { choices: ["사과", "바나나"] },
-      { choices: [{ key: "A", text: "사과" }, { key: "B", text: "바나나" }] },
+      {
+        choices: [
+          { key: "A", text: "사과" },
+          { key: "B", text: "바나나" },
+        ],
+      },
     ],
     ["identity and grading fields never change", "ko", { id: "x", part: "7", answer: "B" }, {}],
     [
       "choice keys never change",
       "ko",
-      { choices: [{ key: "C", text: "사과" }, { key: "D", text: "바나나" }] },
-      { choices: [{ key: "A", text: "사과" }, { key: "B", text: "바나나" }] },
+      {
+        choices: [
+          { key: "C", text: "사과" },
+          { key: "D", text: "바나나" },
+        ],
+      },
+      {
+        choices: [
+          { key: "A", text: "사과" },
+          { key: "B", text: "바나나" },
+        ],
+      },
     ],
     ["a text never replaces a list", "ko", { choices: "사과" }, {}],
   ])("%s", (_, locale, overlay, changed) => {

@@ -13,7 +13,9 @@ describe("translation tables", () => {
   });
 
   it.each(tables)("%s: every value is non-empty and keeps its key's placeholders", (_, table) => {
-    const faults = [...table!].filter(([key, value]) => !value || placeholdersOf(key).join() !== placeholdersOf(value).join());
+    const faults = [...table!].filter(
+      ([key, value]) => !value || placeholdersOf(key).join() !== placeholdersOf(value).join(),
+    );
     expect(faults).toEqual([]);
   });
 

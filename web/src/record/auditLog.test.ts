@@ -48,9 +48,12 @@ describe("study record files", () => {
     const { log } = logOver({
       ".quill/audit/2026-04-01.jsonl": line(rec("d", "2026-04-01T08:00:00Z")),
       ".quill/audit/2026-03-31.jsonl":
-        line(rec("c", "2026-04-01T07:00:00Z")) + line(rec("a", "2026-03-31T10:00:00Z")) + line(rec("b", "2026-03-31T10:00:00Z")),
+        line(rec("c", "2026-04-01T07:00:00Z")) +
+        line(rec("a", "2026-03-31T10:00:00Z")) +
+        line(rec("b", "2026-03-31T10:00:00Z")),
       ".quill/audit/notes.txt": line(rec("x", "2000-01-01T00:00:00Z")),
-      ".quill/audit/2026-03-30.jsonl": line(rec("f", "2026-03-30T10:00:00Z")) + line(rec("e", "2026-03-30T10:00:00.500Z")),
+      ".quill/audit/2026-03-30.jsonl":
+        line(rec("f", "2026-03-30T10:00:00Z")) + line(rec("e", "2026-03-30T10:00:00.500Z")),
     });
     const ids = (await log.readAll()).map((record) => record.id);
     expect(ids).toEqual(["e", "f", "a", "b", "c", "d"]);
@@ -74,8 +77,16 @@ describe("study record files", () => {
   });
 
   it("gives records without an id a stable legacy id", async () => {
-    const legacy = { ts: "2026-03-31T01:00:00Z", context: "review", type: "review_item_graded", payload: { questionId: "q1", correct: true } };
-    const files = { ".quill/audit/2026-03-31.jsonl": line(legacy) + line({ ...legacy, id: "" }) + line({ ...legacy, payload: { correct: true, questionId: "q1" } }) };
+    const legacy = {
+      ts: "2026-03-31T01:00:00Z",
+      context: "review",
+      type: "review_item_graded",
+      payload: { questionId: "q1", correct: true },
+    };
+    const files = {
+      ".quill/audit/2026-03-31.jsonl":
+        line(legacy) + line({ ...legacy, id: "" }) + line({ ...legacy, payload: { correct: true, questionId: "q1" } }),
+    };
     const first = await logOver(files).log.readAll();
     const second = await logOver(files).log.readAll();
     expect(first[0].id).toMatch(/^legacy_[0-9a-z]+$/);

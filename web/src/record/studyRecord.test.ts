@@ -18,7 +18,12 @@ describe("append listeners", () => {
 
   it("calls every listener once per append, in order, even when one throws", async () => {
     const seen: string[] = [];
-    removers.push(onStudyRecordAppend(() => { seen.push("first"); throw new Error("listener failed"); }));
+    removers.push(
+      onStudyRecordAppend(() => {
+        seen.push("first");
+        throw new Error("listener failed");
+      }),
+    );
     const second = (r: { id: string }) => seen.push(`second:${r.id}`);
     removers.push(onStudyRecordAppend(second), onStudyRecordAppend(second));
     const appended = record();

@@ -3,7 +3,15 @@ import { findSkill, skillsOfPart } from "./skillTaxonomy";
 
 describe("exam definition", () => {
   it.each([
-    [10, 1], [545, 1], [546, 2], [665, 2], [666, 3], [795, 3], [796, 4], [990, 4], [1200, 4],
+    [10, 1],
+    [545, 1],
+    [546, 2],
+    [665, 2],
+    [666, 3],
+    [795, 3],
+    [796, 4],
+    [990, 4],
+    [1200, 4],
   ])("score %i is band %i", (score, band) => {
     expect(bandForScore(toeicLr, score)).toBe(band);
   });

@@ -49,18 +49,29 @@ function talkSkills(part: 3 | 4): Skill[] {
 
 export const skillTaxonomy: SkillTaxonomy = {
   1: [
-    { id: "person-action", label: "1 人の人物の動作", share: 0.4, guide: "写真の中心が 1 人の人物で、その動作や姿勢を描写する" },
+    {
+      id: "person-action",
+      label: "1 人の人物の動作",
+      share: 0.4,
+      guide: "写真の中心が 1 人の人物で、その動作や姿勢を描写する",
+    },
     { id: "people", label: "複数の人物の様子", share: 0.2, guide: "2 人以上の人物の動作・位置関係・共通点を描写する" },
     {
       id: "object-state",
       label: "物の状態・配置",
       share: 0.25,
-      guide: "物の状態や置かれ方を描写する。進行形の受け身 (is being ...) と完了の受け身 (has been ...) のひっかけを含む",
+      guide:
+        "物の状態や置かれ方を描写する。進行形の受け身 (is being ...) と完了の受け身 (has been ...) のひっかけを含む",
     },
     { id: "scenery", label: "風景・場所", share: 0.15, guide: "人物のいない風景・室内・屋外の場所の様子を描写する" },
   ],
   2: [
-    { id: "wh-question", label: "WH 疑問文", share: 0.4, guide: "When / Where / Who / What / Which / Why / How で始まる質問への応答" },
+    {
+      id: "wh-question",
+      label: "WH 疑問文",
+      share: 0.4,
+      guide: "When / Where / Who / What / Which / Why / How で始まる質問への応答",
+    },
     {
       id: "yes-no",
       label: "Yes/No 疑問文",
@@ -74,7 +85,12 @@ export const skillTaxonomy: SkillTaxonomy = {
       guide: "Could you ... / Why don't we ... / Would you like ... への応答",
     },
     { id: "choice", label: "選択疑問文", share: 0.08, guide: "A or B を尋ねる質問への応答 (どちらでもない応答を含む)" },
-    { id: "negative-tag", label: "否定疑問文・付加疑問文", share: 0.08, guide: "Didn't you ... / ..., isn't it? への応答" },
+    {
+      id: "negative-tag",
+      label: "否定疑問文・付加疑問文",
+      share: 0.08,
+      guide: "Didn't you ... / ..., isn't it? への応答",
+    },
     {
       id: "statement",
       label: "平叙文への反応",
@@ -184,7 +200,11 @@ export function skillsOfPart(taxonomy: SkillTaxonomy, part: number): Skill[] {
 }
 
 /** The skill of that part, or nothing for an empty, absent or foreign id. */
-export function findSkill(taxonomy: SkillTaxonomy, part: number, skillId: string | null | undefined): Skill | undefined {
+export function findSkill(
+  taxonomy: SkillTaxonomy,
+  part: number,
+  skillId: string | null | undefined,
+): Skill | undefined {
   if (!skillId) return undefined;
   return skillsOfPart(taxonomy, part).find((skill) => skill.id === skillId);
 }

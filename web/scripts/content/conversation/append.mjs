@@ -27,13 +27,15 @@ const SENTENCE = /^[A-Z0-9"'(].*[.!?]["')]?$/;
 const isKorean = (text) => typeof text === "string" && HANGUL.test(text);
 const isChinese = (text) => typeof text === "string" && HAN.test(text) && !KANA.test(text);
 const isJapanese = (text) => typeof text === "string" && KANA.test(text);
-const isEnglish = (text) => typeof text === "string" && text.trim() !== "" && !JAPANESE.test(text) && !HANGUL.test(text);
+const isEnglish = (text) =>
+  typeof text === "string" && text.trim() !== "" && !JAPANESE.test(text) && !HANGUL.test(text);
 
 function checkTranslations(label, list, count, test, faults) {
   if (!Array.isArray(list) || list.length !== count) faults.push(`${label}: ${list?.length} parts for ${count} turns`);
-  else list.forEach((text, index) => {
-    if (!test(text) || text.includes("／")) faults.push(`${label} ${index + 1}: wrong language or a stray ／`);
-  });
+  else
+    list.forEach((text, index) => {
+      if (!test(text) || text.includes("／")) faults.push(`${label} ${index + 1}: wrong language or a stray ／`);
+    });
 }
 
 // Practice units: an interjection such as "Sure." is said together with the sentence after it
@@ -72,7 +74,10 @@ function shadowingRecords(batch, table, faults) {
       }
       return { speaker, sentences };
     });
-    const text = turns.flatMap((turn) => turn.sentences).join(" ").toLowerCase();
+    const text = turns
+      .flatMap((turn) => turn.sentences)
+      .join(" ")
+      .toLowerCase();
     checkTranslations(`${label} ja`, raw.ja, turns.length, isJapanese, faults);
     checkTranslations(`${label} ko`, raw.ko?.[1], turns.length, isKorean, faults);
     checkTranslations(`${label} zh`, raw.zh?.[1], turns.length, isChinese, faults);
@@ -92,7 +97,8 @@ function shadowingRecords(batch, table, faults) {
 
     const id = `sh-b${raw.band}-${next[raw.band] ?? 1}`;
     next[raw.band] = (next[raw.band] ?? 1) + 1;
-    const vocabOverlay = (column) => (overlaid ? { vocab: vocab.map((entry) => ({ term: entry[0], meaning: entry[column] })) } : {});
+    const vocabOverlay = (column) =>
+      overlaid ? { vocab: vocab.map((entry) => ({ term: entry[0], meaning: entry[column] })) } : {};
     return {
       id,
       band: raw.band,
@@ -117,7 +123,8 @@ function drillRecords(batch, table, faults) {
   const known = {};
   for (const drill of table) known[drill.pattern] = [drill.i18n.ko.pattern, drill.i18n["zh-TW"].pattern];
   for (const [name, names] of Object.entries(batch.patterns ?? {})) {
-    if (known[name] && known[name].join() !== names.join()) faults.push(`pattern ${name} translated differently before`);
+    if (known[name] && known[name].join() !== names.join())
+      faults.push(`pattern ${name} translated differently before`);
     if (!JAPANESE.test(name)) faults.push(`pattern ${name} is not Japanese`);
     if (!isKorean(names[0]) || !isChinese(names[1])) faults.push(`pattern ${name} overlay`);
     known[name] = names;
@@ -133,7 +140,10 @@ function drillRecords(batch, table, faults) {
     if (!isEnglish(en) || !SENTENCE.test(en)) faults.push(`${label}: en is not an English sentence`);
     if (seen.has(en.toLowerCase())) faults.push(`${label}: en repeats another drill`);
     seen.add(en.toLowerCase());
-    if (alts !== null && (!Array.isArray(alts) || alts.length === 0 || alts.some((alt) => !isEnglish(alt) || alt === en))) {
+    if (
+      alts !== null &&
+      (!Array.isArray(alts) || alts.length === 0 || alts.some((alt) => !isEnglish(alt) || alt === en))
+    ) {
       faults.push(`${label}: alts`);
     }
     if (!JAPANESE.test(hint)) faults.push(`${label}: hint is not Japanese`);
@@ -187,7 +197,9 @@ const count = (key) => {
 console.log(`${tableName}: appended ${records.length}, now ${updated.length}; by band ${count((r) => r.band)}`);
 if (tableName === "shadowing") {
   console.log(`by band and genre ${count((r) => `${r.band}${r.genre[0]}`)}`);
-  console.log(`without vocab ${updated.filter((r) => !r.vocab).length}, vocab without overlay ${updated.filter((r) => r.vocab && !r.i18n.ko.vocab).length}`);
+  console.log(
+    `without vocab ${updated.filter((r) => !r.vocab).length}, vocab without overlay ${updated.filter((r) => r.vocab && !r.i18n.ko.vocab).length}`,
+  );
 } else {
   console.log(`without alts ${updated.filter((r) => !r.alts).length}`);
 }

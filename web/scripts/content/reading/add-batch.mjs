@@ -73,16 +73,17 @@ async function main() {
   if (!file) throw new Error("usage: node add-batch.mjs <batch.mjs>");
   const { default: batch } = await import(pathToFileURL(resolve(file)).href);
   const { part } = batch;
-  const entries = part === 5
-    ? batch.items.map((item) => ({ item }))
-    : batch.sets.flatMap((set) => set.items.map((item) => ({ passage: set.passage, item })));
+  const entries =
+    part === 5
+      ? batch.items.map((item) => ({ item }))
+      : batch.sets.flatMap((set) => set.items.map((item) => ({ passage: set.passage, item })));
   const pool = readPool(part);
   const fixedKeys = entries.filter((e) => e.item[7] !== undefined).map((e) => KEYS[e.item[7]]);
-  const keys = balancedKeys([...pool.questions.map((q) => q.answer), ...fixedKeys],
-    entries.length - fixedKeys.length);
+  const keys = balancedKeys([...pool.questions.map((q) => q.answer), ...fixedKeys], entries.length - fixedKeys.length);
   const questions = entries.map((e) => build(part, e, e.item[7] !== undefined ? undefined : keys.shift()));
   const problems = questions.flatMap((q, i) =>
-    questionProblems(part, q).map((p) => `item ${i} (${q.stem.slice(-60)}): ${p}`));
+    questionProblems(part, q).map((p) => `item ${i} (${q.stem.slice(-60)}): ${p}`),
+  );
   if (problems.length) {
     console.error(problems.join("\n"));
     process.exit(1);

@@ -8,11 +8,21 @@ export const DATA_DIR = fileURLToPath(new URL("../../../src/content/data/", impo
 export const PARTS = [5, 6, 7];
 export const KEYS = ["A", "B", "C", "D"];
 export const SKILLS = {
-  5: ["tense-voice", "preposition", "conjunction", "relative", "part-of-speech", "comparison",
-      "verbal", "pronoun", "agreement", "vocab-verb", "vocab-noun-adj"],
+  5: [
+    "tense-voice",
+    "preposition",
+    "conjunction",
+    "relative",
+    "part-of-speech",
+    "comparison",
+    "verbal",
+    "pronoun",
+    "agreement",
+    "vocab-verb",
+    "vocab-noun-adj",
+  ],
   6: ["connector", "tense-context", "vocab-context", "grammar", "sentence-insert"],
-  7: ["gist", "detail", "not-true", "inference", "synonym", "intent", "sentence-position",
-      "cross-reference"],
+  7: ["gist", "detail", "not-true", "inference", "synonym", "intent", "sentence-position", "cross-reference"],
 };
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const POOL_KEYS = ["examId", "part", "questions", "usedIds"];
@@ -37,7 +47,8 @@ function stemProblems(part, stem) {
   if (part === 6) {
     const blanks = [...passage.matchAll(/___(\d+)___/g)].map((m) => Number(m[1]));
     const asked = rest[0].match(/___(\d+)___/);
-    if (JSON.stringify(blanks) !== JSON.stringify([1, 2, 3, 4])) return ["passage needs blanks ___1___ to ___4___ in order"];
+    if (JSON.stringify(blanks) !== JSON.stringify([1, 2, 3, 4]))
+      return ["passage needs blanks ___1___ to ___4___ in order"];
     if (!asked) return ["question must name its blank"];
   }
   return [];
@@ -53,17 +64,20 @@ export function questionProblems(part, q) {
   const keys = (q.choices ?? []).map((c) => c.key);
   if (JSON.stringify(keys) !== JSON.stringify(KEYS)) problems.push("choices must be keyed A to D");
   const texts = (q.choices ?? []).map((c) => c.text);
-  if (!texts.every(filled) || new Set(texts).size !== texts.length) problems.push("choice texts must be filled and distinct");
+  if (!texts.every(filled) || new Set(texts).size !== texts.length)
+    problems.push("choice texts must be filled and distinct");
   if (!keys.includes(q.answer)) problems.push("answer is not a choice key");
   if (!filled(q.explanation)) problems.push("empty explanation");
-  if (!Number.isInteger(q.difficulty) || q.difficulty < 1 || q.difficulty > 4) problems.push("difficulty must be 1 to 4");
+  if (!Number.isInteger(q.difficulty) || q.difficulty < 1 || q.difficulty > 4)
+    problems.push("difficulty must be 1 to 4");
   if (!SKILLS[part].includes(q.skill)) problems.push(`skill ${q.skill} is not a skill of part ${part}`);
   if (!sameKeys(q.i18n, LOCALES)) problems.push("i18n must hold ko and zh-TW");
-  else for (const locale of LOCALES) {
-    if (!sameKeys(q.i18n[locale], ["explanation"]) || !filled(q.i18n[locale].explanation)) {
-      problems.push(`i18n.${locale} must overlay only a filled explanation`);
+  else
+    for (const locale of LOCALES) {
+      if (!sameKeys(q.i18n[locale], ["explanation"]) || !filled(q.i18n[locale].explanation)) {
+        problems.push(`i18n.${locale} must overlay only a filled explanation`);
+      }
     }
-  }
   const leftover = [q.explanation, ...LOCALES.map((l) => q.i18n?.[l]?.explanation)].some((t) => /\{\d\}/.test(t ?? ""));
   if (leftover) problems.push("explanation still holds a {n} placeholder");
   return problems;
@@ -88,7 +102,10 @@ export function poolProblems(part, pool, { final }) {
 function tally(values) {
   const counts = {};
   for (const v of values) counts[v] = (counts[v] ?? 0) + 1;
-  return Object.entries(counts).sort().map(([k, n]) => `${k}=${n}`).join(" ");
+  return Object.entries(counts)
+    .sort()
+    .map(([k, n]) => `${k}=${n}`)
+    .join(" ");
 }
 
 function main() {

@@ -103,7 +103,12 @@ describe("with the tutor chat built", () => {
 
     fireEvent.click(screen.getByTestId("guide-launch"));
     expect(shown.at(-1)).toMatchObject({ screen: "目標設定" });
-    expect(shown.at(-1)!.screens.map((entry) => entry.id).at(-1)).toBe("settings");
+    expect(
+      shown
+        .at(-1)!
+        .screens.map((entry) => entry.id)
+        .at(-1),
+    ).toBe("settings");
     fireEvent.click(screen.getByTestId("guide-launch"));
     expect(screen.queryByTestId("fake-chat-close")).not.toBeInTheDocument();
     fireEvent.click(screen.getByTestId("guide-launch"));

@@ -102,7 +102,12 @@ export function AppShell() {
       onCollapse={() => setCollapsed(true)}
       onOpen={() => setCollapsed(false)}
     >
-      <SidebarNav sections={navSections()} current={page} onSelect={(id) => navigate(id as PageId)} compact={collapsed} />
+      <SidebarNav
+        sections={navSections()}
+        current={page}
+        onSelect={(id) => navigate(id as PageId)}
+        compact={collapsed}
+      />
       <AccountFooter
         {...accountFooter(state)}
         fallbackInitial="👤"

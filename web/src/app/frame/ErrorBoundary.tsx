@@ -29,7 +29,10 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
     return { error: asError(thrown) };
   }
 
-  static getDerivedStateFromProps(props: ErrorBoundaryProps, state: ErrorBoundaryState): Partial<ErrorBoundaryState> | null {
+  static getDerivedStateFromProps(
+    props: ErrorBoundaryProps,
+    state: ErrorBoundaryState,
+  ): Partial<ErrorBoundaryState> | null {
     return Object.is(props.resetKey, state.resetKey) ? null : { error: null, resetKey: props.resetKey };
   }
 
@@ -43,7 +46,11 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
     const screen = this.props.scope === "screen";
     const actions: EmptyStateAction[] = screen
       ? [
-          { label: translate("もう一度試す"), testId: "error-boundary-retry", onClick: () => this.setState({ error: null }) },
+          {
+            label: translate("もう一度試す"),
+            testId: "error-boundary-retry",
+            onClick: () => this.setState({ error: null }),
+          },
           { label: translate("読み込み直す"), onClick: reload },
         ]
       : [{ label: translate("読み込み直す"), testId: "error-boundary-reload", onClick: reload }];

@@ -24,7 +24,11 @@ export function PageHeader({ page, actions }: { page: PageId; actions: ReactNode
           <Wordmark fontSize={34} />
         </h1>
       ) : (
-        <h1 data-testid="page-title" className="flex items-center" style={{ fontSize: 22, fontWeight: 700, gap: "0.5rem" }}>
+        <h1
+          data-testid="page-title"
+          className="flex items-center"
+          style={{ fontSize: 22, fontWeight: 700, gap: "0.5rem" }}
+        >
           <span aria-hidden style={{ fontSize: 20 }}>
             {entry.glyph}
           </span>

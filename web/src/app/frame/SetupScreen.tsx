@@ -21,7 +21,11 @@ export function SetupScreen({ error, onRetry }: SetupScreenProps) {
         </p>
       ) : (
         <>
-          <p data-testid="setup-error" className="m-0 max-w-[420px] text-[13px]" style={{ color: "var(--color-thread-text)" }}>
+          <p
+            data-testid="setup-error"
+            className="m-0 max-w-[420px] text-[13px]"
+            style={{ color: "var(--color-thread-text)" }}
+          >
             {"⚠ "}
             {error}
           </p>

@@ -5,7 +5,10 @@ const chains = new Map<string, Promise<unknown>>();
 export function runExclusive<T>(key: string, task: () => Promise<T>): Promise<T> {
   const previous = chains.get(key) ?? Promise.resolve();
   const run = previous.then(task, task);
-  chains.set(key, run.catch(() => undefined));
+  chains.set(
+    key,
+    run.catch(() => undefined),
+  );
   return run;
 }
 

@@ -2,13 +2,24 @@ import { createPoolClient } from "./poolClient";
 import { runExclusive } from "./keyedQueue";
 import { mergeQuestions } from "./poolOperations";
 
-const q = (id: string) => ({ id, part: 5, stem: "s", choices: [{ key: "A", text: "a" }, { key: "B", text: "b" }], answer: "A" });
+const q = (id: string) => ({
+  id,
+  part: 5,
+  stem: "s",
+  choices: [
+    { key: "A", text: "a" },
+    { key: "B", text: "b" },
+  ],
+  answer: "A",
+});
 
 describe("question pools", () => {
   it("run tasks of one key one after another, a failure reaching only its own caller", async () => {
     const order: string[] = [];
     let release = () => {};
-    const first = runExclusive("pool:toeic-lr:5", () => new Promise<void>((resolve) => (release = resolve)).then(() => order.push("first")));
+    const first = runExclusive("pool:toeic-lr:5", () =>
+      new Promise<void>((resolve) => (release = resolve)).then(() => order.push("first")),
+    );
     const failing = runExclusive("pool:toeic-lr:5", async () => {
       order.push("second");
       throw "save failed";
@@ -25,9 +36,17 @@ describe("question pools", () => {
 
   it.each([
     ["a failed command", () => Promise.reject("sqlite open failed: disk I/O error")],
-    ["a pool with an invalid question", async () => JSON.stringify({ examId: "toeic-lr", part: 5, questions: [{ ...q("x"), choices: [] }], usedIds: [] })],
+    [
+      "a pool with an invalid question",
+      async () => JSON.stringify({ examId: "toeic-lr", part: 5, questions: [{ ...q("x"), choices: [] }], usedIds: [] }),
+    ],
   ])("load gives the empty pool for %s", async (_, invoke) => {
-    expect(await createPoolClient(invoke).load("toeic-lr", 5)).toEqual({ examId: "toeic-lr", part: 5, questions: [], usedIds: [] });
+    expect(await createPoolClient(invoke).load("toeic-lr", 5)).toEqual({
+      examId: "toeic-lr",
+      part: 5,
+      questions: [],
+      usedIds: [],
+    });
   });
 
   it("merge appends only questions the pool does not hold, once each", () => {

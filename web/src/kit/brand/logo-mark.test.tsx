@@ -17,7 +17,11 @@ describe("the woven mark", () => {
   it("draws the second warp over the weft and the others beneath it", () => {
     const { container } = render(<LogoMark size={40} />);
     const [underWarps, weft, overWarp] = [...container.querySelectorAll("svg > :not(defs)")];
-    expect([...underWarps.querySelectorAll("line")].map((line) => line.getAttribute("x1"))).toEqual(["12.5", "38.5", "51.5"]);
+    expect([...underWarps.querySelectorAll("line")].map((line) => line.getAttribute("x1"))).toEqual([
+      "12.5",
+      "38.5",
+      "51.5",
+    ]);
     expect(underWarps.getAttribute("mask")).toMatch(/^url\(#.+-under\)$/);
     expect(weft.getAttribute("mask")).toMatch(/^url\(#.+-weft\)$/);
     expect(overWarp.getAttribute("x1")).toBe("25.5");

@@ -12,7 +12,15 @@ const sections = [
   { title: "学習", items: [{ id: "daily", label: "今日の10問", icon: "☀️" }] },
 ];
 
-function Frame({ collapsed, railWidth, onSelect = () => {} }: { collapsed: boolean; railWidth?: number; onSelect?: (id: string) => void }) {
+function Frame({
+  collapsed,
+  railWidth,
+  onSelect = () => {},
+}: {
+  collapsed: boolean;
+  railWidth?: number;
+  onSelect?: (id: string) => void;
+}) {
   return (
     <AppFrame
       collapsed={collapsed}

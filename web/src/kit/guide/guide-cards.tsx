@@ -59,7 +59,11 @@ function GuideCard({ id, guide, selected, onPick }: GuideCardProps) {
           </span>
         )}
       </span>
-      {selected && <span className="vu-guide-card-check" aria-hidden="true">✓</span>}
+      {selected && (
+        <span className="vu-guide-card-check" aria-hidden="true">
+          ✓
+        </span>
+      )}
       <GuideLines guide={guide} />
     </button>
   );

@@ -9,7 +9,13 @@ import { mira, toma, WithGuides } from "./testing/fake-guides";
 
 describe("profile lines", () => {
   it("splits each line at its first colon, half- or full-width; a leading colon or none leaves no label", () => {
-    expect(profileLines({ ...mira, background: ["出身: 港町", ":コロンで始まる行", "時刻: 9:30"], character: ["性格：穏やか", "よく笑う"] })).toEqual([
+    expect(
+      profileLines({
+        ...mira,
+        background: ["出身: 港町", ":コロンで始まる行", "時刻: 9:30"],
+        character: ["性格：穏やか", "よく笑う"],
+      }),
+    ).toEqual([
       { label: "出身", value: "港町" },
       { label: "", value: ":コロンで始まる行" },
       { label: "時刻", value: "9:30" },
@@ -103,7 +109,9 @@ describe("GuideLauncher", () => {
     [64, true],
     [63, false],
   ])("with a face of %i px takes the large form: %s", (faceSize, big) => {
-    render(<GuideLauncher guide={mira} open={false} faceSize={faceSize} onToggle={() => {}} />, { wrapper: WithGuides });
+    render(<GuideLauncher guide={mira} open={false} faceSize={faceSize} onToggle={() => {}} />, {
+      wrapper: WithGuides,
+    });
     expect(screen.getByTestId("guide-launch").classList.contains("vu-big")).toBe(big);
   });
 

@@ -8,7 +8,9 @@ afterEach(() => vi.useRealTimers());
 describe("useElapsedSeconds", () => {
   it("counts whole seconds while active and restarts at 0", () => {
     vi.useFakeTimers();
-    const { result, rerender } = renderHook(({ active }) => useElapsedSeconds(active), { initialProps: { active: false } });
+    const { result, rerender } = renderHook(({ active }) => useElapsedSeconds(active), {
+      initialProps: { active: false },
+    });
     act(() => vi.advanceTimersByTime(3000));
     expect(result.current).toBe(0);
     rerender({ active: true });

@@ -27,7 +27,16 @@ beforeEach(() => openExternal.mockClear());
 describe("MarkdownView", () => {
   it("renders a reply's table, task list and strikethrough as GitHub-flavoured Markdown", () => {
     const view = show(
-      ["| 語 | 意味 |", "| --- | --- |", "| submit | 提出する |", "", "- [x] Part 5", "- [ ] Part 6", "", "~~old~~"].join("\n"),
+      [
+        "| 語 | 意味 |",
+        "| --- | --- |",
+        "| submit | 提出する |",
+        "",
+        "- [x] Part 5",
+        "- [ ] Part 6",
+        "",
+        "~~old~~",
+      ].join("\n"),
     );
     const cells = [...view.querySelectorAll("table td")].map((cell) => cell.textContent);
     expect(cells).toEqual(["submit", "提出する"]);

@@ -46,7 +46,12 @@ export function MarkdownView({ text, appLinks }: MarkdownViewProps) {
 function ReplyLink({ href, children }: { href: string; children: ReactNode }) {
   const appLinks = useContext(AppLinksContext);
   const openOutside = useContext(OpenOutsideContext);
-  if (appLinks && isAppAddress(href, appLinks)) return <AppLink href={href} appLinks={appLinks}>{children}</AppLink>;
+  if (appLinks && isAppAddress(href, appLinks))
+    return (
+      <AppLink href={href} appLinks={appLinks}>
+        {children}
+      </AppLink>
+    );
   const address = outsideAddress(href);
   if (address.kind === "none") return <>{children}</>;
   const follow = (event: MouseEvent) => {

@@ -31,7 +31,17 @@ describe("EngineCard", () => {
   });
 
   test("without a source or a way in, the role stands alone and no via line is drawn", () => {
-    render(<EngineCard tone="off" testId="codex-card" glyph="◎" name="ChatGPT" badge="notFound" role="AI 家庭教師" detail="" />);
+    render(
+      <EngineCard
+        tone="off"
+        testId="codex-card"
+        glyph="◎"
+        name="ChatGPT"
+        badge="notFound"
+        role="AI 家庭教師"
+        detail=""
+      />,
+    );
     expect(screen.getByTestId("codex-card-badge")).toHaveTextContent("未導入");
     expect(screen.getByText("AI 家庭教師")).toBeInTheDocument();
     expect(screen.queryByTestId("codex-card-via")).not.toBeInTheDocument();

@@ -38,7 +38,12 @@ const ownEvents = [
 ];
 const leftBehind = [
   event("e-signin", "account", "account_signed_in", { userId: "u", email: null, provider: "google" }),
-  event("e-exported", "backup", "backup_exported", { fileName: "x.json", eventCount: 0, questionCount: 0, fileCount: 0 }),
+  event("e-exported", "backup", "backup_exported", {
+    fileName: "x.json",
+    eventCount: 0,
+    questionCount: 0,
+    fileCount: 0,
+  }),
   event("e-main", "ai", "ai_main_selected", { mainAi: "claude", previous: null, source: "manual" }),
   event("e-bank-review", "review", "review_item_recorded", { question: question("bank-1"), source: "study" }),
 ];
@@ -69,7 +74,12 @@ function sourceMachine() {
 const recordOf = (files: Map<string, string>) =>
   [...files]
     .filter(([path]) => path.startsWith(".quill/audit/"))
-    .flatMap(([, text]) => text.trim().split("\n").map((line) => JSON.parse(line)))
+    .flatMap(([, text]) =>
+      text
+        .trim()
+        .split("\n")
+        .map((line) => JSON.parse(line)),
+    )
     .sort((a, b) => (a.ts < b.ts ? -1 : a.ts > b.ts ? 1 : 0));
 
 const learnerFilesOf = (files: Map<string, string>) =>
@@ -91,7 +101,15 @@ describe("backup export and restore", () => {
       questions: 1,
     });
     const backup = JSON.parse(text);
-    expect(Object.keys(backup)).toEqual(["format", "version", "createdAt", "preferences", "events", "questions", "files"]);
+    expect(Object.keys(backup)).toEqual([
+      "format",
+      "version",
+      "createdAt",
+      "preferences",
+      "events",
+      "questions",
+      "files",
+    ]);
     expect(backup.createdAt).toBe("2025-03-04T05:06:07.890Z");
     expect(backup.events.map((e: { id: string }) => e.id)).toEqual(["e-graded", "e-own-review", "e-goal"]);
     expect(backup.questions).toEqual([{ examId: "toeic-lr", part: 5, items: [question("own-1")] }]);
@@ -166,7 +184,9 @@ describe("backup export and restore", () => {
     const target = createTestMachine({ pools: [stored] });
     const { backup } = await prepareRestore(text, target.machine);
     target.failures.poolLoad = 99; // every read fails, the plan's own included
-    await expect(applyRestore(backup, target.machine)).rejects.toThrow("question pool toeic-lr part 5 could not be read");
+    await expect(applyRestore(backup, target.machine)).rejects.toThrow(
+      "question pool toeic-lr part 5 could not be read",
+    );
     expect(target.pools.get(5)).toEqual(stored);
   });
 
@@ -214,7 +234,11 @@ describe("backup export and restore", () => {
     expect(plan.events.map((e) => e.id)).toEqual(["ok"]);
     expect(plan.skippedEvents).toBe(4);
     await applyRestore(backup, target.machine);
-    expect(recordOf(target.files).map((record) => record.id).slice(0, -1)).toEqual(["ok"]);
+    expect(
+      recordOf(target.files)
+        .map((record) => record.id)
+        .slice(0, -1),
+    ).toEqual(["ok"]);
   });
 
   it("applies the effort only when the backup names one, null included", async () => {
@@ -242,7 +266,8 @@ describe("backup file", () => {
     questions: [{ examId: "toeic-lr", part: 5, items: [question("q")] }],
     files: [],
   };
-  const withItem = (item: object) => JSON.stringify({ ...valid, questions: [{ examId: "toeic-lr", part: 5, items: [item] }] });
+  const withItem = (item: object) =>
+    JSON.stringify({ ...valid, questions: [{ examId: "toeic-lr", part: 5, items: [item] }] });
 
   it.each([
     ["text that is not JSON", "{ not json", notJsonText],
@@ -251,7 +276,11 @@ describe("backup file", () => {
     ["a newer version", JSON.stringify({ ...valid, version: 2 }), damagedText],
     ["an item with one choice", withItem({ ...question("q"), choices: [{ key: "B", text: "shipped" }] }), damagedText],
     ["an answer that is no key", withItem({ ...question("q"), answer: "D" }), damagedText],
-    ["an event without a type", JSON.stringify({ ...valid, events: [{ id: "a", ts: "t", context: "c" }] }), damagedText],
+    [
+      "an event without a type",
+      JSON.stringify({ ...valid, events: [{ id: "a", ts: "t", context: "c" }] }),
+      damagedText,
+    ],
   ])("refuses %s with the matching message", (_, text, message) => {
     expect(() => parseBackup(text)).toThrow(message);
   });
@@ -268,7 +297,17 @@ describe("backup file", () => {
             examId: "toeic-lr",
             part: 3,
             note: "n",
-            items: [{ ...question("q", 3), script: "M: Hello.", i18n: { ko: {} }, choices: [{ key: "A", text: "a", x: 1 }, { key: "B", text: "b" }] }],
+            items: [
+              {
+                ...question("q", 3),
+                script: "M: Hello.",
+                i18n: { ko: {} },
+                choices: [
+                  { key: "A", text: "a", x: 1 },
+                  { key: "B", text: "b" },
+                ],
+              },
+            ],
           },
         ],
       }),
@@ -308,7 +347,9 @@ describe("sync filter", () => {
         event("c", "telemetry", "telemetry_consent_changed"),
         event("d", "study", "study_orb_content_synced"),
         event("e", "goal", "goal_set"),
-      ].filter(isSyncedEvent).map((e) => e.id),
+      ]
+        .filter(isSyncedEvent)
+        .map((e) => e.id),
     ).toEqual(["e"]);
   });
 
@@ -316,7 +357,10 @@ describe("sync filter", () => {
     const bank = event("r", "review", "review_item_recorded", { question: question("bank-1"), source: "study" });
     const own = event("o", "review", "review_item_recorded", { question: question("own-1"), source: "study" });
     const ids = new Set(["bank-1"]);
-    expect(toSyncedEvent(bank, ids).payload).toEqual({ question: { id: "bank-1", part: 5, ref: "bank" }, source: "study" });
+    expect(toSyncedEvent(bank, ids).payload).toEqual({
+      question: { id: "bank-1", part: 5, ref: "bank" },
+      source: "study",
+    });
     expect(toSyncedEvent(own, ids)).toBe(own);
   });
 });

@@ -8,7 +8,12 @@ export const backupExcludedTypes: ReadonlySet<string> = new Set([
   "ai_main_selected",
 ]);
 
-export const syncExcludedContexts: ReadonlySet<string> = new Set(["account", "claude-session", "codex-session", "telemetry"]);
+export const syncExcludedContexts: ReadonlySet<string> = new Set([
+  "account",
+  "claude-session",
+  "codex-session",
+  "telemetry",
+]);
 
 type AnyEvent = Pick<EventRecord, "context" | "type"> & { payload?: unknown };
 

@@ -1,5 +1,11 @@
 import { isTimeText } from "@/shell/clock/timeText";
-import { isLearnerFilePath, type BackupFile, type BackupPreferences, type LearnerFile, type QuestionGroup } from "./backupFile";
+import {
+  isLearnerFilePath,
+  type BackupFile,
+  type BackupPreferences,
+  type LearnerFile,
+  type QuestionGroup,
+} from "./backupFile";
 import { isBackupEligible } from "./eligibility";
 
 export interface RestorePlan {

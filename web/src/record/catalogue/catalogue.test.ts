@@ -2,7 +2,8 @@ import * as catalogue from "@/record/catalogue";
 import type { EventType } from "./defineEventType";
 
 const eventTypes = Object.values(catalogue).filter(
-  (value): value is EventType<Record<string, unknown>> => typeof value === "object" && value !== null && "create" in value,
+  (value): value is EventType<Record<string, unknown>> =>
+    typeof value === "object" && value !== null && "create" in value,
 );
 
 describe("event catalogue", () => {
@@ -30,7 +31,12 @@ describe("event catalogue", () => {
       { scenarioId: "teacher-chat", role: "assistant", text: "Hello", provider: "claude" },
       { sessionId: "s-1" },
     );
-    expect(record).toMatchObject({ context: "conversation", type: "conversation_message", taskId: null, sessionId: "s-1" });
+    expect(record).toMatchObject({
+      context: "conversation",
+      type: "conversation_message",
+      taskId: null,
+      sessionId: "s-1",
+    });
     expect(catalogue.ConversationMessage.parse(record)).toEqual(record.payload);
     expect(catalogue.ConversationStarted.parse(record)).toBeNull();
     expect(catalogue.ConversationMessage.parse({ ...record, payload: { role: "robot" } })).toBeNull();

@@ -13,7 +13,13 @@ describe("IpcBridge under the window test hooks", () => {
     ["a plain value", () => 42, { ok: true, value: 42 }],
     ["undefined", () => undefined, { ok: true, value: undefined }],
     ["a promise", async () => "later", { ok: true, value: "later" }],
-    ["a throw", () => { throw "broken"; }, { ok: false, value: "broken" }],
+    [
+      "a throw",
+      () => {
+        throw "broken";
+      },
+      { ok: false, value: "broken" },
+    ],
     ["a rejection", () => Promise.reject({ code: "x" }), { ok: false, value: { code: "x" } }],
   ])("settles with the mock's outcome: %s", async (_, mock, expected) => {
     window.__quillBridgeMock = mock;

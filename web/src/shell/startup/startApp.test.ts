@@ -14,7 +14,11 @@ interface Tools {
 }
 
 /** Services that log each call by name; the AI tools report what `tools` says. */
-function setUp({ tools = { claude: true, codex: false, installing: false } as Tools, shell = true, desktop = true } = {}) {
+function setUp({
+  tools = { claude: true, codex: false, installing: false } as Tools,
+  shell = true,
+  desktop = true,
+} = {}) {
   const log: string[] = [];
   const store = createObservableStore<AppState>(initialAppState());
   const focus: Array<() => void> = [];

@@ -81,7 +81,8 @@ export function createStartup(deps: StartupDeps): Startup {
     void services.content?.syncContentBanks().catch(ignore);
     const account = services.account;
     const lastSync = account?.lastSyncStartedAt() ?? null;
-    if (account && (lastSync === null || now - lastSync > focusSyncAfterMs)) void account.syncStudyRecord().catch(ignore);
+    if (account && (lastSync === null || now - lastSync > focusSyncAfterMs))
+      void account.syncStudyRecord().catch(ignore);
     if (lastFocusRefresh === null || now - lastFocusRefresh >= focusClaudeRefreshAfterMs) {
       lastFocusRefresh = now;
       void services.aiTools?.refreshClaudeStatus().catch(ignore);

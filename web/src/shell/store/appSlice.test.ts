@@ -7,7 +7,10 @@ describe("app store slices", () => {
 
   it("a named event replaces the state once, changing only what it returns", () => {
     const tools = appSlice("tools", ["claudeReady", "claudeVersion"]);
-    const claudeFound = tools.event<string>("claudeFound", (_, version) => ({ claudeReady: true, claudeVersion: version }));
+    const claudeFound = tools.event<string>("claudeFound", (_, version) => ({
+      claudeReady: true,
+      claudeVersion: version,
+    }));
     appStore.set({ ...initialAppState(), theme: "dark" });
     const before = appStore.get();
     const seen: AppState[] = [];

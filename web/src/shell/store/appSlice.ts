@@ -25,7 +25,8 @@ export function appSlice<K extends keyof AppState>(name: string, keys: readonly 
         appStore.update((state) => {
           const patch = change(state, payload);
           for (const key of Object.keys(patch)) {
-            if (!owned.has(key as keyof AppState)) throw new Error(`${name}/${eventName} writes ${key}, a key of another slice`);
+            if (!owned.has(key as keyof AppState))
+              throw new Error(`${name}/${eventName} writes ${key}, a key of another slice`);
           }
           return { ...state, ...patch };
         }),

@@ -22,7 +22,14 @@ describe("TollanError", () => {
     ],
     ["plain text", "no such command", "unexpected", undefined, "no such command", "unexpected: no such command"],
     ["an Error", new Error("bridge gone"), "unexpected", undefined, "bridge gone", "unexpected: bridge gone"],
-    ["an unknown code", { code: "exploded", detail: "x" }, "unexpected", undefined, "[object Object]", "unexpected: [object Object]"],
+    [
+      "an unknown code",
+      { code: "exploded", detail: "x" },
+      "unexpected",
+      undefined,
+      "[object Object]",
+      "unexpected: [object Object]",
+    ],
     ["JSON text of something else", "[1,2]", "unexpected", undefined, "[1,2]", "unexpected: [1,2]"],
   ])("from %s", (_form, failure, code, tool, detail, message) => {
     const error = TollanError.from(failure);
@@ -114,7 +121,11 @@ describe("createTollanClient", () => {
     await client.onUpdated(updated);
 
     handlers.get("tollan://installing")?.(["claude", "codex"]);
-    const report = { installed: ["codex"], updated: [], failed: [{ code: "install_failed", tool: "claude", detail: "x" }] };
+    const report = {
+      installed: ["codex"],
+      updated: [],
+      failed: [{ code: "install_failed", tool: "claude", detail: "x" }],
+    };
     handlers.get("tollan://updated")?.(report);
     expect(installing).toHaveBeenCalledWith(["claude", "codex"]);
     expect(updated).toHaveBeenCalledWith(report);

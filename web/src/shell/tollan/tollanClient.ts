@@ -158,7 +158,10 @@ export function createTollanClient(invoke: Invoke, listen: Listen): TollanClient
     if (!parsed.success) throw new TollanError("unexpected", `${command}: ${parsed.error.message}`);
     return parsed.data;
   }
-  const nothing = z.null().or(z.undefined()).transform(() => undefined);
+  const nothing = z
+    .null()
+    .or(z.undefined())
+    .transform(() => undefined);
 
   return {
     info: () => call("info", z.array(ToolInfo)),

@@ -187,8 +187,8 @@ export function KitShowcase() {
                 </div>
                 <div className="vu-md">
                   <p>
-                    <strong>ポイント:</strong> 主語と動詞の一致を確かめます。<code className="vu-md-code">has been</code>{" "}
-                    は完了形です。
+                    <strong>ポイント:</strong> 主語と動詞の一致を確かめます。
+                    <code className="vu-md-code">has been</code> は完了形です。
                   </p>
                   <pre className="vu-md-pre">The report has been submitted.</pre>
                 </div>

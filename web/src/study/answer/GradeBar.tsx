@@ -32,7 +32,11 @@ export function GradeBar({ answered, total, onGrade, testId, skippedNote, busy =
         </span>
       </div>
       {confirming && (
-        <div data-testid={`${testId}-confirm`} role="alertdialog" className="rounded-md border border-border bg-muted p-3 text-sm">
+        <div
+          data-testid={`${testId}-confirm`}
+          role="alertdialog"
+          className="rounded-md border border-border bg-muted p-3 text-sm"
+        >
           <p>
             {translate("未回答が {unanswered} 問あります。", { unanswered })}
             {skippedNote ?? translate("未回答の問題は記録せずに採点します。")}
@@ -49,7 +53,12 @@ export function GradeBar({ answered, total, onGrade, testId, skippedNote, busy =
             >
               {translate("このまま採点する")}
             </Button>
-            <Button size="sm" variant="outline" data-testid={`${testId}-confirm-no`} onClick={() => setConfirming(false)}>
+            <Button
+              size="sm"
+              variant="outline"
+              data-testid={`${testId}-confirm-no`}
+              onClick={() => setConfirming(false)}
+            >
               {translate("問題に戻る")}
             </Button>
           </div>

@@ -64,7 +64,10 @@ export function QuestionCard({
         })}
       </div>
       {graded && question.explanation && (
-        <div data-testid={`explanation-${question.id}`} className="rounded-md bg-muted px-3 py-2 text-sm whitespace-pre-wrap">
+        <div
+          data-testid={`explanation-${question.id}`}
+          className="rounded-md bg-muted px-3 py-2 text-sm whitespace-pre-wrap"
+        >
           {"💡 "}
           {question.explanation}
         </div>

@@ -6,7 +6,10 @@ import { reportQuestionProblem } from "./reportQuestionProblem";
 
 const question = {
   id: "r5-001",
-  choices: [{ key: "A", text: "finish" }, { key: "B", text: "finished" }],
+  choices: [
+    { key: "A", text: "finish" },
+    { key: "B", text: "finished" },
+  ],
   answer: "B",
   explanation: "受け身です。",
 };
@@ -15,7 +18,12 @@ function withBridge() {
   const bridge = createMemoryBridge();
   const remove = installMemoryBridge(bridge);
   const appended = () =>
-    [...bridge.files.values()].flatMap((text) => text.trim().split("\n").map((line) => JSON.parse(line)));
+    [...bridge.files.values()].flatMap((text) =>
+      text
+        .trim()
+        .split("\n")
+        .map((line) => JSON.parse(line)),
+    );
   return { bridge, remove, appended };
 }
 

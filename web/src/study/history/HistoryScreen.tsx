@@ -129,7 +129,9 @@ function RetroLine({ label, colour, text }: { label: string; colour: string; tex
 function DiagnosticCard({ entry }: { entry: DiagnosticHistoryEntry }) {
   return (
     <Card data-testid={`history-diag-${entry.diagnosticId}`} className="flex flex-col gap-1 p-4 text-sm">
-      <span className="font-bold">{translate("目安 {low}〜{high} 点", { low: entry.band.low, high: entry.band.high })}</span>
+      <span className="font-bold">
+        {translate("目安 {low}〜{high} 点", { low: entry.band.low, high: entry.band.high })}
+      </span>
       <span className="text-xs text-muted-foreground">
         {translate("{date} · 正答 {correctCount}/{answeredCount}", {
           date: shortTime(entry.ts),
@@ -143,7 +145,10 @@ function DiagnosticCard({ entry }: { entry: DiagnosticHistoryEntry }) {
         </span>
       )}
       <details className="mt-1">
-        <summary data-testid={`history-diag-${entry.diagnosticId}-toggle`} className="cursor-pointer text-xs text-primary">
+        <summary
+          data-testid={`history-diag-${entry.diagnosticId}-toggle`}
+          className="cursor-pointer text-xs text-primary"
+        >
           {translate("問題と自分の回答を見る")}
         </summary>
         <ol className="mt-2 flex list-none flex-col gap-4 p-0">

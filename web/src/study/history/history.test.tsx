@@ -19,7 +19,17 @@ const diagnostic = (id: string, ts: string, userChoice: string | null) =>
     partAccuracy: { "7": 0.5, "5": 0.75 },
     correctCount: 9,
     answeredCount: 12,
-    questions: [{ part: 5, stem: "Worked here ---\n2019.", choices, answer: "B", userChoice, correct: userChoice === "B", explanation: "起点です。" }],
+    questions: [
+      {
+        part: 5,
+        stem: "Worked here ---\n2019.",
+        choices,
+        answer: "B",
+        userChoice,
+        correct: userChoice === "B",
+        explanation: "起点です。",
+      },
+    ],
   });
 
 const record = [
@@ -28,23 +38,54 @@ const record = [
   event("2025-04-02T10:00:00Z", "goal", "goal_set", { targetScore: 700, deadline: "2025-09-30" }),
   event("2025-04-03T10:00:00Z", "goal", "goal_set", { targetScore: 750, deadline: "2025-10-31" }),
   event("2025-04-03T11:00:00Z", "goal", "goal_set", null),
-  event("2025-04-04T10:00:00Z", "curriculum", "curriculum_generated", { curriculumId: "c1", examId: "toeic-lr", targetScore: 750, sprintCount: 3, focusParts: [5, 7] }),
-  event("2025-04-05T10:00:00Z", "curriculum", "curriculum_generated", {
-    curriculumId: "c2", examId: "toeic-lr", targetScore: 800, sprintCount: 2, focusParts: [5],
-    sprints: [{ focusPart: 5, goal: "前置詞を固める", tasks: [{ label: "ドリル 20 問" }, { label: "復習" }] }, { focusPart: 7, goal: "速読" }],
+  event("2025-04-04T10:00:00Z", "curriculum", "curriculum_generated", {
+    curriculumId: "c1",
+    examId: "toeic-lr",
+    targetScore: 750,
+    sprintCount: 3,
+    focusParts: [5, 7],
   }),
-  event("2025-04-06T10:00:00Z", "sprint", "sprint_retrospective_recorded", { sprintId: "s1", keep: "毎日続いた", problem: "Part 7 が遅い", try: "時間を計る" }),
+  event("2025-04-05T10:00:00Z", "curriculum", "curriculum_generated", {
+    curriculumId: "c2",
+    examId: "toeic-lr",
+    targetScore: 800,
+    sprintCount: 2,
+    focusParts: [5],
+    sprints: [
+      { focusPart: 5, goal: "前置詞を固める", tasks: [{ label: "ドリル 20 問" }, { label: "復習" }] },
+      { focusPart: 7, goal: "速読" },
+    ],
+  }),
+  event("2025-04-06T10:00:00Z", "sprint", "sprint_retrospective_recorded", {
+    sprintId: "s1",
+    keep: "毎日続いた",
+    problem: "Part 7 が遅い",
+    try: "時間を計る",
+  }),
 ];
 
 describe("history entries", () => {
   it("lists each kind newest first, skipping malformed payloads", () => {
     expect(diagnosticHistory(record).map((entry) => [entry.diagnosticId, entry.partAccuracy])).toEqual([
-      ["d1", [{ part: 5, accuracy: 0.75 }, { part: 7, accuracy: 0.5 }]],
+      [
+        "d1",
+        [
+          { part: 5, accuracy: 0.75 },
+          { part: 7, accuracy: 0.5 },
+        ],
+      ],
     ]);
     expect(goalHistory(record).map((entry) => entry.targetScore)).toEqual([750, 700]);
     expect(retrospectiveHistory(record).map((entry) => entry.try)).toEqual(["時間を計る"]);
     expect(curriculumHistory(record).map((entry) => [entry.curriculumId, entry.sprintCount, entry.sprints])).toEqual([
-      ["c2", 2, [{ focusPart: 5, goal: "前置詞を固める", taskLabels: ["ドリル 20 問", "復習"] }, { focusPart: 7, goal: "速読", taskLabels: [] }]],
+      [
+        "c2",
+        2,
+        [
+          { focusPart: 5, goal: "前置詞を固める", taskLabels: ["ドリル 20 問", "復習"] },
+          { focusPart: 7, goal: "速読", taskLabels: [] },
+        ],
+      ],
       ["c1", 3, []],
     ]);
   });

@@ -1,5 +1,11 @@
 import { z } from "zod";
-import { CurriculumGenerated, DiagnosticResultRecorded, GoalSet, SprintRetrospectiveRecorded, type EventType } from "@/record/catalogue";
+import {
+  CurriculumGenerated,
+  DiagnosticResultRecorded,
+  GoalSet,
+  SprintRetrospectiveRecorded,
+  type EventType,
+} from "@/record/catalogue";
 import type { EventRecord } from "@/record/eventRecord";
 import { partAccuracyEntries, type PartAccuracy } from "@/study/statistics/progressSummary";
 

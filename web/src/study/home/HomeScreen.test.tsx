@@ -9,9 +9,19 @@ const line = (id: string, ts: string, context: string, type: string, payload: ob
   JSON.stringify({ id, ts, context, type, taskId: null, sessionId: null, payload });
 
 const placement = line("p1", "2026-01-04T10:00:00Z", "diagnostic", "placement_completed", {
-  placementId: "p1", examId: "toeic-lr", purpose: null, answeredCount: 12, correctCount: 8, theta: 0.2, se: 0.4,
-  score: { low: 480, high: 560, mid: 520 }, cefr: "A2", course: "starter", areas: {},
-  focus: { area: "grammar", skill: "tense-voice" }, stoppedEarly: false,
+  placementId: "p1",
+  examId: "toeic-lr",
+  purpose: null,
+  answeredCount: 12,
+  correctCount: 8,
+  theta: 0.2,
+  se: 0.4,
+  score: { low: 480, high: 560, mid: 520 },
+  cefr: "A2",
+  course: "starter",
+  areas: {},
+  focus: { area: "grammar", skill: "tense-voice" },
+  stoppedEarly: false,
 });
 // 08:30 on 5 Jan in Tokyo; the local day began at 15:00 UTC on 4 Jan.
 const now = new Date("2026-01-04T23:30:00Z");
@@ -34,7 +44,11 @@ describe("home screen", () => {
         // Before local midnight: yesterday's work.
         line("a1", "2026-01-04T14:00:00Z", "study", "study_answers_recorded", { surface: "study", answers: [] }),
         line("a2", "2026-01-04T16:00:00Z", "study", "study_answers_recorded", { surface: "weakness", answers: [] }),
-        line("t1", "2026-01-04T16:00:00Z", "study", "study_test_graded", { testId: "w-1", correctCount: 4, questionCount: 6 }),
+        line("t1", "2026-01-04T16:00:00Z", "study", "study_test_graded", {
+          testId: "w-1",
+          correctCount: 4,
+          questionCount: 6,
+        }),
       ].join("\n"),
     });
     remove = installMemoryBridge(bridge);

@@ -11,8 +11,18 @@ const tracks: Array<{ page: PageId; glyph: string; title: string; detail: string
     title: markText("トレーニング（シャドーイング）"),
     detail: markText("英語の音声を影読みして、発音と聞き取りを自動化する"),
   },
-  { page: "speaking", glyph: "💬", title: markText("スピーキング（瞬間英作文）"), detail: markText("日本語→英語を瞬発で言う“英会話脳”を作る") },
-  { page: "conversation", glyph: "🗨️", title: markText("AI会話"), detail: markText("AI と場面別に会話して実践（💡 やさしく訂正）") },
+  {
+    page: "speaking",
+    glyph: "💬",
+    title: markText("スピーキング（瞬間英作文）"),
+    detail: markText("日本語→英語を瞬発で言う“英会話脳”を作る"),
+  },
+  {
+    page: "conversation",
+    glyph: "🗨️",
+    title: markText("AI会話"),
+    detail: markText("AI と場面別に会話して実践（💡 やさしく訂正）"),
+  },
 ];
 
 const grid = { gridTemplateColumns: "repeat(auto-fill, minmax(220px, 1fr))" };
@@ -64,7 +74,10 @@ export function MoreActivities({ unlocked, onNavigate }: MoreActivitiesProps) {
                   title={
                     open
                       ? undefined
-                      : translate("STEP {step}「{title}」を完了すると解禁されます", { step: previous.n, title: previous.title })
+                      : translate("STEP {step}「{title}」を完了すると解禁されます", {
+                          step: previous.n,
+                          title: previous.title,
+                        })
                   }
                   onClick={open ? () => onNavigate?.(step.page) : undefined}
                   className={cn(

@@ -24,7 +24,10 @@ export function ReviewDueCard({ onNavigate }: { onNavigate?: (page: PageId) => v
       testId="home-review-due"
       glyph="📖"
       hint={translate("復習ページへ")}
-      label={translate("今日の復習 {count} 問（1 日 {limit} 問まで）", { count: queue.items.length, limit: queue.limit })}
+      label={translate("今日の復習 {count} 問（1 日 {limit} 問まで）", {
+        count: queue.items.length,
+        limit: queue.limit,
+      })}
       action={translate("復習する →")}
       onClick={() => onNavigate?.("review")}
     />

@@ -13,7 +13,9 @@ export function StreakCard({ streak }: { streak: Streak }) {
           : translate("今日から連続記録を始めよう")}
       </span>
       {streak.longest > 0 && (
-        <span className="text-xs text-muted-foreground">{translate("最長 {longest}日", { longest: streak.longest })}</span>
+        <span className="text-xs text-muted-foreground">
+          {translate("最長 {longest}日", { longest: streak.longest })}
+        </span>
       )}
       <div className="flex items-baseline justify-between gap-2 text-sm">
         <span>{translate("今日のゴール")}</span>

@@ -78,9 +78,17 @@ describe("the seven steps", () => {
 
   it.each([
     ["an empty record", [], [1]],
-    ["a graded diagnostic and a goal", [event("scoring", "diagnostic_graded", {}), event("goal", "goal_set", {})], [1, 3, 4]],
+    [
+      "a graded diagnostic and a goal",
+      [event("scoring", "diagnostic_graded", {}), event("goal", "goal_set", {})],
+      [1, 3, 4],
+    ],
     ["a finished live placement", [event("diagnostic", "placement_completed", {})], [1, 2]],
-    ["a questions-generated record from elsewhere", [event("diagnostic", "diagnostic_questions_generated", {})], [1, 2]],
+    [
+      "a questions-generated record from elsewhere",
+      [event("diagnostic", "diagnostic_questions_generated", {})],
+      [1, 2],
+    ],
     [
       "the whole cycle",
       [

@@ -39,7 +39,14 @@ describe("home cards", () => {
     const streak = questionsToday === 0 ? 0 : 2;
     render(
       <StreakCard
-        streak={{ current: streak, longest: streak, activeToday: questionsToday > 0, questionsToday, dailyGoal: 10, goalMet: questionsToday >= 10 }}
+        streak={{
+          current: streak,
+          longest: streak,
+          activeToday: questionsToday > 0,
+          questionsToday,
+          dailyGoal: 10,
+          goalMet: questionsToday >= 10,
+        }}
       />,
     );
     expect(screen.getByTestId("streak-current")).toHaveTextContent(`🔥 ${current}`);

@@ -38,7 +38,9 @@ export const menuItemDone: Record<MenuItemId, (event: EventRecord) => boolean> =
   speaking: (event) => SpeakingDrillCompleted.matches(event),
   // Tutor-chat messages are conversation records too, but not the AI conversation practice.
   conversation: (event) =>
-    ConversationMessage.matches(event) && field(event, "role") === "user" && field(event, "scenarioId") !== "teacher-chat",
+    ConversationMessage.matches(event) &&
+    field(event, "role") === "user" &&
+    field(event, "scenarioId") !== "teacher-chat",
   sprint: (event) => SprintTaskCompleted.matches(event),
   debrief: (event) => DebriefMessageRecorded.matches(event) && field(event, "role") === "user",
 };
@@ -50,7 +52,11 @@ export const menuItemTexts: Record<MenuItemId, { glyph: string; title: string; d
     title: markText("学習ドリル"),
     detail: markText("アプリに入っている問題を解いて、答え合わせで解説を読みます"),
   },
-  weakness: { glyph: "🩹", title: markText("弱点ドリル"), detail: markText("間違えやすい観点の問題をまとめて解き直します") },
+  weakness: {
+    glyph: "🩹",
+    title: markText("弱点ドリル"),
+    detail: markText("間違えやすい観点の問題をまとめて解き直します"),
+  },
   listening: {
     glyph: "🎧",
     title: markText("リスニング"),

@@ -28,14 +28,54 @@ describe("progress screen", () => {
 
   it("sums up a seeded record", async () => {
     remove = seed([
-      line("2025-04-01T01:00:00Z", "scoring", "estimated_score_computed", { diagnosticId: "d1", examId: "toeic-lr", low: 450, high: 550, mid: 500, confidence: 0.5 }),
-      line("2025-04-01T01:00:00Z", "scoring", "diagnostic_graded", { diagnosticId: "d1", correctCount: 6, answeredCount: 12, partAccuracy: { "7": 0.4, "5": 0.856 } }),
+      line("2025-04-01T01:00:00Z", "scoring", "estimated_score_computed", {
+        diagnosticId: "d1",
+        examId: "toeic-lr",
+        low: 450,
+        high: 550,
+        mid: 500,
+        confidence: 0.5,
+      }),
+      line("2025-04-01T01:00:00Z", "scoring", "diagnostic_graded", {
+        diagnosticId: "d1",
+        correctCount: 6,
+        answeredCount: 12,
+        partAccuracy: { "7": 0.4, "5": 0.856 },
+      }),
       line("2025-04-01T02:00:00Z", "study", "study_test_graded", { testId: "s-5", correctCount: 7, questionCount: 8 }),
-      line("2025-04-01T02:00:00Z", "study", "study_answers_recorded", { surface: "study", answers: [...answers("preposition", [true, false, false]), ...answers("tense-voice", [true, true, true])] }),
-      line("2025-04-01T03:00:00Z", "scoring", "estimated_score_computed", { diagnosticId: "d2", examId: "toeic-lr", low: 550, high: 650, mid: 600, confidence: 0.6 }),
-      line("2025-04-01T04:00:00Z", "report", "exam_result_reported", { taken: true, kind: "mock", score: 580, takenOn: null, note: "" }),
-      line("2025-04-01T05:00:00Z", "report", "exam_result_reported", { taken: true, kind: "official", score: 620, takenOn: "2025-03-30", note: "" }),
-      line("2025-04-01T06:00:00Z", "report", "exam_result_reported", { taken: false, kind: "official", score: 900, takenOn: null, note: "" }),
+      line("2025-04-01T02:00:00Z", "study", "study_answers_recorded", {
+        surface: "study",
+        answers: [...answers("preposition", [true, false, false]), ...answers("tense-voice", [true, true, true])],
+      }),
+      line("2025-04-01T03:00:00Z", "scoring", "estimated_score_computed", {
+        diagnosticId: "d2",
+        examId: "toeic-lr",
+        low: 550,
+        high: 650,
+        mid: 600,
+        confidence: 0.6,
+      }),
+      line("2025-04-01T04:00:00Z", "report", "exam_result_reported", {
+        taken: true,
+        kind: "mock",
+        score: 580,
+        takenOn: null,
+        note: "",
+      }),
+      line("2025-04-01T05:00:00Z", "report", "exam_result_reported", {
+        taken: true,
+        kind: "official",
+        score: 620,
+        takenOn: "2025-03-30",
+        note: "",
+      }),
+      line("2025-04-01T06:00:00Z", "report", "exam_result_reported", {
+        taken: false,
+        kind: "official",
+        score: 900,
+        takenOn: null,
+        note: "",
+      }),
     ]).remove;
     render(<ProgressScreen onNavigate={() => {}} />);
 
@@ -56,7 +96,15 @@ describe("progress screen", () => {
   });
 
   it("is not empty with reported results alone, and shows no chart for one score", async () => {
-    remove = seed([line("2025-04-01T04:00:00Z", "report", "exam_result_reported", { taken: true, kind: "mock", score: 580, takenOn: null, note: "" })]).remove;
+    remove = seed([
+      line("2025-04-01T04:00:00Z", "report", "exam_result_reported", {
+        taken: true,
+        kind: "mock",
+        score: 580,
+        takenOn: null,
+        note: "",
+      }),
+    ]).remove;
     render(<ProgressScreen />);
     expect(await screen.findByTestId("progress-reported")).toBeInTheDocument();
     expect(screen.getByTestId("progress-tests")).toHaveTextContent("0 回");

@@ -99,7 +99,12 @@ export function ProgressScreen({ onNavigate }: { onNavigate?: (page: PageId) => 
             </div>
           ))}
           {onNavigate && (
-            <Button size="sm" className="self-start" data-testid="progress-go-weakness" onClick={() => onNavigate("weakness")}>
+            <Button
+              size="sm"
+              className="self-start"
+              data-testid="progress-go-weakness"
+              onClick={() => onNavigate("weakness")}
+            >
               {translate("弱点ドリルへ")}
             </Button>
           )}
@@ -110,7 +115,11 @@ export function ProgressScreen({ onNavigate }: { onNavigate?: (page: PageId) => 
         <Card data-testid="progress-reported" className="flex flex-col gap-2 p-5">
           <h2 className="text-sm font-bold">{translate("受験履歴（実測スコア）")}</h2>
           {[...summary.reportedScores].reverse().map((result) => (
-            <div key={result.ts + result.score} data-testid="progress-reported-item" className="flex justify-between text-sm">
+            <div
+              key={result.ts + result.score}
+              data-testid="progress-reported-item"
+              className="flex justify-between text-sm"
+            >
               <span>
                 {translate(result.kind === "official" ? "公式" : "模試")}
                 {result.takenOn ? ` · ${result.takenOn}` : ""}

@@ -77,11 +77,14 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
         </div>
       ))}
       {graded && (
-        <details data-testid={isSet ? `review-script-set-${first.setId}` : `review-script-${first.id}`} className="text-sm">
-          <summary className="cursor-pointer">{translate(rules.showStem ? "台本を読む" : "読み上げた文を見る")}</summary>
-          <p className="mt-2 whitespace-pre-wrap">
-            {shownScript(sound)}
-          </p>
+        <details
+          data-testid={isSet ? `review-script-set-${first.setId}` : `review-script-${first.id}`}
+          className="text-sm"
+        >
+          <summary className="cursor-pointer">
+            {translate(rules.showStem ? "台本を読む" : "読み上げた文を見る")}
+          </summary>
+          <p className="mt-2 whitespace-pre-wrap">{shownScript(sound)}</p>
         </details>
       )}
     </li>

@@ -17,8 +17,24 @@ export interface ReviewLoadDeps {
   levelOfScore: LevelOfScore;
 }
 
-const readingFields = ({ id, part, stem, choices, answer, explanation, skill, difficulty }: ReviewQuestion): ReviewQuestion => ({
-  id, part, stem, choices, answer, explanation, skill, difficulty,
+const readingFields = ({
+  id,
+  part,
+  stem,
+  choices,
+  answer,
+  explanation,
+  skill,
+  difficulty,
+}: ReviewQuestion): ReviewQuestion => ({
+  id,
+  part,
+  stem,
+  choices,
+  answer,
+  explanation,
+  skill,
+  difficulty,
 });
 // Picture fields are not carried over: review shows no photo.
 const listeningFields = (question: ReviewQuestion): ReviewQuestion => ({
@@ -56,7 +72,8 @@ export async function loadRehydratedEvents(
       if (listeningNeeded.has(question.part)) known.set(question.id, listeningFields(question));
     }
     for (const part of listeningNeeded) {
-      for (const question of await deps.sources.downloadedListening(part)) known.set(question.id, listeningFields(question));
+      for (const question of await deps.sources.downloadedListening(part))
+        known.set(question.id, listeningFields(question));
     }
   }
   return rehydrateReviewEvents(events, (id) => known.get(id) ?? null, { listeningParts });

@@ -13,12 +13,16 @@ const question = (id: string, extra: Partial<ReviewQuestion> = {}): ReviewQuesti
   id,
   part: 5,
   stem: `stem ${id}`,
-  choices: [{ key: "A", text: "a" }, { key: "B", text: "b" }],
+  choices: [
+    { key: "A", text: "a" },
+    { key: "B", text: "b" },
+  ],
   answer: "A",
   ...extra,
 });
 const at = (record: EventRecord, ts: string): EventRecord => ({ ...record, ts });
-const recorded = (q: ReviewQuestion | { id: string; part: number; ref: "bank" }, ts: string) => at(newReviewItemRecorded(q, "study"), ts);
+const recorded = (q: ReviewQuestion | { id: string; part: number; ref: "bank" }, ts: string) =>
+  at(newReviewItemRecorded(q, "study"), ts);
 const graded = (id: string, correct: boolean, ts: string) => at(newReviewItemGraded(id, correct), ts);
 const ids = (items: Array<{ question: { id: string } }>) => items.map((item) => item.question.id);
 
@@ -53,7 +57,12 @@ describe("review schedule", () => {
       graded("q", false, "2026-03-05T10:00:00Z"),
     ];
     expect(reviewItems(events)).toEqual([
-      expect.objectContaining({ box: 0, reviews: 3, dueAt: "2026-03-05T10:00:00.000Z", question: expect.objectContaining({ stem: "first" }) }),
+      expect.objectContaining({
+        box: 0,
+        reviews: 3,
+        dueAt: "2026-03-05T10:00:00.000Z",
+        question: expect.objectContaining({ stem: "first" }),
+      }),
     ]);
   });
 
@@ -144,7 +153,8 @@ describe("the day's review queue", () => {
 });
 
 describe("rehydration and loading", () => {
-  const listening = (id: string, extra: Partial<ReviewQuestion> = {}) => question(id, { part: 3, script: "", ...extra });
+  const listening = (id: string, extra: Partial<ReviewQuestion> = {}) =>
+    question(id, { part: 3, script: "", ...extra });
 
   it("resolves bank references, gives soundless listening questions their sound, drops the rest", () => {
     const events = [
@@ -159,7 +169,9 @@ describe("rehydration and loading", () => {
       "bank-hit": question("bank-hit", { stem: "from the pool" }),
       "mute-hit": listening("mute-hit", { audioUrl: "https://example.test/a.mp3" }),
     };
-    const { events: out, droppedIds } = rehydrateReviewEvents(events, (id) => known[id] ?? null, { listeningParts: [1, 2, 3, 4] });
+    const { events: out, droppedIds } = rehydrateReviewEvents(events, (id) => known[id] ?? null, {
+      listeningParts: [1, 2, 3, 4],
+    });
     expect(droppedIds).toEqual(["mute-miss"]);
     expect(ids(reviewItems(out))).toEqual(["bank-hit", "mute-hit", "heard"]);
     expect(reviewItems(out)[0].question.stem).toBe("from the pool");
@@ -167,14 +179,23 @@ describe("rehydration and loading", () => {
 
   const deps = (events: EventRecord[], overrides: Partial<ReviewLoadDeps["sources"]> = {}): ReviewLoadDeps => ({
     readEvents: async () => events,
-    sources: { readingPool: async () => [], builtInListening: () => [], downloadedListening: async () => [], ...overrides },
+    sources: {
+      readingPool: async () => [],
+      builtInListening: () => [],
+      downloadedListening: async () => [],
+      ...overrides,
+    },
     levelOfScore: (score) => (score < 550 ? { cefr: "A2", course: "starter" } : { cefr: "B1", course: "standard" }),
   });
 
   it("loads with the course's limit, the study band, and the downloaded bank winning over the built-in table", async () => {
     const events = [
       createEventRecord({
-        context: "scoring", type: "estimated_score_computed", taskId: null, sessionId: null, ts: "2026-03-01T09:00:00Z",
+        context: "scoring",
+        type: "estimated_score_computed",
+        taskId: null,
+        sessionId: null,
+        ts: "2026-03-01T09:00:00Z",
         payload: { diagnosticId: "d", examId: "toeic-lr", low: 300, high: 400, mid: 350, confidence: 0.5 },
       }),
       ...sevenDueListening(),
@@ -185,7 +206,8 @@ describe("rehydration and loading", () => {
       deps(events, {
         readingPool,
         builtInListening: () => [listening("L0", { script: "built-in" })],
-        downloadedListening: async (part) => (part === 3 ? [listening("L0", { script: "downloaded" }), listening("L1", { script: "x" })] : []),
+        downloadedListening: async (part) =>
+          part === 3 ? [listening("L0", { script: "downloaded" }), listening("L1", { script: "x" })] : [],
       }),
     );
     expect(review.limit).toBe(5);
@@ -207,7 +229,10 @@ describe("rehydration and loading", () => {
 
   it("fails when the study record cannot be read, rather than reporting nothing to review", async () => {
     await expect(
-      loadReviewQueue(new Date(), { ...deps([]), readEvents: () => Promise.reject("read failed for .quill/audit/x.jsonl: boom") }),
+      loadReviewQueue(new Date(), {
+        ...deps([]),
+        readEvents: () => Promise.reject("read failed for .quill/audit/x.jsonl: boom"),
+      }),
     ).rejects.toMatch(/read failed/);
   });
 });

@@ -26,8 +26,15 @@ function dueAfter(time: number, box: number): string {
 /** One item per recorded question id, in order of first recording, moved along by each grading. */
 export function reviewItems(events: readonly EventRecord[]): ReviewItem[] {
   // Due times are written once per item at the end, not at every grading of a long record.
-  const items = new Map<string, { question: ReviewQuestion; box: number; reviews: number; lastAt: string; lastTime: number }>();
-  const positions = inRecordOrder(positionsOf(events, ReviewItemRecorded), positionsOf(events, ReviewItemGraded), (at) => at);
+  const items = new Map<
+    string,
+    { question: ReviewQuestion; box: number; reviews: number; lastAt: string; lastTime: number }
+  >();
+  const positions = inRecordOrder(
+    positionsOf(events, ReviewItemRecorded),
+    positionsOf(events, ReviewItemGraded),
+    (at) => at,
+  );
   for (const position of positions) {
     const event = events[position];
     if (ReviewItemRecorded.matches(event)) {

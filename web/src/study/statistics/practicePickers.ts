@@ -70,7 +70,10 @@ export interface SkillQuestionRequest {
 }
 
 /** Unanswered questions at a good difficulty first; equal scores stay in random order. */
-export function pickSkillQuestions<T extends PracticeCandidate>(candidates: readonly T[], request: SkillQuestionRequest): T[] {
+export function pickSkillQuestions<T extends PracticeCandidate>(
+  candidates: readonly T[],
+  request: SkillQuestionRequest,
+): T[] {
   const kept = candidates.filter((candidate) => candidate.part === request.part && candidate.skill === request.skill);
   const score = (candidate: T) => {
     const rank = difficultyRank(candidate.difficulty, request.band);
@@ -104,7 +107,10 @@ export function pickFollowUps<T extends PracticeCandidate>(
       typeof candidate.difficulty === "number" && typeof miss.band === "number"
         ? Math.abs(candidate.difficulty - miss.band)
         : 9;
-    const ordered = sortedBy(shuffled(pool, random), (candidate) => (answeredIds.has(candidate.id) ? 1000 : 0) + distance(candidate));
+    const ordered = sortedBy(
+      shuffled(pool, random),
+      (candidate) => (answeredIds.has(candidate.id) ? 1000 : 0) + distance(candidate),
+    );
     for (const candidate of ordered.slice(0, perMiss)) {
       used.add(candidate.id);
       picked.push(candidate);
@@ -125,7 +131,8 @@ export function countFollowUps(candidates: readonly PracticeCandidate[], misses:
   let total = 0;
   for (const [key, count] of needed) {
     const available = candidates.filter(
-      (candidate) => candidate.skill && `${candidate.part}\u0000${candidate.skill}` === key && !missedIds.has(candidate.id),
+      (candidate) =>
+        candidate.skill && `${candidate.part}\u0000${candidate.skill}` === key && !missedIds.has(candidate.id),
     ).length;
     total += Math.min(count, available);
   }

@@ -40,7 +40,11 @@ export function partAccuracyEntries(partAccuracy: Record<string, number>): PartA
     .sort((a, b) => a.part - b.part);
 }
 
-type Graded = Pick<ProgressSummary["accuracyHistory"][number], "ts" | "kind"> & { right: number; answered: number; position: number };
+type Graded = Pick<ProgressSummary["accuracyHistory"][number], "ts" | "kind"> & {
+  right: number;
+  answered: number;
+  position: number;
+};
 
 export const progressSummary: (events: readonly EventRecord[]) => ProgressSummary = perRecord((events) => {
   const reportedScores: ReportedScore[] = [];

@@ -33,7 +33,10 @@ export function positionsOf(events: readonly EventRecord[], kind: Kind): readonl
 }
 
 /** The records of this type whose payload passes its schema, in record order. */
-export function readingsOf<Payload>(events: readonly EventRecord[], type: EventType<Payload>): readonly Reading<Payload>[] {
+export function readingsOf<Payload>(
+  events: readonly EventRecord[],
+  type: EventType<Payload>,
+): readonly Reading<Payload>[] {
   const { readings } = kindsOf(events);
   const known = readings.get(type);
   if (known) return known as readonly Reading<Payload>[];

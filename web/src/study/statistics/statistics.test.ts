@@ -24,7 +24,13 @@ const event = (context: string, type: string, ts: string, payload: Record<string
   createEventRecord({ context, type, taskId: null, sessionId: null, payload, ts });
 const answers = (ts: string, list: Array<Record<string, unknown>>) =>
   event("study", "study_answers_recorded", ts, { surface: "study", answers: list });
-const answer = (questionId: string, part: number, skill: string | null, correct: boolean, band: number | null = null) => ({
+const answer = (
+  questionId: string,
+  part: number,
+  skill: string | null,
+  correct: boolean,
+  band: number | null = null,
+) => ({
   questionId,
   part,
   skill,
@@ -33,9 +39,23 @@ const answer = (questionId: string, part: number, skill: string | null, correct:
 });
 /** `pattern` of o (right) and x (wrong), oldest first. */
 const factsOf = (part: number, skill: string | null, pattern: string, band: number | null = null): AnswerFact[] =>
-  [...pattern].map((mark, i) => ({ questionId: `${skill}-${i}`, part, skill, band, correct: mark === "o", ts: "2026-01-01T00:00:00Z" }));
+  [...pattern].map((mark, i) => ({
+    questionId: `${skill}-${i}`,
+    part,
+    skill,
+    band,
+    correct: mark === "o",
+    ts: "2026-01-01T00:00:00Z",
+  }));
 const estimate = (ts: string, mid: number) =>
-  event("scoring", "estimated_score_computed", ts, { diagnosticId: "d", examId: "toeic-lr", low: mid - 50, high: mid + 50, mid, confidence: 0.5 });
+  event("scoring", "estimated_score_computed", ts, {
+    diagnosticId: "d",
+    examId: "toeic-lr",
+    low: mid - 50,
+    high: mid + 50,
+    mid,
+    confidence: 0.5,
+  });
 const reported = (ts: string, score: number | undefined, taken = true) =>
   event("report", "exam_result_reported", ts, { taken, kind: "official", score, takenOn: "2026-03-01", note: "" });
 
@@ -61,9 +81,19 @@ describe("answer facts", () => {
 
 describe("a record asked about again", () => {
   it("answers a longer copy afresh, the shorter one as before, and the same array once appended to", () => {
-    const record = [estimate("2026-03-01T10:00:00Z", 300), answers("2026-03-01T10:00:00Z", [answer("q1", 5, null, true)])];
-    const later = [estimate("2026-03-02T10:00:00Z", 600), answers("2026-03-02T10:00:00Z", [answer("q2", 5, null, false)])];
-    const derived = (events: EventRecord[]) => [answerFacts(events).length, progressSummary(events).latestScore?.mid, studyBand(events)];
+    const record = [
+      estimate("2026-03-01T10:00:00Z", 300),
+      answers("2026-03-01T10:00:00Z", [answer("q1", 5, null, true)]),
+    ];
+    const later = [
+      estimate("2026-03-02T10:00:00Z", 600),
+      answers("2026-03-02T10:00:00Z", [answer("q2", 5, null, false)]),
+    ];
+    const derived = (events: EventRecord[]) => [
+      answerFacts(events).length,
+      progressSummary(events).latestScore?.mid,
+      studyBand(events),
+    ];
     expect(derived(record)).toEqual([1, 300, 1]);
     expect(derived([...record, ...later])).toEqual([2, 600, 2]);
     expect(derived(record)).toEqual([1, 300, 1]);
@@ -74,7 +104,11 @@ describe("a record asked about again", () => {
 
 describe("skill statistics and weak skills", () => {
   it("rests skill accuracy on the last 20 answers but part accuracy on all, and counts untagged answers", () => {
-    const facts = [...factsOf(5, "preposition", "xxxxx" + "o".repeat(20)), ...factsOf(5, "be-verb", "ox"), ...factsOf(5, null, "o")];
+    const facts = [
+      ...factsOf(5, "preposition", "xxxxx" + "o".repeat(20)),
+      ...factsOf(5, "be-verb", "ox"),
+      ...factsOf(5, null, "o"),
+    ];
     const part5 = skillStats(toeicLr, facts).find((stat) => stat.part === 5)!;
     const preposition = part5.skills.find((skill) => skill.skill === "preposition")!;
     expect(preposition).toMatchObject({ answered: 25, recentAnswered: 20, accuracy: 1, label: "前置詞" });
@@ -119,7 +153,12 @@ describe("working band", () => {
 describe("progress summary and current score", () => {
   it("sums graded placements and tests, keeps the newest placement's part accuracy", () => {
     const summary = progressSummary([
-      event("scoring", "diagnostic_graded", "2026-03-01T10:00:00Z", { diagnosticId: "d1", correctCount: 6, answeredCount: 10, partAccuracy: { "7": 0.5, "5": 0.7 } }),
+      event("scoring", "diagnostic_graded", "2026-03-01T10:00:00Z", {
+        diagnosticId: "d1",
+        correctCount: 6,
+        answeredCount: 10,
+        partAccuracy: { "7": 0.5, "5": 0.7 },
+      }),
       estimate("2026-03-01T10:00:00Z", 600),
       event("study", "study_test_graded", "2026-03-02T10:00:00Z", { testId: "t", correctCount: 3, questionCount: 5 }),
       event("study", "study_test_graded", "2026-03-03T10:00:00Z", { testId: "t2", correctCount: 0, questionCount: 0 }),
@@ -129,7 +168,10 @@ describe("progress summary and current score", () => {
     expect(summary).toMatchObject({
       testsGraded: 3,
       questionsAnswered: 15,
-      partAccuracy: [{ part: 5, accuracy: 0.7 }, { part: 7, accuracy: 0.5 }],
+      partAccuracy: [
+        { part: 5, accuracy: 0.7 },
+        { part: 7, accuracy: 0.5 },
+      ],
       reportedScores: [],
       latestScore: { mid: 600, low: 550, high: 650, ts: "2026-03-01T10:00:00Z" },
     });
@@ -157,11 +199,19 @@ describe("streak", () => {
   const now = "2026-03-10T12:00:00Z";
 
   it.each([
-    ["three UTC days up to yesterday, none today", ["2026-03-07T23:59:59Z", "2026-03-08T00:00:00Z", "2026-03-09T08:00:00Z"], 3, false],
+    [
+      "three UTC days up to yesterday, none today",
+      ["2026-03-07T23:59:59Z", "2026-03-08T00:00:00Z", "2026-03-09T08:00:00Z"],
+      3,
+      false,
+    ],
     ["activity only up to the day before yesterday", ["2026-03-07T10:00:00Z", "2026-03-08T10:00:00Z"], 0, false],
     ["today and yesterday", ["2026-03-09T10:00:00Z", "2026-03-10T00:00:01Z"], 2, true],
   ])("%s", (_, days, current, activeToday) => {
-    const streak = studyStreak(days.map((ts) => graded(ts, 3)), now);
+    const streak = studyStreak(
+      days.map((ts) => graded(ts, 3)),
+      now,
+    );
     expect(streak).toMatchObject({ current, activeToday });
   });
 
@@ -170,7 +220,11 @@ describe("streak", () => {
       graded("2026-02-27T10:00:00Z", 1),
       graded("2026-02-28T10:00:00Z", 1),
       graded("2026-03-01T10:00:00Z", 1),
-      event("scoring", "diagnostic_graded", "2026-03-05T10:00:00Z", { diagnosticId: "d", correctCount: 0, answeredCount: 0 }),
+      event("scoring", "diagnostic_graded", "2026-03-05T10:00:00Z", {
+        diagnosticId: "d",
+        correctCount: 0,
+        answeredCount: 0,
+      }),
       graded("2026-03-10T08:00:00Z", 8),
       review("2026-03-10T09:00:00Z"),
     ];
@@ -181,27 +235,51 @@ describe("streak", () => {
 });
 
 describe("learner level", () => {
-  const levelOfScore = (score: number) => (score < 550 ? { cefr: "A2", course: "starter" } : { cefr: "B1", course: "standard" });
+  const levelOfScore = (score: number) =>
+    score < 550 ? { cefr: "A2", course: "starter" } : { cefr: "B1", course: "standard" };
   const placement = (ts: string, course: string) =>
     event("diagnostic", "placement_completed", ts, {
-      placementId: "p", examId: "toeic-lr", purpose: "work", answeredCount: 20, correctCount: 12, theta: 0, se: 0.4,
-      score: { low: 400, high: 500, mid: 450 }, cefr: "A2", course, areas: {}, focus: { area: "grammar" }, stoppedEarly: false,
+      placementId: "p",
+      examId: "toeic-lr",
+      purpose: "work",
+      answeredCount: 20,
+      correctCount: 12,
+      theta: 0,
+      se: 0.4,
+      score: { low: 400, high: 500, mid: 450 },
+      cefr: "A2",
+      course,
+      areas: {},
+      focus: { area: "grammar" },
+      stoppedEarly: false,
     });
 
   it("takes the newest placement over a later estimate, the later of equal times", () => {
     const level = learnerLevel(
-      [placement("2026-03-01T10:00:00Z", "starter"), placement("2026-03-01T10:00:00Z", "foundation"), estimate("2026-03-02T10:00:00Z", 800)],
+      [
+        placement("2026-03-01T10:00:00Z", "starter"),
+        placement("2026-03-01T10:00:00Z", "foundation"),
+        estimate("2026-03-02T10:00:00Z", 800),
+      ],
       levelOfScore,
     );
     expect(level).toEqual({
-      cefr: "A2", course: "foundation", purpose: "work", score: { low: 400, high: 500, mid: 450 },
-      focus: { area: "grammar", skill: null }, source: "placement",
+      cefr: "A2",
+      course: "foundation",
+      purpose: "work",
+      score: { low: 400, high: 500, mid: 450 },
+      focus: { area: "grammar", skill: null },
+      source: "placement",
     });
   });
 
   it("falls back to the newest estimate, and to nothing", () => {
     expect(learnerLevel([estimate("2026-03-02T10:00:00Z", 600)], levelOfScore)).toMatchObject({
-      cefr: "B1", course: "standard", source: "legacy", purpose: null, focus: null,
+      cefr: "B1",
+      course: "standard",
+      source: "legacy",
+      purpose: null,
+      focus: null,
     });
     expect(learnerLevel([], levelOfScore)).toBeNull();
   });
@@ -227,7 +305,14 @@ describe("practice pickers", () => {
     expect(recentMisses([...facts, ...later]).map((miss) => miss.skill)).toEqual(["relative"]);
   });
 
-  it.each([[3, 0], [2, 1], [4, 2], [1, 3], [5, 7], [null, 9]])("ranks difficulty %s at %i for band 2", (difficulty, rank) => {
+  it.each([
+    [3, 0],
+    [2, 1],
+    [4, 2],
+    [1, 3],
+    [5, 7],
+    [null, 9],
+  ])("ranks difficulty %s at %i for band 2", (difficulty, rank) => {
     expect(difficultyRank(difficulty, 2)).toBe(rank);
   });
 
@@ -240,7 +325,12 @@ describe("practice pickers", () => {
       { id: "other-skill", part: 5, skill: "relative", difficulty: 3 },
     ];
     const picked = pickSkillQuestions(candidates, {
-      part: 5, skill: "pronoun", band: 2, count: 10, answeredIds: new Set(["answered-3", "answered-2"]), random: Math.random,
+      part: 5,
+      skill: "pronoun",
+      band: 2,
+      count: 10,
+      answeredIds: new Set(["answered-3", "answered-2"]),
+      random: Math.random,
     });
     expect(picked.map((candidate) => candidate.id)).toEqual(["fresh-3", "answered-3", "answered-2", "fresh-4"]);
   });
@@ -256,6 +346,8 @@ describe("practice pickers", () => {
       { id: "left", part: 5, skill: "pronoun", difficulty: 4 },
     ];
     expect(countFollowUps(candidates, misses)).toBe(1);
-    expect(pickFollowUps(candidates, misses, { answeredIds: new Set(), random: Math.random }).map((c) => c.id)).toEqual(["left"]);
+    expect(pickFollowUps(candidates, misses, { answeredIds: new Set(), random: Math.random }).map((c) => c.id)).toEqual(
+      ["left"],
+    );
   });
 });

@@ -33,7 +33,11 @@ export function AboutCard() {
       <p className="m-0 text-muted-foreground" style={{ fontSize: 12 }}>
         {translate("もっと良い名前・愛称のアイデアがあれば、ぜひ教えてください（ネーミング募集中）。")}
       </p>
-      <div data-testid="legal-links" className="flex flex-wrap" style={{ gap: "0.9rem", fontSize: 12, marginTop: "0.25rem" }}>
+      <div
+        data-testid="legal-links"
+        className="flex flex-wrap"
+        style={{ gap: "0.9rem", fontSize: 12, marginTop: "0.25rem" }}
+      >
         {legalPages.map(({ page, label }) => (
           <button
             key={page}

@@ -12,7 +12,18 @@ const backupText = JSON.stringify({
     {
       examId: "toeic-lr",
       part: 5,
-      items: [{ id: "own-1", part: 5, stem: "s", choices: [{ key: "A", text: "a" }, { key: "B", text: "b" }], answer: "A" }],
+      items: [
+        {
+          id: "own-1",
+          part: 5,
+          stem: "s",
+          choices: [
+            { key: "A", text: "a" },
+            { key: "B", text: "b" },
+          ],
+          answer: "A",
+        },
+      ],
     },
   ],
   files: [],
@@ -24,7 +35,8 @@ function installFailingShell() {
   const failures = { poolSave: 1 };
   window.__quillBridgeMock = async (command, args) => {
     if (command === "quill_backup_export") throw "ホームフォルダが見つかりません";
-    if (command === "quill_pool_load") return JSON.stringify({ examId: args.examId, part: args.part, questions: [], usedIds: [] });
+    if (command === "quill_pool_load")
+      return JSON.stringify({ examId: args.examId, part: args.part, questions: [], usedIds: [] });
     if (command === "quill_pool_save") {
       if (failures.poolSave-- > 0) throw "sqlite tx failed: database is locked";
       return null;
@@ -56,19 +68,35 @@ describe("backup card", () => {
     render(<BackupCard />);
 
     await userEvent.click(screen.getByTestId("backup-export"));
-    expect(await screen.findByTestId("backup-error")).toHaveTextContent("書き出しに失敗しました: ホームフォルダが見つかりません");
+    expect(await screen.findByTestId("backup-error")).toHaveTextContent(
+      "書き出しに失敗しました: ホームフォルダが見つかりません",
+    );
 
-    await userEvent.upload(screen.getByTestId("backup-file"), new File(["{ broken"], "b.json", { type: "application/json" }));
-    expect(await screen.findByTestId("backup-error")).toHaveTextContent("バックアップファイルを読み込めませんでした（JSON ではありません）。");
+    await userEvent.upload(
+      screen.getByTestId("backup-file"),
+      new File(["{ broken"], "b.json", { type: "application/json" }),
+    );
+    expect(await screen.findByTestId("backup-error")).toHaveTextContent(
+      "バックアップファイルを読み込めませんでした（JSON ではありません）。",
+    );
 
-    await userEvent.upload(screen.getByTestId("backup-file"), new File([backupText], "b.json", { type: "application/json" }));
-    expect(await screen.findByTestId("backup-preview")).toHaveTextContent("学習記録 0 件・問題 1 問・学習ファイル 0 件");
+    await userEvent.upload(
+      screen.getByTestId("backup-file"),
+      new File([backupText], "b.json", { type: "application/json" }),
+    );
+    expect(await screen.findByTestId("backup-preview")).toHaveTextContent(
+      "学習記録 0 件・問題 1 問・学習ファイル 0 件",
+    );
     await userEvent.click(screen.getByTestId("backup-restore-confirm"));
-    expect(await screen.findByTestId("backup-error")).toHaveTextContent("復元に失敗しました: sqlite tx failed: database is locked");
+    expect(await screen.findByTestId("backup-error")).toHaveTextContent(
+      "復元に失敗しました: sqlite tx failed: database is locked",
+    );
     expect(screen.getByTestId("backup-preview")).toBeInTheDocument();
 
     await userEvent.click(screen.getByTestId("backup-restore-confirm"));
-    expect(await screen.findByTestId("backup-message")).toHaveTextContent("復元しました（学習記録 0 件・問題 1 問を追加）。");
+    expect(await screen.findByTestId("backup-message")).toHaveTextContent(
+      "復元しました（学習記録 0 件・問題 1 問を追加）。",
+    );
     expect(screen.queryByTestId("backup-preview")).toBeNull();
   });
 });

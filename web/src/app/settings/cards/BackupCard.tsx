@@ -80,7 +80,9 @@ export function BackupCard() {
       <p className="m-0 text-muted-foreground" style={{ fontSize: 12, lineHeight: 1.6 }}>
         {translate("学習の記録・自分で作った問題・AI との会話・設定を 1 つのファイルに書き出します。")}
         {translate("パソコンの買い替えや再インストールのときに、新しいパソコンで復元できます。")}
-        {translate("ファイルはこのパソコンのダウンロードフォルダに保存されます（このファイル自体はサーバーに送りません）。")}
+        {translate(
+          "ファイルはこのパソコンのダウンロードフォルダに保存されます（このファイル自体はサーバーに送りません）。",
+        )}
       </p>
       <div className="flex flex-wrap items-center" style={{ gap: "0.6rem" }}>
         <Button data-testid="backup-export" disabled={busy} onClick={() => void onExport()}>
@@ -106,7 +108,14 @@ export function BackupCard() {
           />
         </label>
       </div>
-      {pending && <RestorePreview pending={pending} busy={busy} onConfirm={() => void onConfirm()} onCancel={() => setPending(null)} />}
+      {pending && (
+        <RestorePreview
+          pending={pending}
+          busy={busy}
+          onConfirm={() => void onConfirm()}
+          onCancel={() => setPending(null)}
+        />
+      )}
       {message && (
         <div data-testid="backup-message" style={{ fontSize: 12, color: "var(--color-success-text)" }}>
           {"✅ "}
@@ -115,7 +124,12 @@ export function BackupCard() {
             <>
               {" "}
               <span className="text-muted-foreground">{savedPath}</span>{" "}
-              <Button size="sm" variant="outline" data-testid="backup-reveal" onClick={() => void revealInFolder(savedPath)}>
+              <Button
+                size="sm"
+                variant="outline"
+                data-testid="backup-reveal"
+                onClick={() => void revealInFolder(savedPath)}
+              >
                 {translate("保存先を開く")}
               </Button>
             </>
@@ -144,7 +158,13 @@ function RestorePreview({ pending, busy, onConfirm, onCancel }: RestorePreviewPr
   return (
     <div
       data-testid="backup-preview"
-      style={{ fontSize: 12, background: "var(--color-muted)", borderRadius: 8, padding: "0.6rem 0.7rem", lineHeight: 1.7 }}
+      style={{
+        fontSize: 12,
+        background: "var(--color-muted)",
+        borderRadius: 8,
+        padding: "0.6rem 0.7rem",
+        lineHeight: 1.7,
+      }}
     >
       <div>
         {translate("{createdAt} のバックアップです。この端末に無いものだけを追加します（今のデータは消えません）。", {

@@ -22,7 +22,8 @@ describe("useStickToBottom", () => {
               set: (value: number) => (box.scrollTop = Math.min(value, box.scrollHeight - box.clientHeight)),
               configurable: true,
             });
-            element.scrollTo = ((options: ScrollToOptions) => (element.scrollTop = options.top ?? 0)) as typeof element.scrollTo;
+            element.scrollTo = ((options: ScrollToOptions) =>
+              (element.scrollTop = options.top ?? 0)) as typeof element.scrollTo;
             ref.current = element;
           }}
         />

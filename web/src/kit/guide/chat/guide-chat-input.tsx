@@ -48,7 +48,13 @@ export function GuideChatInput({
         onKeyDown={sendOnEnter}
       />
       {pending ? (
-        <button type="button" className="vu-round vu-stop" aria-label={text("stop")} data-testid="guide-stop" onClick={onStop}>
+        <button
+          type="button"
+          className="vu-round vu-stop"
+          aria-label={text("stop")}
+          data-testid="guide-stop"
+          onClick={onStop}
+        >
           <Square size={11} fill="currentColor" aria-hidden="true" />
         </button>
       ) : (

@@ -101,7 +101,13 @@ export function GuideChatPanel({
         onClose={chat.close}
       />
       {menu && (
-        <GuideMenu current={current} top={menu.top} left={menu.left} onClose={() => setMenu(null)} onPick={onPickGuide} />
+        <GuideMenu
+          current={current}
+          top={menu.top}
+          left={menu.left}
+          onClose={() => setMenu(null)}
+          onPick={onPickGuide}
+        />
       )}
       <div className="vu-guide-chat-body" ref={bodyRef} onScroll={onBodyScroll}>
         {top}

@@ -26,6 +26,7 @@ function installSpeech(voices: Array<{ lang: string; name: string }>) {
 
 describe("audio player", () => {
   afterEach(() => {
+    vi.restoreAllMocks();
     vi.unstubAllGlobals();
     vi.useRealTimers();
   });
@@ -72,6 +73,29 @@ describe("audio player", () => {
     act(() => spoken[0].onerror?.({ error: "interrupted" }));
     expect(screen.getByTestId("p-play")).toHaveTextContent("⏸ 停止");
     act(() => spoken[1].onend?.());
+    expect(screen.getByTestId("p-play")).toHaveTextContent("▶ 再生");
+  });
+
+  it.each([
+    ["refuses to play", "refused"],
+    ["reports an error", "error"],
+    ["is aborted", "abort"],
+  ] as const)("reads the script aloud with a notice when the recorded audio %s", async (_, failure) => {
+    const { spoken } = installSpeech([{ lang: "en-US", name: "Samantha" }]);
+    vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() =>
+      failure === "refused" ? Promise.reject(new DOMException("denied", "NotAllowedError")) : Promise.resolve(),
+    );
+    vi.spyOn(HTMLMediaElement.prototype, "pause").mockImplementation(() => {});
+    const { container } = render(<AudioPlayer testId="p" audioUrl="https://storage.test/a.mp3" script="M: Hello." />);
+    expect(screen.getByTestId("p")).toHaveTextContent("🎧 AI 音声");
+    fireEvent.click(screen.getByTestId("p-play"));
+    if (failure !== "refused") fireEvent(container.querySelector("audio")!, new Event(failure));
+    await vi.waitFor(() => expect(spoken).toHaveLength(1));
+    expect(spoken[0].text).toBe("Hello.");
+    expect(screen.getByTestId("p-notice")).toHaveTextContent("AI 音声を再生できなかったので、端末の読み上げで流します。");
+    expect(screen.getByTestId("p")).toHaveTextContent("🔈 読み上げ");
+    expect(screen.getByTestId("p-play")).toHaveTextContent("⏸ 停止");
+    act(() => spoken[0].onend?.());
     expect(screen.getByTestId("p-play")).toHaveTextContent("▶ 再生");
   });
 

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Button } from "@/kit";
-import { translate } from "@/i18n/translate";
+import { markText, translate } from "@/i18n/translate";
 import { clock } from "@/shell/clock/clock";
 import { chooseVoice, missingVoiceNotice, nextSpeed, repeatDelayMs, speechText, speedLabel } from "./playback";
 
@@ -15,23 +15,36 @@ interface AudioPlayerProps {
 
 type PitchKeeping = HTMLAudioElement & { mozPreservesPitch?: boolean; webkitPreservesPitch?: boolean };
 
+const READ_ALOUD_INSTEAD = markText("AI 音声を再生できなかったので、端末の読み上げで流します。");
+
 /** Plays a question's sound, with speed steps and a repeat mode that leaves room to say it back. */
 export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }: AudioPlayerProps) {
   const [playing, setPlaying] = useState(false);
   const [speed, setSpeed] = useState(1);
   const [repeat, setRepeat] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
+  // Recorded audio that cannot be played (missing, refused, broken) gives way to reading the script.
+  const [readAloud, setReadAloud] = useState(false);
+  const recorded = readAloud ? null : audioUrl;
   const audio = useRef<HTMLAudioElement>(null);
   const voices = useRef<SpeechSynthesisVoice[]>([]);
   // The play loop reads these from callbacks, so it needs their current values, not a render's.
-  const current = useRef({ speed, repeat, active: false, startedAt: 0, playNo: 0, cancelRepeat: () => {} });
+  const current = useRef({
+    speed,
+    repeat,
+    readAloud: false,
+    active: false,
+    startedAt: 0,
+    playNo: 0,
+    cancelRepeat: () => {},
+  });
   useLayoutEffect(() => {
     current.current.speed = speed;
     current.current.repeat = repeat;
   }, [speed, repeat]);
 
   useEffect(() => {
-    if (audioUrl || typeof speechSynthesis === "undefined") return;
+    if (recorded || typeof speechSynthesis === "undefined") return;
     const synthesis = speechSynthesis;
     const readVoices = () => {
       voices.current = synthesis.getVoices();
@@ -39,7 +52,7 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
     readVoices();
     synthesis.addEventListener("voiceschanged", readVoices);
     return () => synthesis.removeEventListener("voiceschanged", readVoices);
-  }, [audioUrl]);
+  }, [recorded]);
 
   const stop = () => {
     const state = current.current;
@@ -49,7 +62,7 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
       audio.current.pause();
       audio.current.currentTime = 0;
     }
-    if (!audioUrl && typeof speechSynthesis !== "undefined") speechSynthesis.cancel();
+    if ((!audioUrl || state.readAloud) && typeof speechSynthesis !== "undefined") speechSynthesis.cancel();
     setPlaying(false);
   };
 
@@ -70,13 +83,13 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
     current.current.startedAt = clock.now();
     const playNo = ++current.current.playNo;
     const element = audio.current as PitchKeeping | null;
-    if (audioUrl && element) {
+    if (audioUrl && element && !current.current.readAloud) {
       element.playbackRate = current.current.speed;
       element.preservesPitch = true;
       if ("mozPreservesPitch" in element) element.mozPreservesPitch = true;
       if ("webkitPreservesPitch" in element) element.webkitPreservesPitch = true;
       element.currentTime = 0;
-      Promise.resolve(element.play()).catch(() => playEnded(playNo));
+      Promise.resolve(element.play()).catch(() => recordingFailed(playNo));
       return;
     }
     speak(playNo);
@@ -99,6 +112,16 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
     speechSynthesis.speak(utterance);
   };
 
+  const recordingFailed = (playNo = current.current.playNo) => {
+    const state = current.current;
+    if (!state.active || playNo !== state.playNo || state.readAloud) return;
+    state.readAloud = true;
+    setReadAloud(true);
+    setNotice(READ_ALOUD_INSTEAD);
+    if (typeof speechSynthesis !== "undefined") voices.current = speechSynthesis.getVoices();
+    speak(playNo);
+  };
+
   const fail = (text: string) => {
     setNotice(text);
     stop();
@@ -107,7 +130,7 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
   const play = () => {
     onPlay?.();
     current.current.cancelRepeat();
-    setNotice(null);
+    setNotice(current.current.readAloud ? READ_ALOUD_INSTEAD : null);
     current.current.active = true;
     setPlaying(true);
     playOnce();
@@ -154,9 +177,18 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
         >
           {translate("🔁 シャドーイング{on}", { on: repeat ? " ON" : "" })}
         </Button>
-        <span className="text-xs text-muted-foreground">{translate(audioUrl ? "🎧 AI 音声" : "🔈 読み上げ")}</span>
+        <span className="text-xs text-muted-foreground">{translate(recorded ? "🎧 AI 音声" : "🔈 読み上げ")}</span>
       </div>
-      {audioUrl && <audio ref={audio} src={audioUrl} preload="none" onEnded={() => playEnded()} />}
+      {recorded && (
+        <audio
+          ref={audio}
+          src={recorded}
+          preload="none"
+          onEnded={() => playEnded()}
+          onError={() => recordingFailed()}
+          onAbort={() => recordingFailed()}
+        />
+      )}
       <p data-testid={`${testId}-notice`} role="status" className="text-xs text-destructive">
         {notice ? translate(notice) : null}
       </p>
