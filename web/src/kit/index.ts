@@ -32,5 +32,5 @@ export { EmptyStateCard, type EmptyStateAction } from "./empty-state/empty-state
 export { SettingsPage, type SettingsSection } from "./settings/settings-page";
 export { SettingsCard } from "./settings/settings-card";
 export { EngineCard, type EngineBadge } from "./settings/engine-card";
-export { StatusBadge } from "./settings/status-badge";
+export { StatusBadge, statusToneVariants, type StatusTone } from "./settings/status-badge";
 export { ThemeSwitch } from "./settings/theme-switch";

@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import { cn } from "@/kit/cn";
 import { useSettingsText } from "./settings-texts";
-import { StatusBadge } from "./status-badge";
+import { StatusBadge, statusToneVariants, type StatusTone } from "./status-badge";
 
 export type EngineBadge = "checking" | "notFound" | "loggedOut" | "ready" | "unavailable" | "limited";
 
@@ -15,7 +15,7 @@ const badgeKeys: Record<EngineBadge, string> = {
 };
 
 interface EngineCardProps {
-  tone: string;
+  tone: StatusTone;
   testId: string;
   glyph: ReactNode;
   name: string;
@@ -31,7 +31,7 @@ interface EngineCardProps {
 export function EngineCard({ tone, testId, glyph, name, badge, role, source, via, detail, children }: EngineCardProps) {
   const text = useSettingsText();
   return (
-    <section className={cn("vu-settings-card vu-engine", tone)} data-testid={testId}>
+    <section className={cn("vu-settings-card vu-engine", statusToneVariants({ tone }))} data-testid={testId}>
       <div className="vu-engine-head">
         <span className="vu-engine-glyph" aria-hidden>
           {glyph}
