@@ -1,4 +1,5 @@
 import { setLocale, type Locale } from "@/i18n/locale";
+import { clampSidebarWidth } from "@/kit";
 import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { appServices } from "./appServices";
 import { appSlice } from "@/shell/store/appSlice";
@@ -8,9 +9,12 @@ import { isDesktopShell } from "@/shell/startup/desktop";
 import { applyTheme } from "@/shell/startup/theme";
 
 // The learner's display choices; start-up copies them from the preferences file, these events change them later.
-const display = appSlice("display", ["theme", "locale"]);
+const display = appSlice("display", ["theme", "locale", "sidebarWidth"]);
 const themeChosen = display.event<Theme>("themeChosen", (_, theme) => ({ theme }));
 const languageChosen = display.event<Locale>("languageChosen", (_, locale) => ({ locale }));
+const sidebarResized = display.event<number>("sidebarResized", (_, width) => ({
+  sidebarWidth: clampSidebarWidth(width),
+}));
 
 /** Applies a theme, following later OS colour-scheme changes while the store says "system". */
 export function applyAppTheme(theme: Theme): void {
@@ -31,4 +35,10 @@ export async function setLanguage(locale: Locale): Promise<void> {
   const content = appServices.content;
   void content?.syncContentBanks({ force: true }).catch(() => {});
   if (isDesktopShell()) void content?.seedBuiltInPools(locale).catch(() => {});
+}
+
+/** The end of a sidebar drag, an arrow key or a double click on the resizer. */
+export function setSidebarWidth(width: number): void {
+  sidebarResized(width);
+  void saveAppPreferences();
 }

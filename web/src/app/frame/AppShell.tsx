@@ -11,7 +11,6 @@ import {
   SidebarNav,
   SidebarResizer,
   Wordmark,
-  clampSidebarWidth,
   matchesShortcut,
   platformOf,
   sidebarDefaultWidth,
@@ -19,9 +18,9 @@ import {
   sidebarMinWidth,
   sidebarShortcut,
 } from "@/kit";
-import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { appServices } from "@/app/appServices";
-import { patchAppState, useAppState } from "@/shell/store/appStore";
+import { useAppState } from "@/shell/store/appStore";
+import { setSidebarWidth } from "@/app/displayChoices";
 import { retryStartApp, startApp } from "@/app/appStartup";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { accountActions, accountFooter } from "@/app/account/accountWiring";
@@ -44,11 +43,6 @@ const navSections = () =>
   }));
 
 const chatScreens = pageTable.map((page) => ({ id: page.id, label: page.label }));
-
-export function setSidebarWidth(width: number): void {
-  patchAppState({ sidebarWidth: clampSidebarWidth(width) });
-  void saveAppPreferences();
-}
 
 export function AppShell() {
   const state = useAppState();
