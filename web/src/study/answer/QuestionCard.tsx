@@ -1,4 +1,6 @@
+import { useEffect } from "react";
 import { cn } from "@/kit";
+import { answerTiming } from "./answerTiming";
 import { ProblemReportForm } from "./ProblemReportForm";
 
 export interface CardQuestion {
@@ -20,10 +22,7 @@ interface QuestionCardProps {
   report?: { surface: string; part: number };
 }
 
-/**
- * One button per choice; after grading the choices are inert and marked right or wrong.
- * The answer timings (shown, chosen) belong to usage telemetry, which is not built yet.
- */
+/** One button per choice; after grading the choices are inert and marked right or wrong. */
 export function QuestionCard({
   question,
   selected,
@@ -33,6 +32,11 @@ export function QuestionCard({
   hideTextUntilGraded = false,
   report,
 }: QuestionCardProps) {
+  // The time to answer runs from each showing of the question until its choice.
+  useEffect(() => {
+    if (!graded) answerTiming.markShown(question.id);
+  }, [question.id, graded]);
+
   return (
     <div className="flex flex-col gap-2">
       <div className="flex flex-col gap-1.5">
@@ -47,7 +51,14 @@ export function QuestionCard({
               data-testid={`${testIdPrefix}-${question.id}-${key}`}
               aria-pressed={isChosen}
               aria-disabled={graded}
-              onClick={graded ? undefined : () => onChoose(key)}
+              onClick={
+                graded
+                  ? undefined
+                  : () => {
+                      answerTiming.markChosen(question.id);
+                      onChoose(key);
+                    }
+              }
               className={cn(
                 "rounded-md border border-border px-3 py-2 text-left text-sm transition-colors",
                 !graded && "hover:bg-muted",
