@@ -134,7 +134,8 @@ int run(TestHooks hooks) {
     context.permissions = shell::merge(std::move(context.permissions), hooks.permissions);
     auto ran = shell::run_app(std::move(builder), std::move(context),
                               {.allow_automation = hooks.allow_automation,
-                               .outside_test_origin = hooks.outside_test_origin});
+                               .outside_test_origin = hooks.outside_test_origin,
+                               .test_page_script = hooks.test_page_script});
     if (!ran) return fail_startup("error while running the application: " + ran.error());
     return 0;
 }

@@ -19,6 +19,8 @@ struct TestHooks {
     shell::PermissionTable permissions;
     // An outside origin whose pages the window may load (see RunOptions).
     std::string outside_test_origin;
+    // A script run in the page before its own (see RunOptions).
+    std::string test_page_script;
 };
 
 // Returns the process exit status: 0 when the window closed, 101 when start-up failed.

@@ -16,6 +16,9 @@ struct RunOptions {
     // An outside origin ("http://127.0.0.1:8080") whose pages the web view may load, so
     // window tests can show what such a page may call; test builds only.
     std::string outside_test_origin;
+    // A script run in the page before its own scripts (after the bridge), so window tests
+    // can point the page at local stand-ins of the outside services; test builds only.
+    std::string test_page_script;
 };
 
 // Opens the window, serves the embedded pages and calls until the window closes.

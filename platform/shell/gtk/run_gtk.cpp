@@ -135,7 +135,7 @@ void set_window_icons(GtkWindow* window, const std::vector<std::string>& icons) 
     g_list_free_full(pixbufs, g_object_unref);
 }
 
-WebKitUserContentManager* bridge_content_manager(Session& session) {
+WebKitUserContentManager* bridge_content_manager(Session& session, const std::string& test_page_script) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     const std::string script(bridge_script());
     WebKitUserScript* bridge =
@@ -143,6 +143,13 @@ WebKitUserContentManager* bridge_content_manager(Session& session) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, bridge);
     webkit_user_script_unref(bridge);
+    if (!test_page_script.empty()) {
+        WebKitUserScript* test_script =
+            webkit_user_script_new(test_page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, test_script);
+        webkit_user_script_unref(test_script);
+    }
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, message_handler_name, nullptr);
     const std::string signal = std::string("script-message-with-reply-received::") + message_handler_name;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &session);
@@ -164,7 +171,7 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     session.main_thread = std::make_shared<GlibMainThread>();
 
     WebKitWebContext* web_context = webkit_web_context_new();
-    WebKitUserContentManager* manager = bridge_content_manager(session);
+    WebKitUserContentManager* manager = bridge_content_manager(session, options.test_page_script);
     session.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                 "user-content-manager", manager, "is-controlled-by-automation",
                                                 options.allow_automation, nullptr));
