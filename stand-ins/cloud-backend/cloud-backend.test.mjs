@@ -1,4 +1,7 @@
 import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { startCloudBackend } from "./server.mjs";
@@ -6,12 +9,20 @@ import { consentAs, exchange, signIn } from "./sign-in.mjs";
 import { codeChallenge, randomToken } from "./tokens.mjs";
 
 const appOrigin = "http://127.0.0.1:4173";
+const storageRoot = mkdtempSync(join(tmpdir(), "quill-storage-"));
+const audioDir = join(storageRoot, "audio");
 let backend;
 
 before(async () => {
-  backend = await startCloudBackend({ allowedOrigins: [appOrigin] });
+  mkdirSync(join(audioDir, "audio"), { recursive: true });
+  writeFileSync(join(audioDir, "audio", "q1.mp3"), "ID3 fake");
+  writeFileSync(join(storageRoot, "secret.txt"), "outside");
+  backend = await startCloudBackend({ allowedOrigins: [appOrigin], audioDir });
 });
-after(() => backend?.stop());
+after(async () => {
+  await backend?.stop();
+  rmSync(storageRoot, { recursive: true, force: true });
+});
 
 function rest(path, token, init = {}) {
   return fetch(new URL(path, backend.url), {
@@ -236,4 +247,15 @@ describe("the study record's copy", () => {
     const { rows } = await backend.db.query("select count(*)::int as n from public.quill_events where user_id = $1", [dee.user.id]);
     assert.equal(rows[0].n, 0);
   });
+});
+
+test("the public storage path serves the lesson audio and nothing outside its folder", async () => {
+  const object = (path) => fetch(`${backend.url}/storage/v1/object/public/content-images/${path}`);
+  const audio = await object("audio/q1.mp3");
+  assert.equal(audio.status, 200);
+  assert.equal(audio.headers.get("content-type"), "audio/mpeg");
+  assert.equal(await audio.text(), "ID3 fake");
+  for (const path of ["audio/none.mp3", "..%2Fsecret.txt", "audio/..%2F..%2Fsecret.txt", "audio"]) {
+    assert.equal((await object(path)).status, 404, path);
+  }
 });
