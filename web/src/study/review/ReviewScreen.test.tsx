@@ -22,7 +22,10 @@ const recordedLine = (id: string, answer: string) =>
         id,
         part: 5,
         stem: `The report was ___ on time (${id}).`,
-        choices: [{ key: "A", text: "finish" }, { key: "B", text: "finished" }],
+        choices: [
+          { key: "A", text: "finish" },
+          { key: "B", text: "finished" },
+        ],
         answer,
         explanation: "受け身です。",
         skill: "tense-voice",
@@ -39,7 +42,12 @@ function seed(lines: string[]) {
 const writtenRecords = (bridge: ReturnType<typeof createMemoryBridge>) =>
   [...bridge.files.entries()]
     .filter(([path]) => path !== DAY_FILE)
-    .flatMap(([, text]) => text.trim().split("\n").map((line) => JSON.parse(line)));
+    .flatMap(([, text]) =>
+      text
+        .trim()
+        .split("\n")
+        .map((line) => JSON.parse(line)),
+    );
 
 describe("review screen", () => {
   let remove = () => {};
@@ -50,7 +58,8 @@ describe("review screen", () => {
     const { unmount } = render(<ReviewScreen />);
     await screen.findByTestId("review-due-count");
     await userEvent.click(screen.getByTestId("review-choice-q2-B"));
-    const statuses = () => pageContextStore.get()?.items.map((item) => `${item.label} ${item.status} ${item.picked ?? "-"}`);
+    const statuses = () =>
+      pageContextStore.get()?.items.map((item) => `${item.label} ${item.status} ${item.picked ?? "-"}`);
     expect(pageContextStore.get()?.mode).toBe("practice");
     expect(statuses()).toEqual(["問 1・Part 5 unanswered -", "問 2・Part 5 answered (B)"]);
 
@@ -80,7 +89,9 @@ describe("review screen", () => {
       fireEvent.click(screen.getByTestId("review-grade"));
     });
 
-    expect(await screen.findByTestId("review-result")).toHaveTextContent("結果: 1/3 正解（未回答 1 問は次回の復習に残ります）");
+    expect(await screen.findByTestId("review-result")).toHaveTextContent(
+      "結果: 1/3 正解（未回答 1 問は次回の復習に残ります）",
+    );
     const written = writtenRecords(seeded.bridge);
     expect(written.map((record) => `${record.type}:${record.payload.questionId ?? record.payload.surface}`)).toEqual([
       "study_answers_recorded:review",
@@ -131,7 +142,9 @@ describe("review screen", () => {
       "復習は 1 日 5 問までです。残りの 2 問は明日以降に出します（同じ会話の設問はまとめて 1 問と数えます）。",
     );
     expect(screen.getByTestId("review-held")).toHaveTextContent("今の帯より難しい 1 問は、帯が上がったら出します。");
-    expect(screen.getByTestId("review-dropped")).toHaveTextContent("この問題は音声がないため、復習から外しました（1 問）。");
+    expect(screen.getByTestId("review-dropped")).toHaveTextContent(
+      "この問題は音声がないため、復習から外しました（1 問）。",
+    );
     expect(screen.getByTestId("review-due-count")).toHaveTextContent("5");
   });
 
