@@ -1,12 +1,17 @@
-// make bench: the shell beside a bare WebKitGTK window, then the study record in the real
-// window; ends with one table of every measure against its target. Never fails on speed.
+// make bench: the shell beside a bare WebKitGTK window, then the study record and the question
+// pool in the real window; ends with one table of every measure against its target. Never fails on speed.
 // Usage: node run.mjs <application automation build> <bare web view>
+import { poolMeasures } from "./pool_bench.mjs";
 import { recordMeasures } from "./record_bench.mjs";
 import { shellMeasures } from "./shell_bench.mjs";
 
 const [appBinary, bareBinary] = process.argv.slice(2);
 
-const rows = [...(await shellMeasures(appBinary, bareBinary)), ...(await recordMeasures(appBinary))];
+const rows = [
+  ...(await shellMeasures(appBinary, bareBinary)),
+  ...(await recordMeasures(appBinary)),
+  ...(await poolMeasures(appBinary)),
+];
 
 const columns = [
   ["measure", (row) => row.measure],

@@ -34,3 +34,16 @@ export async function pageMeasuresScript() {
   });
   return output.output[0].code;
 }
+
+/** The pool measures as one script that installs `window.__quillPoolBench` when run. */
+export async function poolMeasuresScript() {
+  const [output] = await build({
+    ...quiet,
+    build: {
+      write: false,
+      minify: true,
+      lib: { entry: join(webRoot, "bench", "window", "poolMeasures.ts"), formats: ["iife"], name: "quillPoolBench" },
+    },
+  });
+  return output.output[0].code;
+}
