@@ -1,5 +1,6 @@
 // Account deletion through the maker's web service: it deletes the account and its data on the
 // cloud backend; the study record on this computer stays.
+import { bearerHeaders, DeletionRefusal, webServicePaths } from "@/shell/services/webService";
 
 export type DeletionResult = { kind: "deleted" } | { kind: "admin_account" } | { kind: "failed"; message: string };
 
@@ -15,10 +16,10 @@ export interface DeletionParts {
   fetch: typeof fetch;
 }
 
+// An unreadable body counts as empty.
 async function errorField(answer: Response): Promise<unknown> {
   try {
-    const body: unknown = JSON.parse(await answer.text());
-    return body !== null && typeof body === "object" ? (body as Record<string, unknown>).error : undefined;
+    return DeletionRefusal.parse(JSON.parse(await answer.text())).error;
   } catch {
     return undefined;
   }
@@ -31,9 +32,9 @@ export async function requestAccountDeletion(parts: DeletionParts): Promise<Dele
   if (!token) return { kind: "failed", message: "not signed in" };
   let answer: Response;
   try {
-    answer = await parts.fetch(`${parts.baseUrl}/api/account/delete`, {
+    answer = await parts.fetch(`${parts.baseUrl}${webServicePaths.accountDelete}`, {
       method: "POST",
-      headers: { Authorization: `Bearer ${token}`, Accept: "application/json" },
+      headers: { ...bearerHeaders(token), Accept: "application/json" },
     });
   } catch (failure) {
     return { kind: "failed", message: failure instanceof Error ? failure.message : String(failure) };
