@@ -56,18 +56,15 @@ std::expected<std::filesystem::path, std::string> working_folder(const std::opti
     return app::project_root();
 }
 
-const std::string timeout_text =
-    "claude timeout: AI の応答が途中で止まったので打ち切りました。もう一度試してください";
+const std::string timeout_text = "claude timeout: AI の応答が途中で止まったので打ち切りました。もう一度試してください";
 
 // The turn itself, on its own strand.
 asio::awaitable<std::expected<ClaudeResult, std::string>> run_turn(std::filesystem::path program,
                                                                    std::vector<std::string> args,
-                                                                   std::filesystem::path folder,
-                                                                   std::string prompt, shell::Channel progress,
-                                                                   TurnLimits limits) {
+                                                                   std::filesystem::path folder, std::string prompt,
+                                                                   shell::Channel progress, TurnLimits limits) {
     auto strand = co_await asio::this_coro::executor;
-    runtime::Command command{program.string(), std::move(args), runners::launch_environment("claude"),
-                             std::move(folder), true};
+    const auto command = runners::tool_command("claude", program, std::move(args), std::move(folder));
     auto started = ToolRun::start(strand, command);
     if (!started) co_return std::unexpected("claude 起動失敗: " + started.error());
     auto run = *started;
@@ -184,23 +181,23 @@ asio::awaitable<std::expected<ClaudeResult, std::string>> claude_exec(ClaudeRequ
     const auto access = runners::tool_access();
     const auto in_use = access.begin("claude");
     const auto program = access.find("claude");
-    if (!program) co_return std::unexpected(std::string("claude 起動失敗: Claude Code is not installed"));
+    if (!program) co_return std::unexpected(std::string("claude 起動失敗: Claude Code がインストールされていません"));
 
     auto executor = co_await asio::this_coro::executor;
-    co_return co_await asio::co_spawn(asio::make_strand(executor),
-                                      run_turn(*program, std::move(*args), std::move(*folder),
-                                               std::move(request.prompt), progress, limits),
-                                      asio::use_awaitable);
+    co_return co_await asio::co_spawn(
+        asio::make_strand(executor),
+        run_turn(*program, std::move(*args), std::move(*folder), std::move(request.prompt), progress, limits),
+        asio::use_awaitable);
 }
 
 std::expected<void, std::string> claude_logout() {
     const auto program = runners::tool_access().find("claude");
     if (!program) return std::unexpected(std::string("claude auth logout failed: Claude Code is not installed"));
-    runtime::Command command{program->string(), {"auth", "logout"}, runners::launch_environment("claude"),
-                             std::nullopt, true};
+    const auto command = runners::tool_command("claude", *program, {"auth", "logout"});
     auto finished = runtime::run_to_end(command, "", std::chrono::seconds(60));
     if (!finished) return std::unexpected("claude auth logout failed: " + finished.error());
-    if (finished->timed_out) return std::unexpected("claude auth logout failed: " + std::string(std::strerror(ETIMEDOUT)));
+    if (finished->timed_out)
+        return std::unexpected("claude auth logout failed: " + std::string(std::strerror(ETIMEDOUT)));
     return {};
 }
 

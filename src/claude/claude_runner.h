@@ -43,8 +43,7 @@ struct TurnLimits {
 // Checks the request and builds the tool's arguments; the error is the command's.
 std::expected<std::vector<std::string>, std::string> claude_args(const ClaudeRequest& request);
 
-asio::awaitable<std::expected<ClaudeResult, std::string>> claude_exec(ClaudeRequest request,
-                                                                      shell::Channel progress,
+asio::awaitable<std::expected<ClaudeResult, std::string>> claude_exec(ClaudeRequest request, shell::Channel progress,
                                                                       TurnLimits limits = {});
 
 // Blocking: runs `claude auth logout`.

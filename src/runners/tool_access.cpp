@@ -1,9 +1,7 @@
 #include "tool_access.h"
 
-#include <array>
 #include <mutex>
 
-#include "platform/runtime/process.h"
 
 namespace quill::runners {
 namespace {
@@ -14,10 +12,9 @@ ToolAccess& stored() {
     return access;
 }
 
-constexpr std::array<std::string_view, 7> claude_credentials = {
-    "ANTHROPIC_API_KEY",       "ANTHROPIC_AUTH_TOKEN",    "ANTHROPIC_BASE_URL", "CLAUDE_CODE_USE_BEDROCK",
-    "CLAUDE_CODE_USE_VERTEX", "CLAUDE_CODE_USE_FOUNDRY", "CLAUDECODE"};
-constexpr std::array<std::string_view, 2> codex_credentials = {"OPENAI_API_KEY", "CODEX_API_KEY"};
+tollan::Tool tool_of(std::string_view name) {
+    return tollan::tool_from_name(name).value_or(tollan::Tool::codex);
+}
 
 }  // namespace
 
@@ -34,9 +31,25 @@ ToolAccess tool_access() {
     return access;
 }
 
-std::vector<std::string> launch_environment(std::string_view tool) {
-    if (tool == "claude") return runtime::environment_without(claude_credentials);
-    return runtime::environment_without(codex_credentials);
+void use_tool_manager(tollan::Tollan manager) {
+    set_tool_access({
+        .find = [manager](std::string_view tool) -> std::optional<std::filesystem::path> {
+            auto found = manager.find(tool_of(tool));
+            if (!found) return std::nullopt;
+            return found->path;
+        },
+        .begin = [manager](std::string_view tool) -> std::shared_ptr<void> {
+            return std::make_shared<tollan::InUse>(manager.begin(tool_of(tool)));
+        },
+    });
+}
+
+runtime::Command tool_command(std::string_view tool, const std::filesystem::path& program,
+                              std::vector<std::string> args, std::optional<std::filesystem::path> working_dir) {
+    auto command = tollan::async_command(tool_of(tool), program);
+    command.args.insert(command.args.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+    command.working_dir = std::move(working_dir);
+    return command;
 }
 
 }  // namespace quill::runners

@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/process.h"
+#include "tollan/core/launch.h"
+#include "tollan/core/tollan.h"
+
 namespace quill::runners {
 
 struct ToolAccess {
@@ -25,8 +29,15 @@ struct ToolAccess {
 void set_tool_access(ToolAccess access);
 ToolAccess tool_access();
 
-// The application's environment without the tool's credential variables, so a turn
-// always runs on the learner's signed-in account.
-std::vector<std::string> launch_environment(std::string_view tool);
+// Finds the tools through the tool manager: its private copies (and a user install
+// only where its settings allow one), with its in-use counts.
+void use_tool_manager(tollan::Tollan manager);
+
+// A command for the tool as the tool manager launches it: directly, in a process group
+// of its own, without the tool's credential variables, so a turn always runs on the
+// learner's signed-in account.
+runtime::Command tool_command(std::string_view tool, const std::filesystem::path& program,
+                              std::vector<std::string> args,
+                              std::optional<std::filesystem::path> working_dir = std::nullopt);
 
 }  // namespace quill::runners

@@ -32,12 +32,11 @@ void ToolRun::arm(Clock::time_point until, asio::posix::stream_descriptor& strea
     const unsigned armed = ++generation_;
     limit_passed_ = false;
     limit_.expires_at(until);
-    limit_.async_wait(asio::bind_executor(
-        strand_, [self = shared_from_this(), armed, &stream](std::error_code error) {
-            if (error || armed != self->generation_) return;
-            self->limit_passed_ = true;
-            stream.cancel();
-        }));
+    limit_.async_wait(asio::bind_executor(strand_, [self = shared_from_this(), armed, &stream](std::error_code error) {
+        if (error || armed != self->generation_) return;
+        self->limit_passed_ = true;
+        stream.cancel();
+    }));
 }
 
 void ToolRun::disarm() {
@@ -48,8 +47,8 @@ void ToolRun::disarm() {
 asio::awaitable<std::expected<void, std::string>> ToolRun::write_input(std::string_view text, Clock::time_point until) {
     auto& input = child_.input();
     arm(until, input);
-    auto [error, written] = co_await asio::async_write(input, asio::buffer(text.data(), text.size()),
-                                                        as_tuple(asio::use_awaitable));
+    auto [error, written] =
+        co_await asio::async_write(input, asio::buffer(text.data(), text.size()), as_tuple(asio::use_awaitable));
     const bool passed = limit_passed_;
     disarm();
     std::error_code ignored;
@@ -63,8 +62,8 @@ void ToolRun::collect_errors() {
     auto reader = [](std::shared_ptr<ToolRun> self) -> asio::awaitable<void> {
         std::array<char, 8192> chunk;
         for (;;) {
-            auto [error, got] = co_await self->child_.errors().async_read_some(asio::buffer(chunk),
-                                                                              as_tuple(asio::use_awaitable));
+            auto [error, got] =
+                co_await self->child_.errors().async_read_some(asio::buffer(chunk), as_tuple(asio::use_awaitable));
             self->errors_.append(chunk.data(), got);
             if (error) break;
         }
@@ -90,7 +89,8 @@ asio::awaitable<ToolRun::Next> ToolRun::next_line(Clock::time_point until) {
         if (Clock::now() >= until) co_return Next{Read::timed_out, {}};
 
         arm(until, child_.output());
-        auto [error, got] = co_await child_.output().async_read_some(asio::buffer(chunk), as_tuple(asio::use_awaitable));
+        auto [error, got] =
+            co_await child_.output().async_read_some(asio::buffer(chunk), as_tuple(asio::use_awaitable));
         const bool passed = limit_passed_;
         disarm();
         pending_.append(chunk.data(), got);

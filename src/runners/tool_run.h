@@ -29,8 +29,7 @@ class ToolRun : public std::enable_shared_from_this<ToolRun> {
 public:
     // Starts the command on `strand`; the coroutines that use the run must run there too.
     // The error is the system's text.
-    static std::expected<std::shared_ptr<ToolRun>, std::string> start(Strand strand,
-                                                                     const runtime::Command& command);
+    static std::expected<std::shared_ptr<ToolRun>, std::string> start(Strand strand, const runtime::Command& command);
 
     ToolRun(Strand strand, runtime::Child child);
     ToolRun(const ToolRun&) = delete;
@@ -39,7 +38,7 @@ public:
     // Writes the whole text and closes standard input. The error is the system's text;
     // a write still pending at `until` fails with the text of ETIMEDOUT.
     asio::awaitable<std::expected<void, std::string>> write_input(std::string_view text,
-                                                                 runtime::Clock::time_point until);
+                                                                  runtime::Clock::time_point until);
 
     // Starts collecting standard error in the background.
     void collect_errors();
