@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/fs/utf8.h"
 #include "src/pool/pool_db.h"
 
 namespace quill::pool {
@@ -63,15 +64,60 @@ std::vector<std::string> text_elements(const Json& pool, const char* key) {
 
 // Milliseconds since the epoch as decimal text, "0" for a clock set before it.
 std::string now_millis_text() {
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return std::to_string(millis < 0 ? 0 : millis);
 }
 
 std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::expected<Json, std::string> read_question(const sqlite::Statement& row) {
+// The load writes its JSON text directly: a pool of thousands of questions would otherwise be
+// built as a tree only to be written out again. The output is what the JSON writer gives for
+// the same values: compact, keys in alphabetical order.
+class JsonWriter {
+public:
+    std::string text;
+
+    void raw(std::string_view part) { text.append(part); }
+
+    void string(std::string_view value) {
+        if (!fs::is_valid_utf8(value)) {
+            raw(compact(Json(std::string(value))));
+            return;
+        }
+        static constexpr char hex[] = "0123456789abcdef";
+        text.push_back('"');
+        for (const char c : value) {
+            switch (c) {
+                case '"': raw("\\\""); break;
+                case '\\': raw("\\\\"); break;
+                case '\b': raw("\\b"); break;
+                case '\f': raw("\\f"); break;
+                case '\n': raw("\\n"); break;
+                case '\r': raw("\\r"); break;
+                case '\t': raw("\\t"); break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        raw("\\u00");
+                        text.push_back(hex[(c >> 4) & 0xf]);
+                        text.push_back(hex[c & 0xf]);
+                    } else {
+                        text.push_back(c);
+                    }
+            }
+        }
+        text.push_back('"');
+    }
+
+    void key(std::string_view name) {
+        string(name);
+        text.push_back(':');
+    }
+};
+
+// Appends one question object; answers its id when it is marked used.
+std::expected<std::optional<std::string>, std::string> write_question(const sqlite::Statement& row, JsonWriter& out) {
     auto id = row.text(0);
     if (!id) return std::unexpected(id.error());
     auto part = row.integer(1);
@@ -91,22 +137,44 @@ std::expected<Json, std::string> read_question(const sqlite::Statement& row) {
     auto skill = row.optional_text(8);
     if (!skill) return std::unexpected(skill.error());
 
-    Json parsed_choices = Json::parse(*choices, nullptr, false);
-    if (parsed_choices.is_discarded()) parsed_choices = Json::array();
-
-    Json question = {{"id", *id}, {"part", *part}, {"stem", *stem}, {"choices", std::move(parsed_choices)},
-                     {"answer", *answer}};
-    if (*explanation) question["explanation"] = **explanation;
-    if (*difficulty) question["difficulty"] = **difficulty;
-    if (*skill) question["skill"] = **skill;
-    question["used"] = *used != 0;  // taken out again by the caller
-    return question;
+    const Json parsed_choices = Json::parse(*choices, nullptr, false);
+    out.raw("{");
+    out.key("answer");
+    out.string(*answer);
+    out.raw(",");
+    out.key("choices");
+    out.raw(parsed_choices.is_discarded() ? "[]" : compact(parsed_choices));
+    if (*difficulty) {
+        out.raw(",");
+        out.key("difficulty");
+        out.raw(std::to_string(**difficulty));
+    }
+    if (*explanation) {
+        out.raw(",");
+        out.key("explanation");
+        out.string(**explanation);
+    }
+    out.raw(",");
+    out.key("id");
+    out.string(*id);
+    out.raw(",");
+    out.key("part");
+    out.raw(std::to_string(*part));
+    if (*skill) {
+        out.raw(",");
+        out.key("skill");
+        out.string(**skill);
+    }
+    out.raw(",");
+    out.key("stem");
+    out.string(*stem);
+    out.raw("}");
+    return *used != 0 ? std::optional<std::string>(std::move(*id)) : std::nullopt;
 }
 
 // One statement serves every question of a save, reset between them.
-std::expected<void, std::string> upsert(sqlite::Statement& statement, const Json& question,
-                                        const std::string& exam_id, std::int64_t part, bool used,
-                                        const std::string& created_at) {
+std::expected<void, std::string> upsert(sqlite::Statement& statement, const Json& question, const std::string& exam_id,
+                                        std::int64_t part, bool used, const std::string& created_at) {
     statement.reset();
     const auto choices = question.find("choices");
     const std::string choices_text = choices == question.end() ? "null" : compact(*choices);
@@ -166,21 +234,35 @@ std::expected<std::string, std::string> pool_load(const std::string& exam_id, st
         if (!result) return std::unexpected("sqlite query failed: " + result.error());
     }
 
-    Json questions = Json::array();
-    Json used_ids = Json::array();
-    while (true) {
+    JsonWriter out;
+    out.raw("{");
+    out.key("examId");
+    out.string(exam_id);
+    out.raw(",");
+    out.key("part");
+    out.raw(std::to_string(part));
+    out.raw(",");
+    out.key("questions");
+    out.raw("[");
+    std::vector<std::string> used_ids;
+    for (bool first = true;; first = false) {
         const auto has_row = query->step();
         if (!has_row) return std::unexpected("sqlite row failed: " + has_row.error());
         if (!*has_row) break;
-        auto question = read_question(*query);
-        if (!question) return std::unexpected("sqlite row failed: " + question.error());
-        if ((*question)["used"].get<bool>()) used_ids.push_back((*question)["id"]);
-        question->erase("used");
-        questions.push_back(std::move(*question));
+        if (!first) out.raw(",");
+        auto used = write_question(*query, out);
+        if (!used) return std::unexpected("sqlite row failed: " + used.error());
+        if (*used) used_ids.push_back(std::move(**used));
     }
-    const Json pool = {{"examId", exam_id}, {"part", part}, {"questions", std::move(questions)},
-                       {"usedIds", std::move(used_ids)}};
-    return compact(pool);
+    out.raw("],");
+    out.key("usedIds");
+    out.raw("[");
+    for (std::size_t i = 0; i < used_ids.size(); ++i) {
+        if (i > 0) out.raw(",");
+        out.string(used_ids[i]);
+    }
+    out.raw("]}");
+    return std::move(out.text);
 }
 
 std::expected<void, std::string> pool_save(const std::string& pool_json) {

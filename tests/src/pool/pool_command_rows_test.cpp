@@ -24,7 +24,9 @@ protected:
         shell::CommandCall call{
             .name = name,
             .args = std::move(args),
-            .resolver = shell::Resolver([&answer](bool ok, Json value) { answer = {ok, std::move(value)}; }),
+            .resolver = shell::Resolver([&answer](bool ok, Json value) {
+                answer = {ok, std::move(value)};
+            }),
             .origin = {},
             .open_channel = {},
         };

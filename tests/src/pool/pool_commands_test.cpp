@@ -65,8 +65,8 @@ TEST_F(PoolDatabase, AnEmptyPoolLoadsAsEmptyArraysAndCreatesTheDatabase) {
 }
 
 TEST_F(PoolDatabase, RoundTripsQuestionsWithAlphabeticalKeysAndUsedIds) {
-    const Json full = question("q1", {{"explanation", "主語は三人称単数"}, {"difficulty", 2}, {"skill", "verb-form"},
-                                      {"ignored", true}});
+    const Json full = question(
+        "q1", {{"explanation", "主語は三人称単数"}, {"difficulty", 2}, {"skill", "verb-form"}, {"ignored", true}});
     const Json bare = Json{{"id", "q2"}};  // no stem, choices or answer
     ASSERT_TRUE(pool_save(pool_text(Json::array({full, bare}), {"q2", "nowhere", 7})));
 
@@ -78,6 +78,16 @@ TEST_F(PoolDatabase, RoundTripsQuestionsWithAlphabeticalKeysAndUsedIds) {
               R"({"answer":"","choices":null,"id":"q2","part":5,"stem":""}],"usedIds":["q2"]})");
 }
 
+TEST_F(PoolDatabase, TextsComeBackEscapedAsTheJsonWriterWritesThem) {
+    const std::string awkward = "He said \"hi\" \\ twice\n\t\x01\x1f\x7f 日本語 ✓";
+    ASSERT_TRUE(pool_save(pool_text(Json::array({question("q\"1", {{"stem", awkward}, {"explanation", awkward}})}))));
+    const std::string text = pool_load("toeic-lr", 5).value();
+    const Json pool = Json::parse(text);
+    EXPECT_EQ(pool["questions"][0]["stem"], awkward);
+    EXPECT_EQ(pool["questions"][0]["id"], "q\"1");
+    EXPECT_EQ(text, pool.dump());
+}
+
 TEST_F(PoolDatabase, QuestionsComeBackInTheOrderTheyWereFirstStored) {
     ASSERT_TRUE(pool_save(pool_text(Json::array({question("z"), question("a"), question("m")}))));
     ASSERT_TRUE(pool_save(pool_text(Json::array({question("b"), question("a")}))));
@@ -86,11 +96,12 @@ TEST_F(PoolDatabase, QuestionsComeBackInTheOrderTheyWereFirstStored) {
 }
 
 TEST_F(PoolDatabase, ASaveUpdatesStoredQuestionsButNeverTheirPlaceOrRows) {
-    ASSERT_TRUE(pool_save(pool_text(Json::array({question("q1", {{"explanation", "旧"}, {"difficulty", 3}, {"skill", "s"}}),
-                                     question("q2")}),
-                                    {"q1", "q2"})));
+    ASSERT_TRUE(pool_save(pool_text(
+        Json::array({question("q1", {{"explanation", "旧"}, {"difficulty", 3}, {"skill", "s"}}), question("q2")}),
+        {"q1", "q2"})));
     // Saved again without difficulty, skill and explanation, under part 6, with q2 left out.
-    ASSERT_TRUE(pool_save(pool_text(Json::array({question("q1", {{"stem", "new"}, {"difficulty", 2.5}})}), Json::array(), 6)));
+    ASSERT_TRUE(
+        pool_save(pool_text(Json::array({question("q1", {{"stem", "new"}, {"difficulty", 2.5}})}), Json::array(), 6)));
 
     const Json pool = load();
     ASSERT_EQ(pool["questions"].size(), 2u);
@@ -138,7 +149,8 @@ TEST_F(PoolDatabase, RefusedPoolsStoreNothingAndNeverCreateTheFile) {
     EXPECT_TRUE(pool_save("{\"examId\":").error().starts_with("pool JSON parse failed: "));
     EXPECT_FALSE(fs::exists(database()));
 
-    EXPECT_EQ(pool_save(pool_text(Json::array({question("q1"), Json{{"id", 2}}, question("q3")}))).error(), "question.id 欠落");
+    EXPECT_EQ(pool_save(pool_text(Json::array({question("q1"), Json{{"id", 2}}, question("q3")}))).error(),
+              "question.id 欠落");
     EXPECT_EQ(load()["questions"], Json::array());
 }
 
@@ -148,7 +160,8 @@ TEST_F(PoolDatabase, StoredValuesTheLoaderCannotTrust) {
     EXPECT_EQ(load()["questions"][0]["choices"], Json::array());
 
     sql("UPDATE questions SET difficulty = 'hard' WHERE id = 'q1'");
-    EXPECT_TRUE(pool_load("toeic-lr", 5).error().starts_with("sqlite row failed: ")) << pool_load("toeic-lr", 5).error();
+    EXPECT_TRUE(pool_load("toeic-lr", 5).error().starts_with("sqlite row failed: "))
+        << pool_load("toeic-lr", 5).error();
 }
 
 TEST_F(PoolDatabase, ADatabaseWithoutTheSkillColumnGainsItOnce) {
@@ -167,7 +180,8 @@ TEST_F(PoolDatabase, ADamagedFileFailsClearlyAndIsLeftAsItWas) {
     const std::string damage(4096, 'x');
     TempDataRoot::write(database(), damage);
     EXPECT_EQ(pool_load("toeic-lr", 5).error(), "sqlite schema failed: file is not a database");
-    EXPECT_EQ(pool_save(pool_text(Json::array({question("q1")}))).error(), "sqlite schema failed: file is not a database");
+    EXPECT_EQ(pool_save(pool_text(Json::array({question("q1")}))).error(),
+              "sqlite schema failed: file is not a database");
     EXPECT_EQ(TempDataRoot::read(database()), damage);
 }
 
