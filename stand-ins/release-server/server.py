@@ -13,13 +13,15 @@ Serves, over TLS with a certificate from a throw-away authority it makes at star
   /big/<megabytes>.sha256                                    their digest
   /control/version?tool=claude|codex&version=X.Y.Z           changes the announced version
   /hits                                                      JSON count of package downloads per path
+  /control/held                                              how many package requests wait in mode "held"
+  /control/release                                           lets every held request (and later ones) go on
 
 <mode> chooses a misbehaviour of the packages (the release texts stay well-formed unless
 the mode says otherwise):
   ok, 404 (everything), 503 (everything), truncated (a package body cut short),
   wrong-digest (published digests differ), slow (a package drips one byte every 2 s),
   redirect-http (packages redirect to plain http), huge-latest (a latest text of 2 MiB
-  sent without a length), channel-503 (only the Codex channel fails), hostile (the Codex
+  sent without a length), held (packages wait for /control/release), channel-503 (only the Codex channel fails), hostile (the Codex
   package tries to write outside its folder), redirect (packages redirect once within https).
 
 Prints one JSON line when ready: {"port": N, "http_port": M, "ca": "<path of the CA certificate>"}.
@@ -50,9 +52,10 @@ CLAUDE_PLATFORMS = ["darwin-x64", "darwin-arm64", "linux-x64", "linux-x64-musl",
 CODEX_TARGETS = ["x86_64-apple-darwin", "aarch64-apple-darwin", "x86_64-unknown-linux-musl",
                  "aarch64-unknown-linux-musl", "x86_64-pc-windows-msvc", "aarch64-pc-windows-msvc"]
 
-state = {"claude": "2.1.3", "codex": "0.46.0"}
+state = {"claude": "2.1.3", "codex": "0.46.0", "held": 0}
 hits = {}
 lock = threading.Lock()
+released = threading.Event()
 
 
 def make_certificates(folder):
@@ -141,6 +144,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def send_package(self, mode, body):
         with lock:
             hits[self.path] = hits.get(self.path, 0) + 1
+        if mode == "held":
+            with lock:
+                state["held"] += 1
+            released.wait(120)
         if mode == "truncated":
             self.send_response(200)
             self.send_header("Content-Length", str(len(body)))
@@ -172,6 +179,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if parts[:1] == ["control"] and parts[1:2] == ["version"]:
             query = urllib.parse.parse_qs(url.query)
             state[query["tool"][0]] = query["version"][0]
+            return self.send_body(b"ok", content_type="text/plain")
+        if parts == ["control", "held"]:
+            return self.send_body(str(state["held"]).encode(), content_type="text/plain")
+        if parts == ["control", "release"]:
+            released.set()
             return self.send_body(b"ok", content_type="text/plain")
         if parts == ["hits"]:
             with lock:
@@ -232,11 +244,22 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        # A client that hangs up early (a refused redirect, a time-out) is part of the tests.
+        pass
+
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--certs", required=True, help="folder for the test authority and the server certificate")
+    parser.add_argument("--exit-with-stdin", action="store_true",
+                        help="end when standard input closes, so a test that dies never leaves the server behind")
     options = parser.parse_args()
+    if options.exit_with_stdin:
+        def watch():
+            sys.stdin.buffer.read()
+            os._exit(0)
+        threading.Thread(target=watch, daemon=True).start()
     ca, cert, key = make_certificates(options.certs)
 
     plain = Server(("127.0.0.1", 0), Handler)

@@ -27,13 +27,15 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "quill-release-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data());
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        if (::pipe2(ends, O_CLOEXEC) != 0 || ::pipe2(lifeline_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         const std::string script = std::string(QUILL_SOURCE_DIR) + "/stand-ins/release-server/server.py";
         const std::string certs = (folder_ / "certs").string();
-        const char* argv[] = {"python3", script.c_str(), "--certs", certs.c_str(), nullptr};
+        // The server ends when its standard input closes: with this object, or with the test.
+        const char* argv[] = {"python3", script.c_str(), "--certs", certs.c_str(), "--exit-with-stdin", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, lifeline_[0], STDIN_FILENO);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -42,6 +44,7 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         ::close(ends[1]);
+        ::close(lifeline_[0]);
         if (failed != 0) {
             ::close(ends[0]);
             throw std::runtime_error("the release server did not start");
@@ -55,6 +58,7 @@ public:
     }
 
     ~ReleaseServer() {
+        ::close(lifeline_[1]);
         if (pid_ > 0) {
             ::killpg(pid_, SIGTERM);
             int status = 0;
@@ -95,6 +99,7 @@ private:
 
     std::filesystem::path folder_;
     pid_t pid_ = -1;
+    int lifeline_[2] = {-1, -1};
     int port_ = 0;
     int http_port_ = 0;
     std::filesystem::path ca_;
