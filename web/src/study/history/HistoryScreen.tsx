@@ -6,6 +6,7 @@ import type { PageId } from "@/shell/navigation/pageIds";
 import { QuestionCard } from "@/study/answer/QuestionCard";
 import { partLabel, percentText, shortTime } from "@/study/progress/progressFormat";
 import { RecordErrorCard } from "@/study/recordView/RecordErrorCard";
+import { RecordLoadingCard } from "@/study/recordView/RecordLoadingCard";
 import { useStudyRecord } from "@/study/recordView/useStudyRecord";
 import {
   curriculumHistory,
@@ -33,6 +34,7 @@ export function HistoryScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
     return (
       <div data-testid="history" className="flex flex-col gap-4">
         {intro}
+        <RecordLoadingCard testId="history-loading" />
       </div>
     );
   }

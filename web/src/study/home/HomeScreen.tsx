@@ -3,6 +3,7 @@ import { nowTimeText, startOfLocalDay } from "@/shell/clock/timeText";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { useAppState } from "@/shell/store/appStore";
 import { RecordErrorCard } from "@/study/recordView/RecordErrorCard";
+import { RecordLoadingCard } from "@/study/recordView/RecordLoadingCard";
 import { useStudyRecord } from "@/study/recordView/useStudyRecord";
 import { learnerLevel, levelForScore } from "@/study/statistics/learnerLevel";
 import { studyStreak } from "@/study/statistics/streak";
@@ -34,9 +35,11 @@ export function HomeScreen({ onNavigate }: { onNavigate?: (page: PageId) => void
       <FirstRunGuidePick />
       {record.phase === "failed" ? (
         <RecordErrorCard testId="home-error" error={record.error} onRetry={record.retry} />
+      ) : record.phase === "loading" ? (
+        <RecordLoadingCard testId="home-loading" />
       ) : (
         <>
-          {record.phase === "ready" && !level && <PlacementPrompt onNavigate={onNavigate} />}
+          {!level && <PlacementPrompt onNavigate={onNavigate} />}
           {level && menu && <TodayMenuCard menu={menu} level={level} onNavigate={onNavigate} />}
           <div className="grid gap-4" style={{ gridTemplateColumns: "repeat(auto-fit, minmax(260px, 1fr))" }}>
             {level && <LevelCard level={level} onNavigate={onNavigate} />}

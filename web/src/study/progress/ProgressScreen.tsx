@@ -4,6 +4,7 @@ import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { toeicLr } from "@/study/examDefinition";
 import { RecordErrorCard } from "@/study/recordView/RecordErrorCard";
+import { RecordLoadingCard } from "@/study/recordView/RecordLoadingCard";
 import { useStudyRecord } from "@/study/recordView/useStudyRecord";
 import { answerFacts } from "@/study/statistics/answerFacts";
 import { progressSummary } from "@/study/statistics/progressSummary";
@@ -19,6 +20,13 @@ export function ProgressScreen({ onNavigate }: { onNavigate?: (page: PageId) => 
     return (
       <div data-testid="progress">
         <RecordErrorCard testId="progress-error" error={record.error} onRetry={record.retry} />
+      </div>
+    );
+  }
+  if (record.phase === "loading") {
+    return (
+      <div data-testid="progress">
+        <RecordLoadingCard testId="progress-loading" />
       </div>
     );
   }

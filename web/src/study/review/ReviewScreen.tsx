@@ -3,6 +3,7 @@ import { translate } from "@/i18n/translate";
 import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { GradeBar } from "@/study/answer/GradeBar";
+import { RecordLoadingCard } from "@/study/recordView/RecordLoadingCard";
 import { usePublishPageContext } from "@/content/pageContext/pageContext";
 import { groupReviewUnits } from "./queue";
 import { reviewPageContext } from "./reviewPageContext";
@@ -41,7 +42,15 @@ export function ReviewScreen({ onNavigate }: ReviewScreenProps) {
     );
   }
 
-  if (phase === "ready" && items.length === 0) {
+  if (phase === "loading") {
+    return (
+      <div data-testid="review">
+        <RecordLoadingCard testId="review-loading" />
+      </div>
+    );
+  }
+
+  if (items.length === 0) {
     const doneToday = counts.doneToday > 0;
     return (
       <div data-testid="review" className="flex flex-col gap-3">
