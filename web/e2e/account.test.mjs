@@ -97,8 +97,8 @@ async function openSignedOutSettings() {
   await opened.page.exposeFunction("__quillOauthCancel", listener.cancel);
   await opened.page.exposeFunction("__quillOpenInBrowser", async (url) => {
     const tab = await opened.context.newPage();
-    providerPages.push(tab);
     await tab.goto(url);
+    providerPages.push(tab);
   });
   await opened.page.getByTestId("account-button").click();
   await opened.page.getByTestId("open-settings").click();
@@ -121,7 +121,10 @@ test("sign in with the provider's page, see the account, and delete it", async (
   await page.getByTestId("signin-copy-url").waitFor();
   await saveScreenshot(page, "account-signin-pending-light");
 
-  while (providerPages.length === 0) await new Promise((resolve) => setTimeout(resolve, 20));
+  for (let waited = 0; providerPages.length === 0; waited += 20) {
+    assert.ok(waited < 60_000, "the sign-in address was never opened");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
   const provider = providerPages[0];
   assert.ok(provider.url().startsWith(`${backend.url}/auth/v1/authorize?`), provider.url());
   await provider.getByTestId("provider-email").fill("learner@example.com");
