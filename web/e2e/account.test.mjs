@@ -106,6 +106,14 @@ async function openSignedOutSettings() {
   return { ...opened, providerPages, signInPort };
 }
 
+async function openedProviderPage(providerPages) {
+  for (let waited = 0; providerPages.length === 0; waited += 20) {
+    assert.ok(waited < 60_000, "the sign-in address was never opened");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return providerPages[0];
+}
+
 async function setTheme(page, theme) {
   await page.getByTestId("settings-nav-display").click();
   await page.getByTestId(`theme-${theme}`).click();
@@ -121,11 +129,7 @@ test("sign in with the provider's page, see the account, and delete it", async (
   await page.getByTestId("signin-copy-url").waitFor();
   await saveScreenshot(page, "account-signin-pending-light");
 
-  for (let waited = 0; providerPages.length === 0; waited += 20) {
-    assert.ok(waited < 60_000, "the sign-in address was never opened");
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-  const provider = providerPages[0];
+  const provider = await openedProviderPage(providerPages);
   assert.ok(provider.url().startsWith(`${backend.url}/auth/v1/authorize?`), provider.url());
   await provider.getByTestId("provider-email").fill("learner@example.com");
   await provider.getByTestId("provider-name").fill("Quill Learner");
@@ -164,11 +168,13 @@ test("sign in with the provider's page, see the account, and delete it", async (
 test("cancelling while the browser step runs ends the sign-in without an error", async () => {
   const { page, context, providerPages, pageErrors } = await openSignedOutSettings();
   await page.getByTestId("account-signin").click();
+  // The browser step has begun once the provider's page is open; the listener waits by then.
+  await openedProviderPage(providerPages);
   await page.getByTestId("signin-cancel").click();
   await page.getByTestId("signin-pending-banner").waitFor({ state: "detached" });
   assert.equal(await page.getByTestId("account-error").count(), 0);
   assert.equal(await page.getByTestId("account-signin").isEnabled(), true);
-  assert.ok(providerPages.length <= 1);
+  assert.equal(providerPages.length, 1);
   assert.deepEqual(pageErrors, []);
   await context.close();
 });
