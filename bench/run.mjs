@@ -1,16 +1,18 @@
 // make bench: the shell beside a bare WebKitGTK window, then the study record and the question
 // pool in the real window; ends with one table of every measure against its target. Never fails on speed.
-// Usage: node run.mjs <application automation build> <bare web view>
+// Usage: node run.mjs <application automation build> <bare web view> <spawn-turn>
 import { poolMeasures } from "./pool_bench.mjs";
 import { recordMeasures } from "./record_bench.mjs";
+import { runnerMeasures } from "./runner_bench.mjs";
 import { shellMeasures } from "./shell_bench.mjs";
 
-const [appBinary, bareBinary] = process.argv.slice(2);
+const [appBinary, bareBinary, spawnBinary] = process.argv.slice(2);
 
 const rows = [
   ...(await shellMeasures(appBinary, bareBinary)),
   ...(await recordMeasures(appBinary)),
   ...(await poolMeasures(appBinary)),
+  ...(await runnerMeasures(appBinary, spawnBinary)),
 ];
 
 const columns = [
