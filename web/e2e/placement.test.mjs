@@ -8,7 +8,7 @@ const preferences = (theme) => ({ ".quill/preferences.json": JSON.stringify({ th
 
 // Answers item after item (the first choice, or "don't know" every third time), through the halfway
 // screens, until the result shows. Answers how many items were answered.
-async function takeTest(page, { stopAfter = Infinity, shots = null } = {}) {
+async function takeTest(page, { stopAfter = Infinity, shots = null, onListening = null } = {}) {
   const card = page.getByTestId("placement-card");
   const mid = page.getByTestId("placement-mid");
   const score = page.getByTestId("diagnostic-score");
@@ -19,6 +19,10 @@ async function takeTest(page, { stopAfter = Infinity, shots = null } = {}) {
       if (shots) await saveScreenshot(page, `${shots}-halfway`);
       await page.getByTestId("placement-continue").click();
       continue;
+    }
+    if (onListening && (await page.getByTestId("placement-play").count()) > 0) {
+      await onListening();
+      onListening = null;
     }
     answered += 1;
     await page.getByTestId(answered % 3 === 0 ? "placement-unknown" : "placement-choice-A").click();
@@ -95,19 +99,43 @@ test("a placement test taken to the end is recorded and places the learner on ho
 });
 
 test("the placement test in the dark theme, stopped early", async () => {
-  const { page, context, pageErrors } = await session.open({ hooks: desktopMachine, hookArg: preferences("dark") });
+  const { page, context, pageErrors, outsideRequests } = await session.open({
+    hooks: desktopMachine,
+    hookArg: preferences("dark"),
+  });
   await page.getByTestId("nav-diagnostic").click();
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), "dark");
   await saveScreenshot(page, "placement-intro-dark");
   await page.getByTestId("diagnostic-generate").click();
   await page.getByTestId("placement-card").waitFor();
   await saveScreenshot(page, "placement-item-dark");
-  const answered = await takeTest(page, { stopAfter: 6, shots: "placement-dark" });
+  // The built-in audio lives on the storage host, which this page cannot reach: the player says
+  // so and reads the script aloud instead.
+  const readAloud = async () => {
+    // Headless Chromium has no voices: the page's speech is taken down as it is spoken.
+    await page.evaluate(() => {
+      window.__spoken = [];
+      speechSynthesis.cancel = () => {};
+      speechSynthesis.speak = (utterance) => {
+        window.__spoken.push(utterance.text);
+        setTimeout(() => utterance.onend?.(), 50);
+      };
+    });
+    await page.getByTestId("placement-play-play").click();
+    await page.getByText("AI 音声を再生できなかったので、端末の読み上げで流します。").waitFor();
+    assert.match(await page.getByTestId("placement-play").innerText(), /🔈 読み上げ/);
+    const [spoken] = await page.evaluate(() => window.__spoken);
+    assert.ok(spoken.length > 10, spoken);
+    await saveScreenshot(page, "placement-read-aloud-dark");
+  };
+  const answered = await takeTest(page, { stopAfter: 6, shots: "placement-dark", onListening: readAloud });
   assert.equal(answered, 6);
   await page.getByTestId("placement-misses").click();
   await saveScreenshot(page, "placement-result-dark");
   const completed = (await writtenRecords(page)).find((record) => record.type === "placement_completed");
   assert.equal(completed.payload.stoppedEarly, true);
+  assert.equal(outsideRequests.length, 1);
+  assert.match(outsideRequests[0], /\/storage\/v1\/object\/public\/content-images\/audio\/.+\.mp3$/);
   assert.deepEqual(pageErrors, []);
   await context.close();
 });
