@@ -45,8 +45,16 @@ const leftBehind = [
     fileCount: 0,
   }),
   event("e-main", "ai", "ai_main_selected", { mainAi: "claude", previous: null, source: "manual" }),
-  event("e-bank-review", "review", "review_item_recorded", { question: question("bank-1"), source: "study" }),
 ];
+// A review item on a bank question travels as a reference to it, as cloud sync sends it.
+const bankReview = event("e-bank-review", "review", "review_item_recorded", {
+  question: question("bank-1"),
+  source: "study",
+});
+const bankReviewAsSent = {
+  ...bankReview,
+  payload: { question: { id: "bank-1", part: 5, ref: "bank" }, source: "study" },
+};
 
 const learnerFiles = {
   ".quill/learner/profile.json": '{"name":"Aki"}',
@@ -57,7 +65,7 @@ const learnerFiles = {
 function sourceMachine() {
   return createTestMachine({
     files: {
-      ".quill/audit/2025-03-01.jsonl": dayFile([...ownEvents.slice(0, 2), ...leftBehind]),
+      ".quill/audit/2025-03-01.jsonl": dayFile([...ownEvents.slice(0, 2), ...leftBehind, bankReview]),
       ".quill/audit/2025-03-02.jsonl": dayFile([ownEvents[2]]),
       ...learnerFiles,
       ".quill/learner/sub/deep.json": "{}",
@@ -97,7 +105,7 @@ describe("backup export and restore", () => {
     expect(result).toEqual({
       path: "/home/learner/Downloads/quillmere-vale-backup-20250304-0506.json",
       fileName: "quillmere-vale-backup-20250304-0506.json",
-      events: 3,
+      events: 4,
       questions: 1,
     });
     const backup = JSON.parse(text);
@@ -111,25 +119,25 @@ describe("backup export and restore", () => {
       "files",
     ]);
     expect(backup.createdAt).toBe("2025-03-04T05:06:07.890Z");
-    expect(backup.events.map((e: { id: string }) => e.id)).toEqual(["e-graded", "e-own-review", "e-goal"]);
+    expect(backup.events).toEqual([...ownEvents.slice(0, 2), bankReviewAsSent, ownEvents[2]]);
     expect(backup.questions).toEqual([{ examId: "toeic-lr", part: 5, items: [question("own-1")] }]);
     expect(backup.files.map((f: { path: string }) => f.path).sort()).toEqual(Object.keys(learnerFiles).sort());
     expect(recordOf(source.files).at(-1)).toMatchObject({
       type: "backup_exported",
-      payload: { fileName: result.fileName, eventCount: 3, questionCount: 1, fileCount: 3 },
+      payload: { fileName: result.fileName, eventCount: 4, questionCount: 1, fileCount: 3 },
     });
 
     const target = createTestMachine();
     const { plan } = await prepareRestore(text, target.machine);
-    expect(plan.summary).toEqual({ events: 3, questions: 1, files: 3 });
-    expect(await applyRestore(parseBackup(text), target.machine)).toEqual({ events: 3, questions: 1, files: 3 });
+    expect(plan.summary).toEqual({ events: 4, questions: 1, files: 3 });
+    expect(await applyRestore(parseBackup(text), target.machine)).toEqual({ events: 4, questions: 1, files: 3 });
 
     const restored = recordOf(target.files);
-    expect(restored.slice(0, 3)).toEqual(ownEvents);
-    expect(restored[3]).toMatchObject({
+    expect(restored.slice(0, 4)).toEqual([...ownEvents.slice(0, 2), bankReviewAsSent, ownEvents[2]]);
+    expect(restored[4]).toMatchObject({
       context: "backup",
       type: "backup_restored",
-      payload: { createdAt: "2025-03-04T05:06:07.890Z", addedEvents: 3, addedQuestions: 1, addedFiles: 3 },
+      payload: { createdAt: "2025-03-04T05:06:07.890Z", addedEvents: 4, addedQuestions: 1, addedFiles: 3 },
     });
     expect(target.pools.get(5)?.questions).toEqual([question("own-1")]);
     expect(learnerFilesOf(target.files)).toEqual(learnerFiles);
@@ -151,12 +159,14 @@ describe("backup export and restore", () => {
       pools: [{ examId: "toeic-lr", part: 5, questions: [question("own-1"), question("mine-9")], usedIds: ["own-1"] }],
     });
     const { backup, plan } = await prepareRestore(text, target.machine);
-    expect(plan.summary).toEqual({ events: 2, questions: 0, files: 2 });
+    expect(plan.summary).toEqual({ events: 3, questions: 0, files: 2 });
 
     await applyRestore(backup, target.machine);
     const restored = recordOf(target.files);
     expect(restored.filter((record) => record.id === "e-goal")).toEqual([changedGoal]);
-    expect(restored.map((record) => record.id)).toEqual(expect.arrayContaining(["e-graded", "e-own-review"]));
+    expect(restored.map((record) => record.id)).toEqual(
+      expect.arrayContaining(["e-graded", "e-own-review", "e-bank-review"]),
+    );
     expect(target.files.get(".quill/learner/profile.json")).toBe('{"name":"Mio"}');
     expect(target.pools.get(5)).toEqual({
       examId: "toeic-lr",
@@ -174,7 +184,7 @@ describe("backup export and restore", () => {
     await expect(applyRestore(backup, target.machine)).rejects.toBe("sqlite tx failed: database is locked");
     await applyRestore(backup, target.machine);
     const ids = recordOf(target.files).map((record) => record.id);
-    expect(ids.filter((id) => id.startsWith("e-"))).toEqual(["e-graded", "e-own-review", "e-goal"]);
+    expect(ids.filter((id) => id.startsWith("e-"))).toEqual(["e-graded", "e-own-review", "e-bank-review", "e-goal"]);
     expect(target.pools.get(5)?.questions.map((q) => q.id)).toEqual(["own-1"]);
   });
 

@@ -1,7 +1,7 @@
 import type { QuestionPool } from "@/content/schemas";
 import type { EventRecord } from "@/record/eventRecord";
 import { BACKUP_FORMAT, isLearnerFilePath, type BackupFile, type LearnerFile } from "./backupFile";
-import { isBackupEligible, reviewQuestionId } from "./eligibility";
+import { isBackupEligible, toSyncedEvent } from "./eligibility";
 
 export interface BackupSource {
   createdAt: string;
@@ -9,18 +9,16 @@ export interface BackupSource {
   events: readonly EventRecord[];
   pools: readonly QuestionPool[];
   files: readonly LearnerFile[];
-  /** Bank questions are not the learner's own: they and the review records of them stay behind. */
+  /**
+   * Bank questions are not the learner's own: they stay behind, and the review records of them travel
+   * as references that review resolves from the bank on the restoring machine.
+   */
   excludeQuestionIds: ReadonlySet<string>;
 }
 
 export function buildBackup(source: BackupSource): BackupFile {
   const excluded = source.excludeQuestionIds;
-  const events = source.events
-    .filter((event) => {
-      const questionId = reviewQuestionId(event);
-      return isBackupEligible(event) && (questionId === null || !excluded.has(questionId));
-    })
-    .map((event) => ({ ...event }));
+  const events = source.events.filter(isBackupEligible).map((event) => ({ ...toSyncedEvent(event, excluded) }));
   const questions = source.pools
     .map((pool) => ({
       examId: pool.examId,
