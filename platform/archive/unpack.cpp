@@ -17,7 +17,9 @@ namespace {
 
 std::string failed(const fs::path& path, int error) { return path.string() + ": " + std::strerror(error); }
 
-std::string failed(const fs::path& path, const std::error_code& error) { return path.string() + ": " + error.message(); }
+std::string failed(const fs::path& path, const std::error_code& error) {
+    return path.string() + ": " + error.message();
+}
 
 struct ArchiveCloser {
     void operator()(struct archive* reader) const { archive_read_free(reader); }
@@ -94,7 +96,9 @@ std::expected<void, std::string> unpack_tar_gz(const fs::path& package, const fs
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
     archive_read_support_format_gnutar(reader.get());
-    const auto read_error = [&] { return std::unexpected(std::string("package: ") + archive_error_string(reader.get())); };
+    const auto read_error = [&] {
+        return std::unexpected(std::string("package: ") + archive_error_string(reader.get()));
+    };
     if (archive_read_open_fd(reader.get(), fd, 65536) != ARCHIVE_OK) {
         auto error = read_error();
         ::close(fd);

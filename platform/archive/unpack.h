@@ -22,6 +22,7 @@ std::expected<void, std::string> set_executable(const std::filesystem::path& pat
 // Regular files end as 0755 when their header has any execute bit, else 0644; folders
 // are created; every other entry type is skipped. Read failures give "package: " and
 // libarchive's text, file failures the path first.
-std::expected<void, std::string> unpack_tar_gz(const std::filesystem::path& package, const std::filesystem::path& target);
+std::expected<void, std::string> unpack_tar_gz(const std::filesystem::path& package,
+                                               const std::filesystem::path& target);
 
 }  // namespace quill::archive

@@ -84,8 +84,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 int on_progress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
     const auto& transfer = *static_cast<Transfer*>(user);
     if (transfer.progress && *transfer.progress) {
-        (*transfer.progress)(static_cast<std::uint64_t>(received),
-                             total > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(total)) : std::nullopt);
+        (*transfer.progress)(
+            static_cast<std::uint64_t>(received),
+            total > 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(total)) : std::nullopt);
     }
     return 0;
 }
@@ -113,22 +114,25 @@ std::expected<void, Failure> get(const std::string& url, const Options& options,
     char error_text[CURL_ERROR_SIZE] = {};
 
     const auto set = [&](auto option, auto value) { return curl_easy_setopt(curl, option, value) == CURLE_OK; };
-    const bool ready =
-        set(CURLOPT_URL, url.c_str()) && set(CURLOPT_ERRORBUFFER, error_text) && set(CURLOPT_NOSIGNAL, 1L) &&
-        // Code and its digests arrive over https only, redirects included.
-        set(CURLOPT_PROTOCOLS_STR, "https") && set(CURLOPT_REDIR_PROTOCOLS_STR, "https") &&
-        set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_MAXREDIRS, 10L) &&
-        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
-        set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count() * 1000)) &&
-        set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.overall_timeout.count() * 1000)) &&
-        set(CURLOPT_LOW_SPEED_LIMIT, 1L) && set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.idle_timeout.count())) &&
-        set(CURLOPT_USERAGENT, options.user_agent.c_str()) && set(CURLOPT_SSL_VERIFYPEER, 1L) &&
-        set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_HEADERFUNCTION, on_header) &&
-        set(CURLOPT_HEADERDATA, &transfer) && set(CURLOPT_WRITEFUNCTION, on_body) && set(CURLOPT_WRITEDATA, &transfer) &&
-        set(CURLOPT_NOPROGRESS, 0L) && set(CURLOPT_XFERINFOFUNCTION, on_progress) && set(CURLOPT_XFERINFODATA, &transfer);
+    const bool ready = set(CURLOPT_URL, url.c_str()) && set(CURLOPT_ERRORBUFFER, error_text) &&
+                       set(CURLOPT_NOSIGNAL, 1L) &&
+                       // Code and its digests arrive over https only, redirects included.
+                       set(CURLOPT_PROTOCOLS_STR, "https") && set(CURLOPT_REDIR_PROTOCOLS_STR, "https") &&
+                       set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_MAXREDIRS, 10L) &&
+                       set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
+                       set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count() * 1000)) &&
+                       set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.overall_timeout.count() * 1000)) &&
+                       set(CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+                       set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.idle_timeout.count())) &&
+                       set(CURLOPT_USERAGENT, options.user_agent.c_str()) && set(CURLOPT_SSL_VERIFYPEER, 1L) &&
+                       set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_HEADERFUNCTION, on_header) &&
+                       set(CURLOPT_HEADERDATA, &transfer) && set(CURLOPT_WRITEFUNCTION, on_body) &&
+                       set(CURLOPT_WRITEDATA, &transfer) && set(CURLOPT_NOPROGRESS, 0L) &&
+                       set(CURLOPT_XFERINFOFUNCTION, on_progress) && set(CURLOPT_XFERINFODATA, &transfer);
     const std::string ca_file = options.ca_file ? options.ca_file->string() : std::string();
     if (!ready || (options.ca_file && !set(CURLOPT_CAINFO, ca_file.c_str()))) {
-        return std::unexpected(failure(std::string("http client: ") + (error_text[0] ? error_text : "an option was refused")));
+        return std::unexpected(
+            failure(std::string("http client: ") + (error_text[0] ? error_text : "an option was refused")));
     }
 
     const CURLcode result = curl_easy_perform(curl);
@@ -150,11 +154,14 @@ std::string decode_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                                             : byte >= 0xF0 && byte <= 0xF4                              ? 4
-                                                                                                         : 0;
+        std::size_t length = byte < 0x80                    ? 1
+                             : byte >= 0xC2 && byte <= 0xDF ? 2
+                             : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                            : 0;
         bool whole = length > 0 && i + length <= bytes.size();
-        for (std::size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
         if (whole && length >= 3) {
             const auto second = static_cast<unsigned char>(bytes[i + 1]);
             // Overlong forms, surrogates and values past U+10FFFF.
@@ -202,7 +209,8 @@ std::expected<std::string, Failure> fetch_text(const std::string& url, const Opt
     // Counted as it arrives: a server that sends no length is held to the limit too.
     transfer.sink = [&](const char* data, std::size_t size) {
         if (body.size() + size > max_text_bytes) {
-            transfer.stopped = failure(url + ": the answer is longer than " + std::to_string(max_text_bytes) + " bytes");
+            transfer.stopped =
+                failure(url + ": the answer is longer than " + std::to_string(max_text_bytes) + " bytes");
             return false;
         }
         body.append(data, size);
@@ -262,7 +270,8 @@ std::expected<void, Failure> download_verified(const std::string& url, const fs:
     if (done) {
         if (auto opened = open_file()) done = std::unexpected(*opened);
     }
-    if (done && ::close(std::exchange(fd, -1)) != 0) done = std::unexpected(failure(system_failure(destination, errno)));
+    if (done && ::close(std::exchange(fd, -1)) != 0)
+        done = std::unexpected(failure(system_failure(destination, errno)));
     if (!done) {
         remove_file();
         return done;

@@ -124,8 +124,7 @@ int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pi
 
 int reap(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 
@@ -199,7 +198,8 @@ std::expected<Finished, std::string> run_to_end(const Command& command, std::str
 
     bool exited = false;
     while (!exited) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             finished.timed_out = true;
             break;
@@ -209,7 +209,8 @@ std::expected<Finished, std::string> run_to_end(const Command& command, std::str
         watched[1] = {sources[0]->get(), POLLIN, 0};
         watched[2] = {sources[1]->get(), POLLIN, 0};
         watched[3] = {stdin_fd.get(), POLLOUT, 0};
-        const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(std::min<long long>(left.count(), 1000)));
+        const int ready =
+            ::poll(watched.data(), watched.size(), static_cast<int>(std::min<long long>(left.count(), 1000)));
         if (ready < 0 && errno != EINTR) {
             finished.timed_out = true;
             break;
@@ -240,7 +241,11 @@ std::expected<Finished, std::string> run_to_end(const Command& command, std::str
 
 Child::Child(pid_t pid, asio::posix::stream_descriptor input, asio::posix::stream_descriptor output,
              asio::posix::stream_descriptor errors, asio::posix::stream_descriptor exit)
-    : pid_(pid), input_(std::move(input)), output_(std::move(output)), errors_(std::move(errors)), exit_(std::move(exit)) {}
+    : pid_(pid),
+      input_(std::move(input)),
+      output_(std::move(output)),
+      errors_(std::move(errors)),
+      exit_(std::move(exit)) {}
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
@@ -287,7 +292,8 @@ asio::awaitable<std::string> read_to_end(asio::posix::stream_descriptor& stream)
     std::string content;
     std::array<char, 65536> buffer;
     for (;;) {
-        auto [error, got] = co_await stream.async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
+        auto [error, got] =
+            co_await stream.async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
         content.append(buffer.data(), got);
         if (error) co_return content;
     }
@@ -306,8 +312,7 @@ std::expected<void, std::string> spawn_detached(const std::string& program, cons
     // The opener may outlive the call by far (a browser it starts); only its exit is reaped.
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return {};
 }

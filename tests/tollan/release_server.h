@@ -62,8 +62,7 @@ public:
         if (pid_ > 0) {
             ::killpg(pid_, SIGTERM);
             int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         }
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
@@ -85,7 +84,8 @@ private:
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (line.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) throw std::runtime_error("the release server did not get ready");
             pollfd watched{fd, POLLIN, 0};
             if (::poll(&watched, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -58,7 +58,8 @@ std::expected<std::string, Error> Tollan::install_claude(const fs::path& tool_fo
     const auto& config = *config_;
     const auto platform_name = claude_platform(config.platform);
     if (!platform_name) {
-        return std::unexpected(Error{ErrorCode::unsupported_platform, std::nullopt, config.platform.os + "-" + config.platform.arch});
+        return std::unexpected(
+            Error{ErrorCode::unsupported_platform, std::nullopt, config.platform.os + "-" + config.platform.arch});
     }
     const auto latest = http::fetch_text(config.sources.claude_base + "/latest", http_options(config, text_timeout));
     if (!latest) return std::unexpected(from_http(latest.error()));
@@ -66,8 +67,8 @@ std::expected<std::string, Error> Tollan::install_claude(const fs::path& tool_fo
     if (!version) return std::unexpected(install_failed(version.error()));
     if (complete(tool_folder, *version, executable_path(Tool::claude))) return *version;
 
-    const auto manifest_text =
-        http::fetch_text(config.sources.claude_base + "/" + *version + "/manifest.json", http_options(config, text_timeout));
+    const auto manifest_text = http::fetch_text(config.sources.claude_base + "/" + *version + "/manifest.json",
+                                                http_options(config, text_timeout));
     if (!manifest_text) return std::unexpected(from_http(manifest_text.error()));
     const auto manifest = parse(*manifest_text);
     if (!manifest) return std::unexpected(install_failed("manifest: " + manifest.error()));
@@ -75,7 +76,8 @@ std::expected<std::string, Error> Tollan::install_claude(const fs::path& tool_fo
     if (!package) return std::unexpected(install_failed(package.error()));
 
     const fs::path download = tool_folder / (".download-" + *version);
-    if (auto fetched = http::download_verified(package->url, download, package->sha256, http_options(config, download_timeout));
+    if (auto fetched =
+            http::download_verified(package->url, download, package->sha256, http_options(config, download_timeout));
         !fetched) {
         return std::unexpected(from_http(fetched.error()));
     }
@@ -90,7 +92,8 @@ std::expected<std::string, Error> Tollan::install_codex(const fs::path& tool_fol
     const auto& config = *config_;
     const auto target = codex_target(config.platform);
     if (!target) {
-        return std::unexpected(Error{ErrorCode::unsupported_platform, std::nullopt, config.platform.os + "-" + config.platform.arch});
+        return std::unexpected(
+            Error{ErrorCode::unsupported_platform, std::nullopt, config.platform.os + "-" + config.platform.arch});
     }
     std::optional<Package> package;
     std::string reasons;
@@ -112,11 +115,13 @@ std::expected<std::string, Error> Tollan::install_codex(const fs::path& tool_fol
     if (complete(tool_folder, package->version, executable_path(Tool::codex))) return package->version;
 
     const fs::path download = tool_folder / (".download-" + package->version + ".tar.gz");
-    auto fetched = http::download_verified(package->url, download, package->sha256, http_options(config, download_timeout));
+    auto fetched =
+        http::download_verified(package->url, download, package->sha256, http_options(config, download_timeout));
     if (!fetched && !fetched.error().checksum_mismatch) {
         const auto fallback = codex_github_url(config.sources.codex_github, package->version, *target);
         if (fallback != package->url) {
-            auto retried = http::download_verified(fallback, download, package->sha256, http_options(config, download_timeout));
+            auto retried =
+                http::download_verified(fallback, download, package->sha256, http_options(config, download_timeout));
             if (!retried) {
                 retried.error().detail = fetched.error().detail + "; " + retried.error().detail;
                 fetched = std::move(retried);
@@ -156,8 +161,10 @@ Maintained Tollan::maintain() const {
         if (!old) {
             if (!config_->auto_install) continue;
             const auto installed = install(tool);
-            if (installed) report.installed.push_back(tool);
-            else if (installed.error().code != ErrorCode::busy) report.failed.push_back(installed.error());
+            if (installed)
+                report.installed.push_back(tool);
+            else if (installed.error().code != ErrorCode::busy)
+                report.failed.push_back(installed.error());
             continue;
         }
         if (due(app_dir(tool), config_->now())) {

@@ -42,7 +42,7 @@ std::string_view trim(std::string_view text) {
 
 std::vector<std::string_view> removed_variables(Tool tool) {
     if (tool == Tool::claude) {
-        return {"ANTHROPIC_API_KEY",      "ANTHROPIC_AUTH_TOKEN",   "ANTHROPIC_BASE_URL", "CLAUDE_CODE_USE_BEDROCK",
+        return {"ANTHROPIC_API_KEY",      "ANTHROPIC_AUTH_TOKEN",    "ANTHROPIC_BASE_URL", "CLAUDE_CODE_USE_BEDROCK",
                 "CLAUDE_CODE_USE_VERTEX", "CLAUDE_CODE_USE_FOUNDRY", "CLAUDECODE"};
     }
     return {"OPENAI_API_KEY", "CODEX_API_KEY"};
@@ -119,7 +119,8 @@ std::optional<std::string> npm_shim_target(std::string_view shim) {
 }
 
 LaunchTarget program_for(const fs::path& executable) {
-    if (lower(executable.extension().string()) != ".cmd" || !executable.has_parent_path()) return {executable, std::nullopt};
+    if (lower(executable.extension().string()) != ".cmd" || !executable.has_parent_path())
+        return {executable, std::nullopt};
     std::ifstream file(executable, std::ios::binary);
     if (!file) return {executable, std::nullopt};
     std::ostringstream text;

@@ -23,7 +23,8 @@ std::vector<std::filesystem::path> user_candidates(Tool tool);
 
 // The first candidate that is a regular file; else the user's login shell is asked with
 // "command -v" (8 seconds at most, killed and reaped past that).
-std::optional<std::filesystem::path> find_user(const std::string& program, const std::vector<std::filesystem::path>& candidates);
+std::optional<std::filesystem::path> find_user(const std::string& program,
+                                               const std::vector<std::filesystem::path>& candidates);
 
 // The first non-blank line decides: an absolute path is the answer, anything else none.
 std::optional<std::filesystem::path> pick_lookup_line(std::string_view text);

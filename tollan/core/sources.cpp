@@ -62,14 +62,21 @@ Platform Platform::current() {
 
 std::optional<std::string> claude_platform(const Platform& platform) {
     std::string os_word;
-    if (platform.os == "macos") os_word = "darwin";
-    else if (platform.os == "linux") os_word = "linux";
-    else if (platform.os == "windows") os_word = "win32";
-    else return std::nullopt;
+    if (platform.os == "macos")
+        os_word = "darwin";
+    else if (platform.os == "linux")
+        os_word = "linux";
+    else if (platform.os == "windows")
+        os_word = "win32";
+    else
+        return std::nullopt;
     std::string arch_word;
-    if (platform.arch == "x86_64") arch_word = "x64";
-    else if (platform.arch == "aarch64") arch_word = "arm64";
-    else return std::nullopt;
+    if (platform.arch == "x86_64")
+        arch_word = "x64";
+    else if (platform.arch == "aarch64")
+        arch_word = "arm64";
+    else
+        return std::nullopt;
     return os_word + "-" + arch_word + (platform.os == "linux" && platform.musl ? "-musl" : "");
 }
 

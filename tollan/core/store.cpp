@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string failed(const fs::path& path, const std::error_code& error) { return path.string() + ": " + error.message(); }
+std::string failed(const fs::path& path, const std::error_code& error) {
+    return path.string() + ": " + error.message();
+}
 std::string failed(const fs::path& path, int error) { return path.string() + ": " + std::strerror(error); }
 
 std::string trim(const std::string& text) {
@@ -43,8 +45,8 @@ std::expected<void, std::string> sync_path(const fs::path& path, bool folder) {
 // Every file and folder below `root`, then `root` itself, reaches the disk.
 std::expected<void, std::string> sync_tree(const fs::path& root) {
     std::error_code error;
-    for (auto entry = fs::recursive_directory_iterator(root, error); !error && entry != fs::recursive_directory_iterator();
-         entry.increment(error)) {
+    for (auto entry = fs::recursive_directory_iterator(root, error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
         const auto status = entry->symlink_status(error);
         if (error) break;
         if (fs::is_regular_file(status) || fs::is_directory(status)) {
@@ -115,7 +117,8 @@ bool due(const fs::path& tool_folder, std::chrono::system_clock::time_point now)
     std::error_code error;
     const auto stamped = fs::last_write_time(tool_folder / ".checked", error);
     if (error) return true;
-    const auto checked = std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(stamped));
+    const auto checked =
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(stamped));
     if (checked > now) return true;
     return now - checked >= std::chrono::seconds(86400);
 }
@@ -145,8 +148,8 @@ void prune(const fs::path& tool_folder, const std::string& keep) {
     for (const auto& path : doomed) remove_all_quietly(path);
 }
 
-std::expected<fs::path, std::string> place(const fs::path& tool_folder, const std::string& version, const std::string& digest,
-                                           const FillStep& fill) {
+std::expected<fs::path, std::string> place(const fs::path& tool_folder, const std::string& version,
+                                           const std::string& digest, const FillStep& fill) {
     if (!parse_version(version)) return std::unexpected("not a version: " + version);
     std::error_code error;
     fs::create_directories(tool_folder, error);
@@ -164,7 +167,8 @@ std::expected<fs::path, std::string> place(const fs::path& tool_folder, const st
     if (auto filled = fill(staging); !filled) return abandon(filled.error());
     // Everything staged is on the disk before the stamp, and the stamp before the rename.
     if (auto synced = sync_tree(staging); !synced) return abandon(synced.error());
-    if (auto stamped = write_stamp(staging / completion_stamp, digest + "\n"); !stamped) return abandon(stamped.error());
+    if (auto stamped = write_stamp(staging / completion_stamp, digest + "\n"); !stamped)
+        return abandon(stamped.error());
     if (auto synced = sync_path(staging, true); !synced) return abandon(synced.error());
 
     const fs::path final_folder = tool_folder / version;

@@ -44,8 +44,9 @@ using FillStep = std::function<std::expected<void, std::string>(const std::files
 
 // Stages, fills, stamps with `digest`, syncs and renames into place; answers the final
 // version folder. Errors name the path first.
-std::expected<std::filesystem::path, std::string> place(const std::filesystem::path& tool_folder, const std::string& version,
-                                                        const std::string& digest, const FillStep& fill);
+std::expected<std::filesystem::path, std::string> place(const std::filesystem::path& tool_folder,
+                                                        const std::string& version, const std::string& digest,
+                                                        const FillStep& fill);
 
 // Fill steps: the single Claude Code executable, and the unpacked Codex package.
 FillStep claude_fill(std::filesystem::path download);

@@ -36,7 +36,9 @@ std::expected<void, Error> Tollan::enabled(Tool tool) const {
 
 fs::path Tollan::app_dir(Tool tool) const { return config_->store_dir / store_folder(tool); }
 
-std::optional<Installed> Tollan::app_copy(Tool tool) const { return newest_installed(app_dir(tool), executable_path(tool)); }
+std::optional<Installed> Tollan::app_copy(Tool tool) const {
+    return newest_installed(app_dir(tool), executable_path(tool));
+}
 
 std::optional<Found> Tollan::find(Tool tool) const {
     if (!enabled(tool)) return std::nullopt;

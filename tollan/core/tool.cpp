@@ -30,16 +30,16 @@ void to_json(nlohmann::json& json, Source source) { json = source == Source::app
 
 std::string_view error_code_name(ErrorCode code) {
     switch (code) {
-    case ErrorCode::cli_missing: return "cli_missing";
-    case ErrorCode::login_failed: return "login_failed";
-    case ErrorCode::install_failed: return "install_failed";
-    case ErrorCode::checksum_mismatch: return "checksum_mismatch";
-    case ErrorCode::busy: return "busy";
-    case ErrorCode::unsupported_platform: return "unsupported_platform";
-    case ErrorCode::stopped: return "stopped";
-    case ErrorCode::update_unavailable: return "update_unavailable";
-    case ErrorCode::update_blocked: return "update_blocked";
-    case ErrorCode::unexpected: return "unexpected";
+        case ErrorCode::cli_missing: return "cli_missing";
+        case ErrorCode::login_failed: return "login_failed";
+        case ErrorCode::install_failed: return "install_failed";
+        case ErrorCode::checksum_mismatch: return "checksum_mismatch";
+        case ErrorCode::busy: return "busy";
+        case ErrorCode::unsupported_platform: return "unsupported_platform";
+        case ErrorCode::stopped: return "stopped";
+        case ErrorCode::update_unavailable: return "update_unavailable";
+        case ErrorCode::update_blocked: return "update_blocked";
+        case ErrorCode::unexpected: return "unexpected";
     }
     return "unexpected";
 }
@@ -52,13 +52,15 @@ void to_json(nlohmann::json& json, const Error& error) {
 }
 
 void to_json(nlohmann::json& json, const ToolInfo& info) {
-    json = nlohmann::json{{"tool", info.tool}, {"inUse", nullptr}, {"appVersion", nullptr}, {"installing", info.installing}};
+    json = nlohmann::json{
+        {"tool", info.tool}, {"inUse", nullptr}, {"appVersion", nullptr}, {"installing", info.installing}};
     if (info.in_use) json["inUse"] = *info.in_use;
     if (info.app_version) json["appVersion"] = *info.app_version;
 }
 
 void to_json(nlohmann::json& json, const Maintained& maintained) {
-    json = nlohmann::json{{"installed", maintained.installed}, {"updated", maintained.updated}, {"failed", maintained.failed}};
+    json = nlohmann::json{
+        {"installed", maintained.installed}, {"updated", maintained.updated}, {"failed", maintained.failed}};
 }
 
 Usage::Usage() : counts_(std::make_shared<Counts>()) {}

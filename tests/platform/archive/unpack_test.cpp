@@ -40,7 +40,8 @@ void write_package(const fs::path& file, const std::vector<Entry>& entries) {
         if (item.type == AE_IFCHR) archive_entry_set_rdev(entry, makedev(1, 3));
         if (!item.link.empty() && item.hard) archive_entry_set_hardlink(entry, item.link.c_str());
         if (!item.link.empty() && !item.hard) archive_entry_set_symlink(entry, item.link.c_str());
-        archive_entry_set_size(entry, item.type == AE_IFREG && item.link.empty() ? static_cast<la_int64_t>(item.content.size()) : 0);
+        archive_entry_set_size(
+            entry, item.type == AE_IFREG && item.link.empty() ? static_cast<la_int64_t>(item.content.size()) : 0);
         archive_write_header(writer, entry);
         if (!item.content.empty()) archive_write_data(writer, item.content.data(), item.content.size());
         archive_entry_free(entry);
@@ -49,14 +50,19 @@ void write_package(const fs::path& file, const std::vector<Entry>& entries) {
     archive_write_free(writer);
 }
 
-Entry file(std::string path, std::string content, mode_t perm = 0644) { return {std::move(path), AE_IFREG, perm, std::move(content), "", false}; }
+Entry file(std::string path, std::string content, mode_t perm = 0644) {
+    return {std::move(path), AE_IFREG, perm, std::move(content), "", false};
+}
 Entry folder_entry(std::string path, mode_t perm = 0755) { return {std::move(path), AE_IFDIR, perm, "", "", false}; }
-Entry link_entry(std::string path, std::string target, bool hard) { return {std::move(path), hard ? AE_IFREG : AE_IFLNK, 0777, "", std::move(target), hard}; }
+Entry link_entry(std::string path, std::string target, bool hard) {
+    return {std::move(path), hard ? AE_IFREG : AE_IFLNK, 0777, "", std::move(target), hard};
+}
 Entry special(std::string path, mode_t type) { return {std::move(path), type, 0666, "", "", false}; }
 
 std::set<std::string> everything_below(const fs::path& root) {
     std::set<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) found.insert(fs::relative(entry.path(), root).string());
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        found.insert(fs::relative(entry.path(), root).string());
     return found;
 }
 
@@ -86,12 +92,18 @@ TEST(Unpack, AHostilePackageNeverWritesOutsideItsFolder) {
         std::optional<std::string> error;
     };
     const std::vector<Case> cases = {
-        {"parent", {file("bin/codex", "ok", 0755), file("../escaped", "out")}, "unsafe path in the package: ../escaped"},
-        {"absolute", {file("/tmp/quill-escaped-absolute", "out")}, "unsafe path in the package: /tmp/quill-escaped-absolute"},
+        {"parent",
+         {file("bin/codex", "ok", 0755), file("../escaped", "out")},
+         "unsafe path in the package: ../escaped"},
+        {"absolute",
+         {file("/tmp/quill-escaped-absolute", "out")},
+         "unsafe path in the package: /tmp/quill-escaped-absolute"},
         // A link out and then a file written "through" it: the link is never made, so the
         // file lands inside as a plain file.
         {"symlink", {link_entry("bin", "../outside", false), file("bin/codex", "x", 0755)}, std::nullopt},
-        {"hardlink", {link_entry("passwd", "/etc/passwd", true), link_entry("evil", "../outside/target", true)}, std::nullopt},
+        {"hardlink",
+         {link_entry("passwd", "/etc/passwd", true), link_entry("evil", "../outside/target", true)},
+         std::nullopt},
         {"device", {special("null", AE_IFCHR), special("fifo", AE_IFIFO)}, std::nullopt},
     };
     for (const auto& [name, entries, error] : cases) {
@@ -121,7 +133,8 @@ TEST(Unpack, AHostilePackageNeverWritesOutsideItsFolder) {
 
 TEST(Unpack, ATruncatedOrMissingPackageIsAnError) {
     TempFolder folder;
-    EXPECT_EQ(unpack_tar_gz(folder / "none.tar.gz", folder / "out").error(), (folder / "none.tar.gz").string() + ": No such file or directory");
+    EXPECT_EQ(unpack_tar_gz(folder / "none.tar.gz", folder / "out").error(),
+              (folder / "none.tar.gz").string() + ": No such file or directory");
     std::string noise;
     for (int i = 0; i < 200000; ++i) noise += static_cast<char>('a' + (i * 7919) % 26);
     write_package(folder / "p.tar.gz", {file("bin/codex", noise, 0755)});

@@ -32,7 +32,8 @@ protected:
     // The served Claude Code executable and its published digest.
     static std::pair<std::string, std::string> claude_package(const std::string& mode = "ok") {
         const auto manifest = fetch_text(server_->base(mode) + "/claude-code-releases/2.1.3/manifest.json", options());
-        const auto digest = nlohmann::json::parse(manifest.value())["platforms"]["linux-x64"]["checksum"].get<std::string>();
+        const auto digest =
+            nlohmann::json::parse(manifest.value())["platforms"]["linux-x64"]["checksum"].get<std::string>();
         return {server_->base(mode) + "/claude-code-releases/2.1.3/linux-x64/claude", digest};
     }
 
@@ -81,8 +82,9 @@ TEST_F(Http, ADownloadIsKeptOnlyWhenItsDigestMatches) {
     std::string upper = digest;
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::uint64_t last_progress = 0;
-    const auto done = download_verified(url, folder_ / "a" / "b" / "claude", upper, options(),
-                                        [&](std::uint64_t received, std::optional<std::uint64_t>) { last_progress = received; });
+    const auto done =
+        download_verified(url, folder_ / "a" / "b" / "claude", upper, options(),
+                          [&](std::uint64_t received, std::optional<std::uint64_t>) { last_progress = received; });
     ASSERT_TRUE(done) << done.error().detail;
     const auto body = testing::read_file(folder_ / "a" / "b" / "claude");
     EXPECT_EQ(last_progress, body.size());
@@ -104,7 +106,8 @@ TEST_F(Http, ATruncatedOrWrongBodyLeavesNoFile) {
     const auto wrong = download_verified(wrong_url, folder_ / "wrong", published, options());
     ASSERT_FALSE(wrong);
     EXPECT_TRUE(wrong.error().checksum_mismatch);
-    EXPECT_TRUE(wrong.error().detail.starts_with(wrong_url + ": expected " + published + ", got ")) << wrong.error().detail;
+    EXPECT_TRUE(wrong.error().detail.starts_with(wrong_url + ": expected " + published + ", got "))
+        << wrong.error().detail;
     EXPECT_FALSE(fs::exists(folder_ / "wrong"));
 
     const auto [cut_url, digest] = claude_package("truncated");

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 #include <asio/write.hpp>
-#include <gtest/gtest.h>
 
 #include "platform/runtime/runtime.h"
 

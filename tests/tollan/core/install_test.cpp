@@ -4,9 +4,9 @@
 #include <set>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 #include "platform/http/http.h"
 #include "tests/tollan/release_server.h"
@@ -36,8 +36,9 @@ protected:
         config.tools = std::move(tools);
         const std::string base = server_->base(mode);
         config.sources.claude_base = base + "/claude-code-releases";
-        config.sources.codex_sources = {{base + "/codex/channels/latest", base + "/codex/releases/"},
-                                        {base + "/repos/openai/codex/releases/latest", base + "/openai/codex/releases/download/"}};
+        config.sources.codex_sources = {
+            {base + "/codex/channels/latest", base + "/codex/releases/"},
+            {base + "/repos/openai/codex/releases/latest", base + "/openai/codex/releases/download/"}};
         config.sources.codex_github = base + "/openai/codex/releases/download/";
         config.platform = std::move(platform);
         config.ca_file = server_->ca();
@@ -61,7 +62,8 @@ protected:
     std::set<std::string> names_in(const fs::path& folder) const {
         std::set<std::string> names;
         std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator(folder, ignored)) names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder, ignored))
+            names.insert(entry.path().filename().string());
         return names;
     }
 
@@ -80,7 +82,8 @@ ReleaseServer* Install::server_ = nullptr;
 TEST_F(Install, BothToolsArePlacedCompleteAndAnInstallOfTheNewestDownloadsNothing) {
     const auto tollan = make();
     runtime::Runtime runtime(2, 2);
-    const auto claude = asio::co_spawn(runtime.executor(), tollan.install_async(runtime, Tool::claude), asio::use_future).get();
+    const auto claude =
+        asio::co_spawn(runtime.executor(), tollan.install_async(runtime, Tool::claude), asio::use_future).get();
     ASSERT_TRUE(claude) << claude.error().detail;
     EXPECT_EQ(*claude, "2.1.3");
     const auto codex = tollan.install(Tool::codex);
@@ -116,7 +119,8 @@ TEST_F(Install, ASecondInstallOfTheSameToolAnswersBusyAndNothingIsHalfPlaced) {
     auto first = std::async(std::launch::async, [&] { return tollan.install(Tool::claude); });
     // The first install waits inside its download until the stand-in lets it go.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (control("/control/held") == "0" && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    while (control("/control/held") == "0" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(tollan.installing(Tool::claude));
 
     EXPECT_EQ(tollan.install(Tool::claude).error(), (Error{ErrorCode::busy, Tool::claude, ""}));
@@ -175,7 +179,8 @@ TEST_F(Install, FailuresLeaveTheStoreAsItWas) {
     const Case cases[] = {
         {"wrong-digest", Tool::claude, ErrorCode::checksum_mismatch, claude_url + ": expected "},
         {"wrong-digest", Tool::codex, ErrorCode::checksum_mismatch,
-         server_->base("wrong-digest") + "/codex/releases/rust-v0.46.0/codex-package-x86_64-unknown-linux-musl.tar.gz: expected "},
+         server_->base("wrong-digest") +
+             "/codex/releases/rust-v0.46.0/codex-package-x86_64-unknown-linux-musl.tar.gz: expected "},
         {"redirect-http", Tool::claude, ErrorCode::install_failed,
          server_->base("redirect-http") + "/claude-code-releases/2.1.3/linux-x64/claude: "},
         {"truncated", Tool::claude, ErrorCode::install_failed,

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 using testing::ReleaseServer;
 using testing::TempFolder;
 
-int run_helper(const fs::path& store, const ReleaseServer& server, std::optional<std::chrono::milliseconds> kill_after) {
+int run_helper(const fs::path& store, const ReleaseServer& server,
+               std::optional<std::chrono::milliseconds> kill_after) {
     const std::string store_text = store.string(), base = server.base(), ca = server.ca().string();
     const char* argv[] = {QUILL_INSTALL_HELPER, store_text.c_str(), base.c_str(), ca.c_str(), nullptr};
     pid_t pid = 0;
@@ -29,8 +30,7 @@ int run_helper(const fs::path& store, const ReleaseServer& server, std::optional
         ::kill(pid, SIGKILL);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 
@@ -39,7 +39,8 @@ std::map<std::string, std::pair<std::string, unsigned>> contents(const fs::path&
     std::map<std::string, std::pair<std::string, unsigned>> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) {
-            found[fs::relative(entry.path(), folder).string()] = {testing::read_file(entry.path()), testing::mode_of(entry.path())};
+            found[fs::relative(entry.path(), folder).string()] = {testing::read_file(entry.path()),
+                                                                  testing::mode_of(entry.path())};
         }
     }
     return found;
@@ -63,7 +64,8 @@ TEST(InstallKill, AnInstallKilledAtAnyMomentNeverLeavesAnIncompleteVersionThatCo
             if (!newest) continue;
             ++completed_copies;
             EXPECT_EQ(newest->version, version);
-            EXPECT_EQ(contents(tool_folder / newest->version), contents(reference / folder / version)) << "round " << round;
+            EXPECT_EQ(contents(tool_folder / newest->version), contents(reference / folder / version))
+                << "round " << round;
         }
         // Each round starts from what the kill left; half the rounds start from nothing.
         if (round % 2 == 1) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tollan/temp_folder.h"
 #include "tests/src/files/scoped_env.h"
+#include "tests/tollan/temp_folder.h"
 
 namespace quill::tollan {
 namespace {
@@ -33,7 +33,8 @@ TEST(UserCandidates, AnEmptyHomeFallsBackToTheProfileAndNoHomeSkipsTheHomePlaces
     ScopedEnv home("HOME", std::nullopt);
     ScopedEnv profile("USERPROFILE", std::nullopt);
     // Never relative to whatever the working folder happens to be.
-    EXPECT_EQ(user_candidates(Tool::claude), (std::vector<fs::path>{"/opt/homebrew/bin/claude", "/usr/local/bin/claude"}));
+    EXPECT_EQ(user_candidates(Tool::claude),
+              (std::vector<fs::path>{"/opt/homebrew/bin/claude", "/usr/local/bin/claude"}));
     EXPECT_EQ(user_candidates(Tool::codex), (std::vector<fs::path>{"/opt/homebrew/bin/codex", "/usr/local/bin/codex"}));
 }
 

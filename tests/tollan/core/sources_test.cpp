@@ -46,7 +46,8 @@ TEST(ClaudeRelease, LatestVersionManifestAndDownloadPlace) {
 
     const auto manifest = [](json checksum) { return json{{"platforms", {{"linux-x64", {{"checksum", checksum}}}}}}; };
     EXPECT_EQ(claude_checksum(manifest(digest), "linux-x64"), digest);
-    for (const json& bad : {json(std::string(63, 'a')), json(std::string(65, 'a')), json(std::string(63, 'a') + "g"), json(42)}) {
+    for (const json& bad :
+         {json(std::string(63, 'a')), json(std::string(65, 'a')), json(std::string(63, 'a') + "g"), json(42)}) {
         EXPECT_FALSE(claude_checksum(manifest(bad), "linux-x64")) << bad;
     }
     EXPECT_FALSE(claude_checksum(json::array(), "linux-x64"));
@@ -56,7 +57,8 @@ TEST(ClaudeRelease, LatestVersionManifestAndDownloadPlace) {
     EXPECT_EQ(package->url, "https://r.test/claude-code-releases/2.1.3/linux-x64/claude");
     EXPECT_EQ(package->sha256, digest);
     const json windows = {{"platforms", {{"win32-x64", {{"checksum", digest}}}}}};
-    EXPECT_EQ(claude_package("https://r.test/c", "2.1.3", windows, "win32-x64")->url, "https://r.test/c/2.1.3/win32-x64/claude.exe");
+    EXPECT_EQ(claude_package("https://r.test/c", "2.1.3", windows, "win32-x64")->url,
+              "https://r.test/c/2.1.3/win32-x64/claude.exe");
     EXPECT_EQ(claude_package("https://r.test/c", "2.1.3", manifest(digest), "darwin-arm64").error(),
               "Claude Code 2.1.3: the manifest has no darwin-arm64");
 }
@@ -90,7 +92,8 @@ TEST(CodexRelease, EveryRefusalNamesItsReason) {
         // Only the first asset of the wanted name counts, even when a later one is sound.
         {release("rust-v0.46.0", {asset("sha256:bad", prefix), good}), "Codex 0.46.0: " + name + " has no sha256"},
         {release("rust-v0.46.0", {asset("sha512:" + digest, prefix)}), "Codex 0.46.0: " + name + " has no sha256"},
-        {release("rust-v0.46.0", {asset("sha256:" + digest.substr(1), prefix)}), "Codex 0.46.0: " + name + " has no sha256"},
+        {release("rust-v0.46.0", {asset("sha256:" + digest.substr(1), prefix)}),
+         "Codex 0.46.0: " + name + " has no sha256"},
         {release("rust-v0.46.0", {asset("sha256:" + digest, "https://elsewhere.test/codex/releases/" + name)}),
          "Codex 0.46.0: unexpected download place for " + name},
         {release("rust-v0.46.0", {asset("sha256:" + digest, "https://r.test/other/" + name)}),

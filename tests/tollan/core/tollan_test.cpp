@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 #include "tests/tollan/temp_folder.h"
 
@@ -39,17 +39,20 @@ TEST(Usage, CountsRunsPerToolAndNeverGoesBelowZero) {
 }
 
 TEST(Error, TheToolKeyIsLeftOutWhenThereIsNone) {
-    EXPECT_EQ(nlohmann::json(Error::unexpected("disk on fire")).dump(), R"({"code":"unexpected","detail":"disk on fire"})");
+    EXPECT_EQ(nlohmann::json(Error::unexpected("disk on fire")).dump(),
+              R"({"code":"unexpected","detail":"disk on fire"})");
     EXPECT_EQ(nlohmann::json(Error{ErrorCode::checksum_mismatch, Tool::codex, "x"}).dump(),
               R"({"code":"checksum_mismatch","detail":"x","tool":"codex"})");
-    const ErrorCode codes[] = {ErrorCode::cli_missing,          ErrorCode::login_failed,       ErrorCode::install_failed,
-                               ErrorCode::checksum_mismatch,    ErrorCode::busy,               ErrorCode::unsupported_platform,
-                               ErrorCode::stopped,              ErrorCode::update_unavailable, ErrorCode::update_blocked,
-                               ErrorCode::unexpected};
+    const ErrorCode codes[] = {ErrorCode::cli_missing,    ErrorCode::login_failed,
+                               ErrorCode::install_failed, ErrorCode::checksum_mismatch,
+                               ErrorCode::busy,           ErrorCode::unsupported_platform,
+                               ErrorCode::stopped,        ErrorCode::update_unavailable,
+                               ErrorCode::update_blocked, ErrorCode::unexpected};
     std::set<std::string_view> names;
     for (const auto code : codes) names.insert(error_code_name(code));
     EXPECT_EQ(names.size(), 10u);
-    EXPECT_EQ(nlohmann::json(Maintained{{Tool::claude}, {}, {}}).dump(), R"({"failed":[],"installed":["claude"],"updated":[]})");
+    EXPECT_EQ(nlohmann::json(Maintained{{Tool::claude}, {}, {}}).dump(),
+              R"({"failed":[],"installed":["claude"],"updated":[]})");
 }
 
 class Facade : public ::testing::Test {
@@ -108,7 +111,8 @@ TEST_F(Facade, FindPrefersThePrivateCopyAndSearchesUserInstallsOnlyWhenAllowed) 
 
 TEST_F(Facade, AToolThisAppDoesNotUseIsRefused) {
     const auto tollan = make(true, true, {Tool::claude});
-    EXPECT_EQ(tollan.install(Tool::codex).error(), (Error{ErrorCode::cli_missing, Tool::codex, "not used by this app"}));
+    EXPECT_EQ(tollan.install(Tool::codex).error(),
+              (Error{ErrorCode::cli_missing, Tool::codex, "not used by this app"}));
     EXPECT_FALSE(tollan.find(Tool::codex));
     ASSERT_EQ(tollan.info().size(), 1u);
     EXPECT_EQ(tollan.info()[0].tool, Tool::claude);
