@@ -1,18 +1,20 @@
 // make bench: the shell beside a bare WebKitGTK window, then the study record and the question
 // pool in the real window; ends with one table of every measure against its target. Never fails on speed.
-// Usage: node run.mjs <application automation build> <bare web view> <spawn-turn>
+// Usage: node run.mjs <application automation build> <bare web view> <spawn-turn> <verified-download>
+import { downloadMeasures } from "./download_bench.mjs";
 import { poolMeasures } from "./pool_bench.mjs";
 import { recordMeasures } from "./record_bench.mjs";
 import { runnerMeasures } from "./runner_bench.mjs";
 import { shellMeasures } from "./shell_bench.mjs";
 
-const [appBinary, bareBinary, spawnBinary] = process.argv.slice(2);
+const [appBinary, bareBinary, spawnBinary, downloadBinary] = process.argv.slice(2);
 
 const rows = [
   ...(await shellMeasures(appBinary, bareBinary)),
   ...(await recordMeasures(appBinary)),
   ...(await poolMeasures(appBinary)),
   ...(await runnerMeasures(appBinary, spawnBinary)),
+  ...(await downloadMeasures(downloadBinary)),
 ];
 
 const columns = [
