@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-
 namespace quill::runners {
 namespace {
 
@@ -12,9 +11,7 @@ ToolAccess& stored() {
     return access;
 }
 
-tollan::Tool tool_of(std::string_view name) {
-    return tollan::tool_from_name(name).value_or(tollan::Tool::codex);
-}
+tollan::Tool tool_of(std::string_view name) { return tollan::tool_from_name(name).value_or(tollan::Tool::codex); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
 #include "automation_plugin.h"
-#include "src/runners/tool_access.h"
 #include "src/run.h"
+#include "src/runners/tool_access.h"
 
 // The application as shipped, plus WebDriver automation, the test-only commands and, when
 // QUILL_OUTSIDE_TEST_ORIGIN names one, an outside origin whose pages the window may load,

@@ -46,8 +46,7 @@ TEST_F(ClaudeRunnerTest, TurnAnswersTheResultAndSessionAndStreamsProgressInOrder
     const auto calls = record(record_file_);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]["argv"], nlohmann::json({"-p", "--output-format", "stream-json", "--verbose",
-                                                "--include-partial-messages", "--tools", "",
-                                                "--strict-mcp-config"}));
+                                                "--include-partial-messages", "--tools", "", "--strict-mcp-config"}));
     EXPECT_EQ(calls[0]["stdin"], "Why B?");
     EXPECT_EQ(calls[0]["cwd"], root_.root().string());
     EXPECT_EQ(calls[0]["pgid_leader"], true);
@@ -88,7 +87,8 @@ TEST_F(ClaudeRunnerTest, RefusedOptionsFailBeforeAnythingStarts) {
         {{.allowed_tools = {"read"}}, "claude_exec: 使えない道具です: read"},
         {{.permission_mode = "bypassPermissions"}, "claude_exec: 権限モードは指定できません"},
         {{.mcp_config = "{}"}, "claude_exec: MCP 設定は指定できません"},
-        {{.model = "--dangerously-skip-permissions"}, "claude_exec: モデル名が正しくありません: --dangerously-skip-permissions"},
+        {{.model = "--dangerously-skip-permissions"},
+         "claude_exec: モデル名が正しくありません: --dangerously-skip-permissions"},
         {{.model = "opus --verbose"}, "claude_exec: モデル名が正しくありません: opus --verbose"},
         {{.effort = "extreme"}, "claude_exec: 推論の強さが正しくありません: extreme"},
         {{.resume = "--continue"}, "claude_exec: 続ける会話の ID が正しくありません"},
@@ -116,7 +116,8 @@ TEST_F(ClaudeRunnerTest, ErrorFormsAndWhatStillSucceeds) {
     const std::vector<Case> cases = {
         {"fail", "  Error: credit balance too low\n", std::nullopt,
          std::unexpected("claude 実行失敗 (code Some(1)): Error: credit balance too low")},
-        {"fail", "", "3", std::unexpected("claude 実行失敗 (code Some(3)): claude のサインイン状態 (Keychain) を確認してください")},
+        {"fail", "", "3",
+         std::unexpected("claude 実行失敗 (code Some(3)): claude のサインイン状態 (Keychain) を確認してください")},
         {"signal", std::nullopt, std::nullopt,
          std::unexpected("claude 実行失敗 (code None): claude のサインイン状態 (Keychain) を確認してください")},
         // A reply wins over the exit status; a clean exit without a result is an empty reply.
