@@ -21,7 +21,9 @@ the mode says otherwise):
   ok, 404 (everything), 503 (everything), truncated (a package body cut short),
   wrong-digest (published digests differ), slow (a package drips one byte every 2 s),
   redirect-http (packages redirect to plain http), huge-latest (a latest text of 2 MiB
-  sent without a length), held (packages wait for /control/release), channel-503 (only the Codex channel fails), hostile (the Codex
+  sent without a length), held (packages wait for /control/release),
+  channel-package-404 (the channel's Codex packages are missing, GitHub's are there), packages-404
+  (every Codex package is missing), channel-503 (only the Codex channel fails), hostile (the Codex
   package tries to write outside its folder), redirect (packages redirect once within https).
 
 Prints one JSON line when ready: {"port": N, "http_port": M, "ca": "<path of the CA certificate>"}.
@@ -234,6 +236,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send_body(release(base + "/codex/releases"), content_type="application/json")
         if rest == ["repos", "openai", "codex", "releases", "latest"]:
             return self.send_body(release(base + "/openai/codex/releases/download"), content_type="application/json")
+        if rest[:2] == ["codex", "releases"] and mode in ("channel-package-404", "packages-404"):
+            return self.send_status(404)
+        if rest[:4] == ["openai", "codex", "releases", "download"] and mode == "packages-404":
+            return self.send_status(404)
         if (rest[:2] == ["codex", "releases"] or rest[:4] == ["openai", "codex", "releases", "download"]) \
                 and rest[-1].endswith(".tar.gz") and rest[-2].startswith("rust-v"):
             return self.send_package(mode, codex_package(rest[-2][6:], hostile=mode == "hostile"))

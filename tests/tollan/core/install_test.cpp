@@ -212,6 +212,17 @@ TEST_F(Install, CodexFallsBackToGitHubAndReportsEverySourceThatFailed) {
     EXPECT_EQ(both.error().detail, base + "/codex/channels/latest: HTTP 404 Not Found; " + base +
                                        "/repos/openai/codex/releases/latest: HTTP 404 Not Found");
 
+    // The channel's package fails: the GitHub download of the same version is tried once.
+    const auto retried = make("channel-package-404").install(Tool::codex);
+    EXPECT_TRUE(retried) << retried.error().detail;
+    const std::string asset = "/rust-v0.46.0/codex-package-x86_64-unknown-linux-musl.tar.gz";
+    fs::remove_all(store_ / "codex");
+    const std::string gone = server_->base("packages-404");
+    const auto twice = make("packages-404").install(Tool::codex);
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error().detail, gone + "/codex/releases" + asset + ": HTTP 404 Not Found; " + gone +
+                                        "/openai/codex/releases/download" + asset + ": HTTP 404 Not Found");
+
     const auto nowhere = make("ok", {"freebsd", "x86_64", false}).install(Tool::claude);
     EXPECT_EQ(nowhere.error(), (Error{ErrorCode::unsupported_platform, Tool::claude, "freebsd-x86_64"}));
 }
