@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { listeningPartRules, shownScript, spokenText } from "@/content/listeningPresentation";
+import { listeningItem, readingItem, usePublishPageContext, type PageContext } from "@/content/pageContext/pageContext";
 import { markText, translate } from "@/i18n/translate";
 import { Button, Card, cn } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
@@ -32,10 +33,26 @@ const PART2_INSTRUCTION = markText("「▶ 再生」ボタンで発言と 3 つ�
 const skillName = (skill: string) => translate(pointLabel(skill) ?? skill);
 const isListening = (item: Item) => item.area === "listening";
 
+/**
+ * While an item is shown the tutor sees it in test mode, unanswered and ungraded, so it helps
+ * without giving the answer away; at other times there is nothing to see.
+ */
+export function placementPageContext(item: Item | null, number: number): PageContext | null {
+  if (!item) return null;
+  const state = { n: number, picked: null, graded: false };
+  return {
+    mode: "test",
+    items: [isListening(item) ? listeningItem(item.question, state) : readingItem(item.question, state)],
+  };
+}
+
 /** The live placement test: a short form, then one item at a time until the estimate is precise enough. */
 export function PlacementScreen({ onNavigate }: { onNavigate?: (page: PageId) => void }) {
   const test = usePlacementTest();
   const { phase, session, result } = test;
+  const shownItem = phase === "running" ? (session?.current ?? null) : null;
+  const shownNumber = (session?.state.answered ?? 0) + (test.answered ? 0 : 1);
+  usePublishPageContext(placementPageContext(shownItem, shownNumber));
 
   return (
     <div data-testid="diagnostic" className="flex flex-col gap-4">

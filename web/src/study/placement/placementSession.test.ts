@@ -12,6 +12,7 @@ import {
   startSession,
   type PlacementSession,
 } from "./placementSession";
+import { placementPageContext } from "./PlacementScreen";
 
 const items = placementContent("ja");
 const form = { purpose: "toeic" as const, experience: "none", confidence: "average" as const };
@@ -130,5 +131,17 @@ describe("recording the finish", () => {
       se: 1,
     });
     expect([...earlierPlacementIds([answered, { ...records[0], payload: { questionId: "q2" } }])]).toEqual(["q1"]);
+  });
+});
+
+describe("the tutor's view of the placement test", () => {
+  it("shows the item on screen in test mode, unanswered, and nothing between items", () => {
+    const responseItem = items.find((item) => item.area === "listening" && item.question.part === 2)!;
+    const context = placementPageContext(responseItem, 7);
+    expect(context?.mode).toBe("test");
+    expect(context?.items).toHaveLength(1);
+    expect(context?.items[0]).toMatchObject({ label: expect.stringContaining("問 7"), status: "unanswered" });
+    expect(context?.items[0].picked).toBeUndefined();
+    expect(placementPageContext(null, 7)).toBeNull();
   });
 });
