@@ -153,6 +153,18 @@ describe("the pool client", () => {
     expect((await client.load("toeic-lr", 5)).usedIds).toEqual(["u0"]);
   });
 
+  it("removes only the questions it is told to, with their marks", async () => {
+    const { client } = setup({ fresh: 2, used: 2 });
+    const stored = await client.load("toeic-lr", 5);
+    await client.save({ ...stored, questions: [], usedIds: [] });
+    expect(ids((await client.load("toeic-lr", 5)).questions)).toEqual(["u0", "u1", "f0", "f1"]);
+    await client.save(removeQuestions(stored, new Set(["u1", "f0"])), { removeIds: ["u1", "f0"] });
+    expect(await client.load("toeic-lr", 5)).toMatchObject({
+      usedIds: ["u0"],
+      questions: [{ id: "u0" }, { id: "f1" }],
+    });
+  });
+
   it("refuses to save a question that fails its check, before calling the shell", async () => {
     const pools = createMemoryPools();
     const save = createPoolClient(pools.invoke).save({
