@@ -39,8 +39,9 @@ bool is_url(std::string_view url) {
     const auto separator = url.find("://");
     if (separator == 0 || separator == std::string_view::npos) return false;
     const auto scheme = url.substr(0, separator);
-    if (!std::isalpha(static_cast<unsigned char>(scheme.front())) ||
-        !std::ranges::all_of(scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; })) {
+    if (!std::isalpha(static_cast<unsigned char>(scheme.front())) || !std::ranges::all_of(scheme, [](unsigned char c) {
+            return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+        })) {
         return false;
     }
     const auto authority = url.substr(separator + 3);
@@ -63,8 +64,7 @@ std::expected<BuiltinConfig, std::string> build_config(EmbeddedAssets assets) {
         return std::unexpected("the version \"" + std::string(build::version) + "\" is not a semantic version");
     }
     if (!is_url(dev_server_url)) {
-        return std::unexpected("the development server address \"" + std::string(dev_server_url) +
-                               "\" is not a URL");
+        return std::unexpected("the development server address \"" + std::string(dev_server_url) + "\" is not a URL");
     }
     BuiltinConfig config;
     config.identity = {

@@ -17,7 +17,7 @@ namespace quill::config {
 
 struct Identity {
     std::string product_name;
-    std::string version;  // major.minor.patch
+    std::string version;     // major.minor.patch
     std::string identifier;  // names the per-user data folder
     std::string package_name;
     std::string description;

@@ -4,6 +4,10 @@
 #include "platform/shell/registry.h"
 #include "src/backup/backup_export.h"
 #include "src/claude/claude_runner.h"
+#include "src/codex/codex_exec.h"
+#include "src/codex/codex_tool.h"
+#include "src/codex/codex_usage.h"
+#include "src/codex/picture.h"
 #include "src/files/file_commands.h"
 #include "src/oauth/oauth_listener.h"
 #include "src/pool/pool_commands.h"
@@ -30,10 +34,10 @@ std::vector<shell::CommandRow> application_commands([[maybe_unused]] runtime::Ru
                std::optional<std::string> effort, std::vector<std::string> allowed_tools,
                std::optional<std::string> permission_mode, std::optional<std::string> resume,
                std::optional<std::string> mcp_config, shell::Channel on_progress) {
-                return claude::claude_exec({std::move(prompt), std::move(cwd), std::move(model), std::move(effort),
-                                            std::move(allowed_tools), std::move(permission_mode), std::move(resume),
-                                            std::move(mcp_config)},
-                                           std::move(on_progress));
+                return claude::claude_exec(
+                    {std::move(prompt), std::move(cwd), std::move(model), std::move(effort), std::move(allowed_tools),
+                     std::move(permission_mode), std::move(resume), std::move(mcp_config)},
+                    std::move(on_progress));
             },
             arg::Text{"prompt"}, arg::OptionalText{"cwd"}, arg::OptionalText{"model"}, arg::OptionalText{"effort"},
             arg::TextList{"allowedTools"}, arg::OptionalText{"permissionMode"}, arg::OptionalText{"resume"},
@@ -57,8 +61,33 @@ std::vector<shell::CommandRow> application_commands([[maybe_unused]] runtime::Ru
             arg::Port{"port"}, arg::OptionalCount{"timeoutSecs"}),
         sync_command("quill_oauth_cancel", oauth::cancel_wait),
         sync_command("quill_backup_export", backup::backup_export, arg::Text{"fileName"}, arg::Text{"content"}),
-        // Not built yet: read_image_data_url, codex_usage, codex_exec, codex_cancel,
-        // generate_image, codex_logout, codex_info (the Codex runner and the picture read).
+        // Picture reads are file work off the window's thread: a slow disk must not hold it.
+        blocking_command(runtime, "read_image_data_url", codex::read_image_data_url, arg::Text{"path"}),
+        blocking_command(runtime, "codex_usage",
+                         []() -> std::expected<codex::CodexUsage, std::string> { return codex::codex_usage(); }),
+        task_command(
+            runtime, "codex_exec",
+            [](std::string prompt, std::optional<std::string> cwd, std::optional<std::string> model,
+               std::optional<std::string> effort, bool learner_data, bool web, std::optional<std::string> resume,
+               shell::Channel on_progress) {
+                return codex::codex_exec({std::move(prompt), std::move(cwd), std::move(model), std::move(effort),
+                                          learner_data, web, std::move(resume)},
+                                         std::move(on_progress));
+            },
+            arg::Text{"prompt"}, arg::OptionalText{"cwd"}, arg::OptionalText{"model"}, arg::OptionalText{"effort"},
+            arg::Flag{"learnerData"}, arg::Flag{"web"}, arg::OptionalText{"resume"}, arg::Channel{"onProgress"}),
+        sync_command("codex_cancel", codex::codex_cancel, arg::Text{"runId"}),
+        task_command(
+            runtime, "generate_image",
+            [](std::string prompt, std::string save_path, std::optional<std::string> run_id,
+               shell::Channel on_progress) {
+                return codex::generate_image({std::move(prompt), std::move(save_path), std::move(run_id)},
+                                             std::move(on_progress));
+            },
+            arg::Text{"prompt"}, arg::Text{"savePath"}, arg::OptionalText{"runId"}, arg::Channel{"onProgress"}),
+        blocking_command(runtime, "codex_logout", codex::codex_logout),
+        blocking_command(runtime, "codex_info",
+                         []() -> std::expected<codex::CodexInfo, std::string> { return codex::codex_info(); }),
     };
 }
 

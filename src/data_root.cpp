@@ -36,8 +36,7 @@ DataRootCell DATA_ROOT;
 
 }  // namespace
 
-std::expected<void, std::string> init_data_root(
-    const std::expected<std::filesystem::path, std::string>& app_data_dir) {
+std::expected<void, std::string> init_data_root(const std::expected<std::filesystem::path, std::string>& app_data_dir) {
     if (!app_data_dir) return std::unexpected("app_data_dir 解決失敗: " + app_data_dir.error());
     std::error_code error;
     const auto root = std::filesystem::absolute(*app_data_dir, error);

@@ -50,9 +50,9 @@ std::expected<std::string, std::string> brotli_compress(const std::string& bytes
     std::size_t capacity = BrotliEncoderMaxCompressedSize(bytes.size());
     if (capacity == 0) capacity = bytes.size() + 1024;
     std::string compressed(capacity, '\0');
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                               &capacity, reinterpret_cast<std::uint8_t*>(compressed.data()))) {
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                               reinterpret_cast<const std::uint8_t*>(bytes.data()), &capacity,
+                               reinterpret_cast<std::uint8_t*>(compressed.data()))) {
         return std::unexpected("brotli could not compress " + name);
     }
     compressed.resize(capacity);
@@ -107,8 +107,7 @@ std::expected<PackedWeb, std::string> pack_web_build(const std::filesystem::path
 std::expected<PackedWeb, std::string> pack_folder(const std::filesystem::path& dist) {
     std::error_code error;
     std::vector<std::filesystem::path> sources;
-    for (std::filesystem::recursive_directory_iterator it(dist, error), end; it != end && !error;
-         it.increment(error)) {
+    for (std::filesystem::recursive_directory_iterator it(dist, error), end; it != end && !error; it.increment(error)) {
         if (it->is_regular_file(error)) sources.push_back(it->path());
     }
     if (error) return std::unexpected("cannot list " + dist.string() + ": " + error.message());
@@ -161,12 +160,12 @@ std::string table_source(const PackedWeb& web, std::string_view function_name) {
         out << "};\n\n";
     }
     // The page has no inline script or style of its own, so its list stays empty.
-    const bool has_page = std::ranges::any_of(web.files, [](const auto& file) { return file.url_path == "/index.html"; });
+    const bool has_page =
+        std::ranges::any_of(web.files, [](const auto& file) { return file.url_path == "/index.html"; });
     if (has_page) out << "const quill::config::PageHashes page_hashes[] = {{\"/index.html\", {}}};\n\n";
     out << "}  // namespace\n\n"
         << "quill::config::EmbeddedAssets " << function_name << "() {\n"
-        << "    return {assets, "
-        << (web.script_hashes.empty() ? "{}" : "script_hashes") << ", "
+        << "    return {assets, " << (web.script_hashes.empty() ? "{}" : "script_hashes") << ", "
         << (has_page ? "page_hashes" : "{}") << "};\n"
         << "}\n";
     return out.str();

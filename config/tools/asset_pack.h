@@ -20,7 +20,7 @@ struct PackedFile {
 };
 
 struct PackedWeb {
-    std::vector<PackedFile> files;  // ordered by URL path
+    std::vector<PackedFile> files;           // ordered by URL path
     std::vector<std::string> script_hashes;  // in the order of their files
 };
 

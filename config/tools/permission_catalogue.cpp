@@ -50,7 +50,8 @@ std::expected<Permission, std::string> scope_permission(const Json& entry) {
     auto name = identifier(entry);
     if (!name) return std::unexpected(name.error());
     Permission permission{.identifier = *name, .allow = {}, .deny = {}, .scope = {}};
-    for (const auto& [key, list] : {std::pair{"allow", &permission.scope.allow}, std::pair{"deny", &permission.scope.deny}}) {
+    for (const auto& [key, list] :
+         {std::pair{"allow", &permission.scope.allow}, std::pair{"deny", &permission.scope.deny}}) {
         const auto found = entry.find(key);
         if (found == entry.end()) continue;
         if (!found->is_array()) return std::unexpected("scope `" + *name + "`: `" + key + "` must be a list");
@@ -161,7 +162,8 @@ void write_grants(std::ostringstream& out, const std::map<std::string, std::vect
     for (const auto& [name, list] : grants) {
         out << "        {" << literal(name) << ",\n         {";
         for (std::size_t i = 0; i < list.size(); ++i) {
-            out << (i > 0 ? ",\n          " : "") << "{.context = {.remote_url = " << literal(list[i].context.remote_url)
+            out << (i > 0 ? ",\n          " : "")
+                << "{.context = {.remote_url = " << literal(list[i].context.remote_url)
                 << "}, .windows = " << literals(list[i].windows) << ", .webviews = " << literals(list[i].webviews)
                 << "}";
         }
@@ -185,8 +187,10 @@ std::expected<Manifest, std::string> read_manifest(std::string family, std::stri
 
     Manifest manifest{.family = family, .permissions = std::move(*scopes), .sets = std::move(*sets)};
     for (const auto& command : *commands) {
-        manifest.permissions.push_back({.identifier = permission_name("allow", command), .allow = {command}, .deny = {}, .scope = {}});
-        manifest.permissions.push_back({.identifier = permission_name("deny", command), .allow = {}, .deny = {command}, .scope = {}});
+        manifest.permissions.push_back(
+            {.identifier = permission_name("allow", command), .allow = {command}, .deny = {}, .scope = {}});
+        manifest.permissions.push_back(
+            {.identifier = permission_name("deny", command), .allow = {}, .deny = {command}, .scope = {}});
     }
     std::ranges::sort(manifest.permissions, {}, &Permission::identifier);
     std::set<std::string> names;
@@ -196,7 +200,8 @@ std::expected<Manifest, std::string> read_manifest(std::string family, std::stri
     for (const auto& set : manifest.sets) {
         if (!names.insert(set.identifier).second) return fail("the name " + set.identifier + " is taken twice");
         for (const auto& member : set.members) {
-            if (std::ranges::find(manifest.permissions, member, &Permission::identifier) == manifest.permissions.end()) {
+            if (std::ranges::find(manifest.permissions, member, &Permission::identifier) ==
+                manifest.permissions.end()) {
                 return fail("set " + set.identifier + " names no permission " + member);
             }
         }
@@ -211,8 +216,9 @@ std::expected<Capability, std::string> read_capability(std::string_view text) {
     if (!name) return std::unexpected("capability: " + name.error());
     const auto fail = [&](const std::string& reason) { return std::unexpected("capability " + *name + ": " + reason); };
     Capability capability{.identifier = *name, .windows = {}, .webviews = {}, .remote = {}, .permissions = {}};
-    for (const auto& [key, list] : {std::pair{"windows", &capability.windows}, std::pair{"webviews", &capability.webviews},
-                                    std::pair{"remote", &capability.remote}, std::pair{"permissions", &capability.permissions}}) {
+    for (const auto& [key, list] :
+         {std::pair{"windows", &capability.windows}, std::pair{"webviews", &capability.webviews},
+          std::pair{"remote", &capability.remote}, std::pair{"permissions", &capability.permissions}}) {
         auto read = texts(*object, key);
         if (!read) return fail(read.error());
         *list = std::move(*read);
@@ -261,7 +267,8 @@ std::expected<shell::PermissionTable, std::string> resolve(const std::vector<Man
                 return std::unexpected("capability " + capability.identifier + ": no family for " + reference);
             }
             const auto permissions = expand(*manifest, reference.substr(colon + 1));
-            if (!permissions) return std::unexpected("capability " + capability.identifier + ": " + permissions.error());
+            if (!permissions)
+                return std::unexpected("capability " + capability.identifier + ": " + permissions.error());
             for (const auto* permission : *permissions) {
                 for (const auto& context : contexts) {
                     const shell::CommandGrant grant{
@@ -283,8 +290,7 @@ std::expected<shell::PermissionTable, std::string> resolve(const std::vector<Man
     return table;
 }
 
-std::string table_source(const shell::PermissionTable& table, std::string_view function_name,
-                         std::string_view header) {
+std::string table_source(const shell::PermissionTable& table, std::string_view function_name, std::string_view header) {
     std::ostringstream out;
     out << "// Generated at build time from the permission manifests and capability files.\n"
         << "#include " << literal(header) << "\n\n#include <nlohmann/json.hpp>\n\n"

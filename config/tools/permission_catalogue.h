@@ -60,7 +60,6 @@ std::expected<shell::PermissionTable, std::string> resolve(const std::vector<Man
                                                            const std::vector<Capability>& capabilities);
 
 // C++ source defining `shell::PermissionTable <function_name>()`, declared in `header`.
-std::string table_source(const shell::PermissionTable& table, std::string_view function_name,
-                         std::string_view header);
+std::string table_source(const shell::PermissionTable& table, std::string_view function_name, std::string_view header);
 
 }  // namespace quill::config

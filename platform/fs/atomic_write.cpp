@@ -1,10 +1,10 @@
 #include "platform/fs/atomic_write.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "platform/fs/posix_file.h"
 
@@ -13,8 +13,7 @@ namespace quill::fs {
 namespace {
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
-    return target.parent_path() /
-           ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+    return target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
 }
 
 std::expected<void, int> write_synced(const std::filesystem::path& path, std::string_view content) {

@@ -1,8 +1,8 @@
 #include "platform/fs/posix_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace quill::fs {
 

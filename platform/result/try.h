@@ -10,9 +10,9 @@
 #include <utility>
 
 // A GNU statement expression (g++ and clang); __extension__ keeps -Wpedantic quiet.
-#define QUILL_TRY(...)                                                             \
-    __extension__({                                                                \
-        auto&& quill_try_result_ = (__VA_ARGS__);                                  \
+#define QUILL_TRY(...)                                                                        \
+    __extension__({                                                                           \
+        auto&& quill_try_result_ = (__VA_ARGS__);                                             \
         if (!quill_try_result_) return std::unexpected(std::move(quill_try_result_).error()); \
-        *std::move(quill_try_result_);                                             \
+        *std::move(quill_try_result_);                                                        \
     })

@@ -24,8 +24,7 @@ struct Notifier::State {
     asio::steady_timer parked;
 };
 
-Notifier::Notifier(asio::any_io_executor executor)
-    : state_(std::make_shared<State>(std::move(executor))) {}
+Notifier::Notifier(asio::any_io_executor executor) : state_(std::make_shared<State>(std::move(executor))) {}
 
 void Notifier::notify() const {
     std::lock_guard lock(state_->mutex);
@@ -54,8 +53,8 @@ asio::awaitable<void> Notifier::wait() const {
         // The cancellation slot stays bound so that a race lost in with_timeout ends
         // this wait instead of leaving it parked.
         auto slot = asio::get_associated_cancellation_slot(handler);
-        raw->parked.async_wait(asio::bind_cancellation_slot(
-            slot, [raw, handler = std::move(handler)](std::error_code error) mutable {
+        raw->parked.async_wait(
+            asio::bind_cancellation_slot(slot, [raw, handler = std::move(handler)](std::error_code error) mutable {
                 bool fired;
                 {
                     std::lock_guard lock(raw->mutex);

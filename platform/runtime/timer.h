@@ -27,8 +27,7 @@ struct TimedOut {};
 // blocking pool) therefore still ends before the time-out is reported. An exception
 // from the work passes through at once.
 template <class T>
-asio::awaitable<std::expected<T, TimedOut>> with_timeout(asio::awaitable<T> work,
-                                                         Clock::duration limit);
+asio::awaitable<std::expected<T, TimedOut>> with_timeout(asio::awaitable<T> work, Clock::duration limit);
 
 namespace detail {
 // co_spawn needs a default-constructible result for the branch that loses.
@@ -39,8 +38,7 @@ asio::awaitable<std::optional<T>> wrap_result(asio::awaitable<T> work) {
 }  // namespace detail
 
 template <class T>
-asio::awaitable<std::expected<T, TimedOut>> with_timeout(asio::awaitable<T> work,
-                                                         Clock::duration limit) {
+asio::awaitable<std::expected<T, TimedOut>> with_timeout(asio::awaitable<T> work, Clock::duration limit) {
     auto executor = co_await asio::this_coro::executor;
     asio::steady_timer timer(executor, limit);
     if constexpr (std::is_void_v<T>) {

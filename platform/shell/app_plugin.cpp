@@ -11,9 +11,9 @@ Plugin app_plugin(std::string version) {
         .name = "app",
         .setup = {},
         .handle = command_handler({
-            sync_command("version", [version = std::move(version)]() -> std::expected<std::string, std::string> {
-                return version;
-            }),
+            sync_command(
+                "version",
+                [version = std::move(version)]() -> std::expected<std::string, std::string> { return version; }),
         }),
     };
 }

@@ -38,10 +38,11 @@ std::unexpected<std::string> missing_argument(const ArgumentSource& source, std:
     return std::unexpected(argument_error(source, key, "missing or null"));
 }
 
-std::unexpected<std::string> wrong_argument(const ArgumentSource& source, std::string_view key,
-                                            std::string_view wanted, const Json& value) {
+std::unexpected<std::string> wrong_argument(const ArgumentSource& source, std::string_view key, std::string_view wanted,
+                                            const Json& value) {
     return std::unexpected(argument_error(
-        source, key, "expected " + std::string(wanted) + ", got " + (value.is_number() ? value.dump() : value.type_name())));
+        source, key,
+        "expected " + std::string(wanted) + ", got " + (value.is_number() ? value.dump() : value.type_name())));
 }
 
 ArgumentResult<std::string> read_argument(const ArgumentSource& source, arg::Text argument) {

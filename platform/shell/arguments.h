@@ -26,6 +26,7 @@ struct ArgumentSource {
     const ScopeSet& scope;
 };
 
+// clang-format off
 namespace arg {
 struct Text { std::string_view key; using Value = std::string; };
 struct OptionalText { std::string_view key; using Value = std::optional<std::string>; };
@@ -42,6 +43,7 @@ struct OptionalRecord { std::string_view key; using Value = std::optional<Json>;
 // Not read from the arguments: the call's scope from the permission table.
 struct Scope { using Value = ScopeSet; };
 }  // namespace arg
+// clang-format on
 
 template <class T>
 using ArgumentResult = std::expected<T, std::string>;
@@ -50,8 +52,8 @@ using ArgumentResult = std::expected<T, std::string>;
 const Json* find_argument(const ArgumentSource& source, std::string_view key);
 std::unexpected<std::string> missing_argument(const ArgumentSource& source, std::string_view key);
 // "expected WANTED, got" the value's type (or the number itself).
-std::unexpected<std::string> wrong_argument(const ArgumentSource& source, std::string_view key,
-                                            std::string_view wanted, const Json& value);
+std::unexpected<std::string> wrong_argument(const ArgumentSource& source, std::string_view key, std::string_view wanted,
+                                            const Json& value);
 
 ArgumentResult<std::string> read_argument(const ArgumentSource& source, arg::Text argument);
 ArgumentResult<std::optional<std::string>> read_argument(const ArgumentSource& source, arg::OptionalText argument);

@@ -16,9 +16,7 @@ struct Resolver::State {
     ~State() { settle(false, "command ended without an answer"); }
 };
 
-Resolver::Resolver(Deliver deliver) : state_(std::make_shared<State>()) {
-    state_->deliver = std::move(deliver);
-}
+Resolver::Resolver(Deliver deliver) : state_(std::make_shared<State>()) { state_->deliver = std::move(deliver); }
 
 void Resolver::resolve(Json value) const { state_->settle(true, std::move(value)); }
 

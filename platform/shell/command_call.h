@@ -53,9 +53,9 @@ inline constexpr const char* channel_reference_key = "__quillChannel";
 
 // Where a call came from, as the web view reports it.
 struct CallOrigin {
-    std::string url;  // the address of the window's top frame
+    std::string url;          // the address of the window's top frame
     bool main_frame = false;  // sent by the top frame's bridge, not by a frame inside the page
-    std::string window;  // the calling window's label
+    std::string window;       // the calling window's label
 };
 
 struct CommandCall {

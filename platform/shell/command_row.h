@@ -52,11 +52,11 @@ std::expected<std::tuple<typename Arguments::Value...>, std::string> read_argume
     };
     const bool complete = [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (read_into(std::get<I>(slots), std::get<I>(arguments)) && ...);
-    }(std::index_sequence_for<Arguments...>{});
+    }
+    (std::index_sequence_for<Arguments...>{});
     if (!complete) return std::unexpected(std::move(error));
-    return std::apply(
-        [](auto&... slot) { return std::tuple<typename Arguments::Value...>(std::move(*slot)...); },
-        slots);
+    return std::apply([](auto&... slot) { return std::tuple<typename Arguments::Value...>(std::move(*slot)...); },
+                      slots);
 }
 
 // The error is sent as its JSON form: a text for the application's commands, an error
@@ -81,8 +81,8 @@ inline void settle_failure(const Resolver& resolver, const std::exception& failu
 // The task owns everything it reads: the call's arguments outlive the handler.
 template <bool on_blocking_pool, class Body, class... Arguments>
 asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name, Json args,
-                               std::function<Channel(std::uint64_t)> open_channel, ScopeSet scope,
-                               Resolver resolver, Body body, std::tuple<Arguments...> arguments) {
+                               std::function<Channel(std::uint64_t)> open_channel, ScopeSet scope, Resolver resolver,
+                               Body body, std::tuple<Arguments...> arguments) {
     try {
         auto values = read_arguments(ArgumentSource{name, args, open_channel, scope}, arguments);
         if (!values) {
@@ -103,33 +103,32 @@ asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name,
 
 template <bool on_blocking_pool, class Body, class... Arguments>
 CommandRow task_row(runtime::Runtime& runtime, std::string_view name, Body body, Arguments... arguments) {
-    return {name, [&runtime, name, body = std::move(body), arguments = std::tuple<Arguments...>(arguments...)](
-                      CommandCall& call) {
-                runtime.spawn(run_task<on_blocking_pool>(runtime, name, std::move(call.args),
-                                                         std::move(call.open_channel), call.scope, call.resolver,
-                                                         body, arguments));
-            }};
+    return {
+        name, [&runtime, name, body = std::move(body),
+               arguments = std::tuple<Arguments...>(arguments...)](CommandCall& call) {
+            runtime.spawn(run_task<on_blocking_pool>(runtime, name, std::move(call.args), std::move(call.open_channel),
+                                                     call.scope, call.resolver, body, arguments));
+        }};
 }
 
 }  // namespace detail
 
 template <class Body, class... Arguments>
 CommandRow sync_command(std::string_view name, Body body, Arguments... arguments) {
-    return {name, [name, body = std::move(body), arguments = std::tuple<Arguments...>(arguments...)](
-                      CommandCall& call) {
-                try {
-                    auto values =
-                        detail::read_arguments(ArgumentSource{name, call.args, call.open_channel, call.scope},
-                                               arguments);
-                    if (!values) {
-                        call.resolver.reject(Json(std::move(values.error())));
-                        return;
-                    }
-                    detail::settle(call.resolver, std::apply(body, std::move(*values)));
-                } catch (const std::exception& failure) {
-                    detail::settle_failure(call.resolver, failure);
+    return {
+        name, [name, body = std::move(body), arguments = std::tuple<Arguments...>(arguments...)](CommandCall& call) {
+            try {
+                auto values =
+                    detail::read_arguments(ArgumentSource{name, call.args, call.open_channel, call.scope}, arguments);
+                if (!values) {
+                    call.resolver.reject(Json(std::move(values.error())));
+                    return;
                 }
-            }};
+                detail::settle(call.resolver, std::apply(body, std::move(*values)));
+            } catch (const std::exception& failure) {
+                detail::settle_failure(call.resolver, failure);
+            }
+        }};
 }
 
 // Task rows run on `runtime`, which must outlive the row.

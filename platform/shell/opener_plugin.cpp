@@ -58,7 +58,8 @@ std::expected<void, std::string> reveal_item_in_dir(const std::string& program, 
     namespace fs = std::filesystem;
     for (const fs::path item : paths) {
         std::error_code error;
-        if (!item.is_absolute() || !fs::exists(item, error)) return std::unexpected("path does not exist: " + item.string());
+        if (!item.is_absolute() || !fs::exists(item, error))
+            return std::unexpected("path does not exist: " + item.string());
         // The folder is handed over, not the item: the opener would run or open a file.
         const auto folder = item.lexically_normal().parent_path();
         if (auto started = runtime::spawn_detached(program, {folder.string()}); !started) return started;

@@ -8,8 +8,7 @@ std::string own_page_url(std::string_view path) {
 }
 
 bool is_own_page(std::string_view url) {
-    return url.starts_with(own_origin) &&
-           (url.size() == own_origin.size() || url[own_origin.size()] == '/');
+    return url.starts_with(own_origin) && (url.size() == own_origin.size() || url[own_origin.size()] == '/');
 }
 
 }  // namespace quill::shell

@@ -104,8 +104,9 @@ std::optional<std::vector<CommandGrant>> look_up_access(const PermissionTable& t
     const std::string key(name);
     // Denials are matched by origin alone: no window can be granted around them.
     if (const auto denied = table.denied.find(key); denied != table.denied.end()) {
-        if (std::ranges::any_of(denied->second,
-                                [&](const CommandGrant& grant) { return context_matches(grant.context, caller.source); })) {
+        if (std::ranges::any_of(denied->second, [&](const CommandGrant& grant) {
+                return context_matches(grant.context, caller.source);
+            })) {
             return std::nullopt;
         }
     }

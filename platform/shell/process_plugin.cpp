@@ -38,7 +38,8 @@ Plugin process_plugin() {
         .name = "process",
         .setup = {},
         .handle = command_handler({
-            sync_command("restart", []() -> std::expected<void, std::string> { return std::unexpected(restart_self()); }),
+            sync_command("restart",
+                         []() -> std::expected<void, std::string> { return std::unexpected(restart_self()); }),
         }),
     };
 }

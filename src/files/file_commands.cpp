@@ -1,18 +1,18 @@
 #include "src/files/file_commands.h"
 
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <memory>
 
 #include "platform/fs/atomic_write.h"
-#include "src/files/path_rule.h"
 #include "platform/fs/posix_file.h"
 #include "platform/fs/system_error.h"
 #include "platform/fs/utf8.h"
 #include "platform/result/try.h"
+#include "src/files/path_rule.h"
 
 namespace quill::files {
 

@@ -36,9 +36,8 @@ constexpr std::string_view cancelled_message = "サインインをキャンセ�
 static_assert(success_page.size() == success_page_length);
 
 std::string success_response() {
-    std::string response =
-        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-        std::to_string(success_page_length) + "\r\nConnection: close\r\n\r\n";
+    std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                           std::to_string(success_page_length) + "\r\nConnection: close\r\n\r\n";
     response += success_page;
     return response;
 }
@@ -74,8 +73,7 @@ char32_t code_point_at(std::string_view text, std::size_t pos, std::size_t lengt
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // State that the deadline timer and the cancel listener touch. They may fire after the
@@ -144,8 +142,7 @@ Clock::time_point deadline_after(std::optional<std::uint64_t> timeout_secs) {
 }
 
 // Reads once and answers; returns the target when this was the callback.
-asio::awaitable<std::optional<std::string>> serve(std::shared_ptr<Connection> connection,
-                                                  Clock::duration read_limit) {
+asio::awaitable<std::optional<std::string>> serve(std::shared_ptr<Connection> connection, Clock::duration read_limit) {
     connection->read_limit.expires_after(read_limit);
     connection->read_limit.async_wait([connection](std::error_code error) {
         if (error) return;
@@ -155,8 +152,8 @@ asio::awaitable<std::optional<std::string>> serve(std::shared_ptr<Connection> co
     });
     std::array<char, receive_buffer_size> buffer;
     std::error_code read_error;
-    auto received = co_await connection->socket.async_read_some(
-        asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, read_error));
+    auto received = co_await connection->socket.async_read_some(asio::buffer(buffer),
+                                                                asio::redirect_error(asio::use_awaitable, read_error));
     connection->read_limit.cancel();
     // A peer that closes without sending counts as an empty request; any other failure,
     // or silence until the limit, drops the connection unanswered.
@@ -216,7 +213,9 @@ asio::awaitable<std::expected<std::string, std::string>> wait_on_strand(std::uin
             switch (state->interrupt) {
                 case Listening::Interrupt::cancelled: outcome = std::unexpected(std::string(cancelled_message)); break;
                 case Listening::Interrupt::timed_out: outcome = std::unexpected(std::string(timed_out_message)); break;
-                case Listening::Interrupt::none: outcome = std::unexpected("accept failed: " + accept_error.message()); break;
+                case Listening::Interrupt::none:
+                    outcome = std::unexpected("accept failed: " + accept_error.message());
+                    break;
             }
             break;
         }

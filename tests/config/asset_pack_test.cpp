@@ -13,15 +13,14 @@ namespace quill::config {
 namespace {
 
 namespace fs = std::filesystem;
-using fixture::web_folder;
 using fixture::read_bytes;
+using fixture::web_folder;
 
 class PackWebBuild : public ::testing::Test {
 protected:
     void SetUp() override {
-        dist_ = fs::temp_directory_path() /
-                ("quill-pack-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dist_ = fs::temp_directory_path() / ("quill-pack-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dist_);
         fs::copy(web_folder, dist_, fs::copy_options::recursive);
     }
@@ -39,8 +38,8 @@ TEST_F(PackWebBuild, EveryScriptAndOnlyScriptsHaveAHash) {
     ASSERT_TRUE(web.has_value()) << web.error();
     std::vector<std::string> paths;
     for (const auto& file : web->files) paths.push_back(file.url_path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"/assets/app.js", "/assets/chunk.js", "/assets/style.css",
-                                               "/index.html", "/personas/calliope.png"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/assets/app.js", "/assets/chunk.js", "/assets/style.css", "/index.html",
+                                               "/personas/calliope.png"}));
     EXPECT_EQ(web->script_hashes, (std::vector<std::string>{script_hash(read_bytes(dist_ / "assets/app.js")),
                                                             script_hash(read_bytes(dist_ / "assets/chunk.js"))}));
     EXPECT_EQ(web->script_hashes.front().substr(0, 8), "'sha256-");
@@ -60,7 +59,8 @@ TEST_F(PackWebBuild, CompressedFilesDecompressToTheirBytes) {
     const auto web = pack_web_build(dist_);
     ASSERT_TRUE(web.has_value());
     for (const auto& file : web->files) {
-        const Asset asset{file.url_path, file.mime_type,
+        const Asset asset{file.url_path,
+                          file.mime_type,
                           {reinterpret_cast<const std::uint8_t*>(file.compressed.data()), file.compressed.size()},
                           file.size};
         const auto bytes = decompress(asset);
@@ -78,8 +78,12 @@ TEST_F(PackWebBuild, AFolderWithoutIndexHtmlIsNoWebBuild) {
 
 TEST(MimeType, FollowsTheExtension) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"index.html", "text/html"},    {"a.js", "text/javascript"}, {"a.css", "text/css"},
-        {"f.woff2", "font/woff2"},      {"p.PNG", "image/png"},      {"p.webp", "image/webp"},
+        {"index.html", "text/html"},
+        {"a.js", "text/javascript"},
+        {"a.css", "text/css"},
+        {"f.woff2", "font/woff2"},
+        {"p.PNG", "image/png"},
+        {"p.webp", "image/webp"},
         {"blob", "application/octet-stream"},
     };
     for (const auto& [file, type] : cases) EXPECT_EQ(mime_type_for(file), type) << file;

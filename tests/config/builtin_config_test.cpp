@@ -7,8 +7,8 @@
 namespace quill::config {
 namespace {
 
-using fixture::web_folder;
 using fixture::read_bytes;
+using fixture::web_folder;
 
 BuiltinConfig fixture_config() {
     auto config = build_config(fixture_assets());

@@ -19,15 +19,16 @@ Manifest tollan_manifest() {
 
 // The tollan commands that the window main may call under `permissions`.
 std::set<std::string> granted(const std::vector<std::string>& permissions) {
-    const auto capability = read_capability(nlohmann::json{
-        {"identifier", "test"}, {"windows", {"main"}}, {"permissions", permissions}}.dump());
+    const auto capability = read_capability(
+        nlohmann::json{{"identifier", "test"}, {"windows", {"main"}}, {"permissions", permissions}}.dump());
     EXPECT_TRUE(capability) << capability.error();
     const auto table = resolve({tollan_manifest()}, {*capability});
     EXPECT_TRUE(table) << table.error();
-    const shell::Caller main_page{.window = "main", .webview = "main", .source = {.local = true, .url = "vale://localhost/"}};
+    const shell::Caller main_page{
+        .window = "main", .webview = "main", .source = {.local = true, .url = "vale://localhost/"}};
     std::set<std::string> commands;
-    for (const auto* command : {"app_update_apply", "app_update_check", "app_update_mode", "auth_status", "cancel_login",
-                                "codex_models", "info", "install", "login", "maintain", "run"}) {
+    for (const auto* command : {"app_update_apply", "app_update_check", "app_update_mode", "auth_status",
+                                "cancel_login", "codex_models", "info", "install", "login", "maintain", "run"}) {
         if (look_up_access(*table, std::string("plugin:tollan|") + command, main_page)) commands.insert(command);
     }
     return commands;
@@ -65,7 +66,8 @@ TEST(TollanPermissions, SetsGrantExactlyTheirCommands) {
         {{"tollan:default"}, reporting},
         {{"tollan:manage"}, managing},
         {{"tollan:jobs"}, {"run"}},
-        {{"tollan:default", "tollan:jobs"}, [&] {
+        {{"tollan:default", "tollan:jobs"},
+         [&] {
              auto all = reporting;
              all.insert("run");
              return all;
@@ -80,7 +82,8 @@ TEST(TollanPermissions, SetsGrantExactlyTheirCommands) {
 }
 
 TEST(PermissionCatalogue, RefusesWhatItCannotResolve) {
-    EXPECT_FALSE(read_manifest("x", R"({"commands":["a"],"sets":[{"identifier":"default","permissions":["allow-b"]}]})"));
+    EXPECT_FALSE(
+        read_manifest("x", R"({"commands":["a"],"sets":[{"identifier":"default","permissions":["allow-b"]}]})"));
     EXPECT_FALSE(read_manifest("x", R"({"commands":["a"],"sets":[{"identifier":"allow-a","permissions":[]}]})"));
     EXPECT_FALSE(read_manifest("x", R"({"commands":["a_b","a-b"]})"));
     EXPECT_FALSE(read_manifest("x", R"({"commands":"a"})"));
@@ -91,8 +94,8 @@ TEST(PermissionCatalogue, RefusesWhatItCannotResolve) {
     const auto manifest = read_manifest("x", R"({"commands":["a"]})");
     ASSERT_TRUE(manifest) << manifest.error();
     for (const auto* reference : {"y:allow-a", "x:allow-b", "x:default", "allow-a", "x"}) {
-        const auto capability =
-            read_capability(nlohmann::json{{"identifier", "c"}, {"windows", {"main"}}, {"permissions", {reference}}}.dump());
+        const auto capability = read_capability(
+            nlohmann::json{{"identifier", "c"}, {"windows", {"main"}}, {"permissions", {reference}}}.dump());
         ASSERT_TRUE(capability) << capability.error();
         EXPECT_FALSE(resolve({*manifest}, {*capability})) << reference;
     }

@@ -14,8 +14,8 @@ class TempFolder {
 public:
     TempFolder() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("quill-root-" + std::to_string(::getpid()) + "-" + test->name());
+        path_ =
+            std::filesystem::temp_directory_path() / ("quill-root-" + std::to_string(::getpid()) + "-" + test->name());
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
         path_ = std::filesystem::canonical(path_);

@@ -45,11 +45,10 @@ shell::Plugin automation_plugin() {
     auto app = std::make_shared<shell::App*>(nullptr);
     return shell::Plugin{
         .name = "automation",
-        .setup =
-            [app](shell::App& running) -> std::expected<void, std::string> {
-                *app = &running;
-                return {};
-            },
+        .setup = [app](shell::App& running) -> std::expected<void, std::string> {
+            *app = &running;
+            return {};
+        },
         .handle =
             [app](shell::CommandCall& call) {
                 if (call.name == "channel_order") {

@@ -12,8 +12,8 @@ namespace {
 
 // Without a charset WebKit reads text of a custom scheme as Latin-1; the build is UTF-8.
 std::string with_charset(const std::string& mime_type) {
-    const bool textual = mime_type.starts_with("text/") || mime_type == "application/json" ||
-                         mime_type == "image/svg+xml";
+    const bool textual =
+        mime_type.starts_with("text/") || mime_type == "application/json" || mime_type == "image/svg+xml";
     if (!textual || mime_type.find("charset=") != std::string::npos) return mime_type;
     return mime_type + "; charset=utf-8";
 }
@@ -32,8 +32,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     }
     const auto size = static_cast<gint64>(asset->body.size());
     auto* body = new std::string(std::move(asset->body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
 
@@ -56,8 +56,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_asset_scheme(WebKitWebContext* web_context, const Context& context) {
     const std::string scheme(own_scheme);
-    webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve, const_cast<Context*>(&context),
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve, const_cast<Context*>(&context), nullptr);
     // A secure, CORS-enabled scheme lets the page fetch from https origins and keep
     // local storage like any secure page.
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);

@@ -17,7 +17,7 @@ TEST(TimeText, WritesUtcWithoutFraction) {
         {sys_days{1970y / January / 1} - 1s, std::nullopt},
         {sys_days{1970y / January / 1} - 1ms, std::nullopt},
         {sys_days{2100y / March / 1} + 7h + 8min + 9s, "2100-03-01T07:08:09Z"},  // 2100 is no leap year
-        {sys_days{2000y / December / 31} + 12h, "2000-12-31T12:00:00Z"},        // 2000 is one
+        {sys_days{2000y / December / 31} + 12h, "2000-12-31T12:00:00Z"},         // 2000 is one
     };
     for (const auto& c : cases) EXPECT_EQ(iso_no_millis(c.moment), c.text);
 }

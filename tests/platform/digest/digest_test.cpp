@@ -15,8 +15,14 @@ TEST(Sha256, MatchesKnownDigests) {
 
 TEST(Base64, EncodesAndDecodesEveryPaddingLength) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string_view("\xff\xfe\x00", 3), "//4A"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string_view("\xff\xfe\x00", 3), "//4A"},
     };
     for (const auto& [plain, encoded] : cases) {
         const std::string bytes(plain);

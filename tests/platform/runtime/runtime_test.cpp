@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include <asio/use_future.hpp>
 #include <gtest/gtest.h>
+#include <asio/use_future.hpp>
 
 #include "platform/runtime/notifier.h"
 #include "platform/runtime/runtime.h"

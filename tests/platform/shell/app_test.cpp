@@ -59,9 +59,8 @@ TEST(App, SetsUpPluginsInOrderThenRunsTheSetupCallback) {
 TEST(App, AFailingSetupEndsStartUpWithItsText) {
     bool later_ran = false;
     AppBuilder builder;
-    builder.plugin({.name = "opener", .setup = [](App&) -> std::expected<void, std::string> {
-                        return std::unexpected("no opener");
-                    }});
+    builder.plugin({.name = "opener",
+                    .setup = [](App&) -> std::expected<void, std::string> { return std::unexpected("no opener"); }});
     builder.setup([&](App&) -> std::expected<void, std::string> {
         later_ran = true;
         return {};
@@ -105,8 +104,10 @@ TEST(App, EventsReachEveryListenerWithThePayloadAlone) {
     FakePage page;
     App app(AppBuilder{}, test_context(), page.link);
 
-    const auto first = call(app, R"({"cmd":"plugin:event|listen","args":{"event":"tollan://installing","handler":11}})");
-    const auto second = call(app, R"({"cmd":"plugin:event|listen","args":{"event":"tollan://installing","handler":12}})");
+    const auto first =
+        call(app, R"({"cmd":"plugin:event|listen","args":{"event":"tollan://installing","handler":11}})");
+    const auto second =
+        call(app, R"({"cmd":"plugin:event|listen","args":{"event":"tollan://installing","handler":12}})");
     call(app, R"({"cmd":"plugin:event|listen","args":{"event":"tollan://updated","handler":13}})");
     ASSERT_TRUE(first.ok);
     ASSERT_TRUE(second.ok);
@@ -118,8 +119,9 @@ TEST(App, EventsReachEveryListenerWithThePayloadAlone) {
                              }));
 
     page.scripts->clear();
-    const auto unlisten = call(app, R"({"cmd":"plugin:event|unlisten","args":{"event":"tollan://installing","eventId":)" +
-                                        first.value.dump() + "}}");
+    const auto unlisten =
+        call(app, R"({"cmd":"plugin:event|unlisten","args":{"event":"tollan://installing","eventId":)" +
+                      first.value.dump() + "}}");
     EXPECT_TRUE(unlisten.ok);
     app.emit("tollan://installing", Json::array({"codex"}));
     EXPECT_EQ(*page.scripts, (std::vector<std::string>{R"(window.__QUILL_INTERNALS__.runCallback(12, ["codex"]);)"}));

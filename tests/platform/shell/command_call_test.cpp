@@ -23,7 +23,9 @@ TEST(Resolver, SettlesOnceAndTheFirstAnswerWins) {
 
 TEST(Resolver, ACallDroppedUnansweredIsRejected) {
     std::vector<std::pair<bool, Json>> answers;
-    { Resolver resolver([&](bool ok, Json value) { answers.emplace_back(ok, std::move(value)); }); }
+    {
+        Resolver resolver([&](bool ok, Json value) { answers.emplace_back(ok, std::move(value)); });
+    }
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0].first);
 }

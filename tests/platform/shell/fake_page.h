@@ -29,9 +29,8 @@ struct Outcome {
 };
 
 inline Resolver recording_resolver(std::shared_ptr<Outcome> outcome) {
-    return Resolver([outcome](bool ok, Json value) {
-        *outcome = Outcome{.settled = true, .ok = ok, .value = std::move(value)};
-    });
+    return Resolver(
+        [outcome](bool ok, Json value) { *outcome = Outcome{.settled = true, .ok = ok, .value = std::move(value)}; });
 }
 
 }  // namespace quill::shell::testing

@@ -55,8 +55,12 @@ const ScopeSet page_scope{
 
 Outcome call(const Plugin& plugin, const std::string& name, Json args, ScopeSet scope = page_scope) {
     auto outcome = std::make_shared<Outcome>();
-    CommandCall command{.name = name, .args = std::move(args), .resolver = testing::recording_resolver(outcome),
-                        .origin = {}, .open_channel = {}, .scope = std::move(scope)};
+    CommandCall command{.name = name,
+                        .args = std::move(args),
+                        .resolver = testing::recording_resolver(outcome),
+                        .origin = {},
+                        .open_channel = {},
+                        .scope = std::move(scope)};
     EXPECT_TRUE(plugin.handle(command));
     return *outcome;
 }
@@ -124,8 +128,10 @@ TEST(Opener, RevealShowsTheContainingFolderAndNeverTheItem) {
 
 TEST(Opener, LeavesOtherCommandsToTheNotFoundError) {
     const auto plugin = opener_plugin("/nonexistent");
-    CommandCall command{.name = "open_path", .args = Json::object(),
-                        .resolver = testing::recording_resolver(std::make_shared<Outcome>()), .origin = {},
+    CommandCall command{.name = "open_path",
+                        .args = Json::object(),
+                        .resolver = testing::recording_resolver(std::make_shared<Outcome>()),
+                        .origin = {},
                         .open_channel = {}};
     EXPECT_FALSE(plugin.handle(command));
 }

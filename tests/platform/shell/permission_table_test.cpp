@@ -20,15 +20,29 @@ TEST(PermissionTable, LabelPatterns) {
         bool matches;
     };
     const std::vector<Case> cases{
-        {"main", "main", true},       {"main", "main2", false},    {"main", "Main", false},
-        {"main", "", false},          {"*", "", true},             {"m*", "main", true},
-        {"*n", "main", true},         {"m*x", "main", false},      {"ma?n", "main", true},
-        {"ma?n", "man", false},       {"[lm]ain", "main", true},   {"[!m]ain", "main", false},
-        {"[^m]ain", "rain", true},    {"[a-c]ain", "main", false}, {"[k-n]ain", "main", true},
-        {"[]]x", "]x", true},         {"[main", "[main", true},    {"[main", "main", false},
-        {"*a*a*", "banana", true},    {"*a*a*a*a", "banana", false},
+        {"main", "main", true},
+        {"main", "main2", false},
+        {"main", "Main", false},
+        {"main", "", false},
+        {"*", "", true},
+        {"m*", "main", true},
+        {"*n", "main", true},
+        {"m*x", "main", false},
+        {"ma?n", "main", true},
+        {"ma?n", "man", false},
+        {"[lm]ain", "main", true},
+        {"[!m]ain", "main", false},
+        {"[^m]ain", "rain", true},
+        {"[a-c]ain", "main", false},
+        {"[k-n]ain", "main", true},
+        {"[]]x", "]x", true},
+        {"[main", "[main", true},
+        {"[main", "main", false},
+        {"*a*a*", "banana", true},
+        {"*a*a*a*a", "banana", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(label_matches(c.pattern, c.label), c.matches) << c.pattern << " ~ " << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(label_matches(c.pattern, c.label), c.matches) << c.pattern << " ~ " << c.label;
 }
 
 TEST(PermissionTable, AddressPatternsTreatOnlyTheStarAsWild) {
@@ -46,15 +60,18 @@ TEST(PermissionTable, LookUpGrantsOnlyAMatchingOriginAndLabel) {
     PermissionTable table;
     table.allowed["plugin:tollan|info"] = {local_grant({"main"})};
     table.allowed["plugin:tollan|install"] = {local_grant({"setup-*"}, {"main"})};
-    table.allowed["plugin:site|read"] = {{.context = {.remote_url = "https://quillmere.example/*"}, .windows = {"main"}, .webviews = {}}};
+    table.allowed["plugin:site|read"] = {
+        {.context = {.remote_url = "https://quillmere.example/*"}, .windows = {"main"}, .webviews = {}}};
     // The denial names no window at all: it refuses by origin alone.
     table.allowed["plugin:tollan|run"] = {local_grant({"main"})};
     table.denied["plugin:tollan|run"] = {local_grant({})};
 
     const Caller main_page{.window = "main", .webview = "main", .source = {.local = true, .url = own_page}};
     const Caller other_window{.window = "help", .webview = "help", .source = {.local = true, .url = own_page}};
-    const Caller outside{.window = "main", .webview = "main", .source = {.local = false, .url = "https://quillmere.example/x"}};
-    const Caller elsewhere{.window = "main", .webview = "main", .source = {.local = false, .url = "https://evil.example/x"}};
+    const Caller outside{
+        .window = "main", .webview = "main", .source = {.local = false, .url = "https://quillmere.example/x"}};
+    const Caller elsewhere{
+        .window = "main", .webview = "main", .source = {.local = false, .url = "https://evil.example/x"}};
 
     struct Case {
         const char* name;
@@ -62,16 +79,24 @@ TEST(PermissionTable, LookUpGrantsOnlyAMatchingOriginAndLabel) {
         bool granted;
     };
     const std::vector<Case> cases{
-        {"plugin:tollan|info", main_page, true},     {"plugin:tollan|info", other_window, false},
-        {"plugin:tollan|info", outside, false},      {"plugin:tollan|install", main_page, true},
-        {"plugin:tollan|install", {.window = "setup-1", .webview = "x", .source = {.local = true, .url = own_page}}, true},
+        {"plugin:tollan|info", main_page, true},
+        {"plugin:tollan|info", other_window, false},
+        {"plugin:tollan|info", outside, false},
+        {"plugin:tollan|install", main_page, true},
+        {"plugin:tollan|install",
+         {.window = "setup-1", .webview = "x", .source = {.local = true, .url = own_page}},
+         true},
         {"plugin:tollan|install", other_window, false},
-        {"plugin:site|read", outside, true},         {"plugin:site|read", elsewhere, false},
-        {"plugin:site|read", main_page, false},      {"plugin:tollan|run", main_page, false},
-        {"plugin:tollan|missing", main_page, false}, {"plugin:tollan", main_page, false},
+        {"plugin:site|read", outside, true},
+        {"plugin:site|read", elsewhere, false},
+        {"plugin:site|read", main_page, false},
+        {"plugin:tollan|run", main_page, false},
+        {"plugin:tollan|missing", main_page, false},
+        {"plugin:tollan", main_page, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(look_up_access(table, c.name, c.caller).has_value(), c.granted) << c.name << " for " << c.caller.window;
+        EXPECT_EQ(look_up_access(table, c.name, c.caller).has_value(), c.granted)
+            << c.name << " for " << c.caller.window;
     }
     EXPECT_EQ(look_up_access(table, "plugin:tollan|info", main_page), std::vector{local_grant({"main"})});
 }

@@ -76,8 +76,8 @@ TEST(PluginRows, ATaskRowReadsItsArgumentsAndStreamsOnTheCallersChannel) {
                              }));
 
     page.scripts->clear();
-    const auto refused =
-        call(app, {{"cmd", "plugin:tally|count"}, {"args", {{"upTo", "2"}, {"onEvent", {{channel_reference_key, 9}}}}}});
+    const auto refused = call(
+        app, {{"cmd", "plugin:tally|count"}, {"args", {{"upTo", "2"}, {"onEvent", {{channel_reference_key, 9}}}}}});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.value, "invalid argument `upTo` for command `count`: expected a whole number from 0, got string");
     EXPECT_TRUE(page.scripts->empty());

@@ -32,11 +32,12 @@ public:
                 answer_.set_value({ok, std::move(value), std::this_thread::get_id()});
             }),
             .origin = {},
-            .open_channel = [this](std::uint64_t id) {
-                return Channel(id, [this](std::uint64_t callback_id, Json envelope) {
-                    posted_.emplace_back(callback_id, std::move(envelope));
-                });
-            },
+            .open_channel =
+                [this](std::uint64_t id) {
+                    return Channel(id, [this](std::uint64_t callback_id, Json envelope) {
+                        posted_.emplace_back(callback_id, std::move(envelope));
+                    });
+                },
         };
         const bool handled = handler(call);
         // Checked before the call is dropped: a dropped resolver settles by itself.
@@ -64,7 +65,8 @@ using Echo = std::expected<Json, std::string>;
 // Rows of every argument type, each body echoing what it received.
 std::vector<CommandRow> echo_rows() {
     return {
-        sync_command("read_text", [](std::string path) -> Echo { return path; }, arg::Text{"path"}),
+        sync_command(
+            "read_text", [](std::string path) -> Echo { return path; }, arg::Text{"path"}),
         sync_command(
             "write_text",
             [](std::string path, std::string content, bool executable) -> Echo {
@@ -72,7 +74,10 @@ std::vector<CommandRow> echo_rows() {
             },
             arg::Text{"path"}, arg::Text{"content"}, arg::Flag{"executable"}),
         sync_command(
-            "pool_load", [](std::string exam, std::int64_t part) -> Echo { return Json{{"examId", exam}, {"part", part}}; },
+            "pool_load",
+            [](std::string exam, std::int64_t part) -> Echo {
+                return Json{{"examId", exam}, {"part", part}};
+            },
             arg::Text{"examId"}, arg::Integer{"part"}),
         sync_command(
             "wait_callback",
@@ -92,7 +97,7 @@ std::vector<CommandRow> echo_rows() {
 struct ArgumentCase {
     std::string command;
     Json args;
-    Json result;             // when the body is reached
+    Json result;              // when the body is reached
     std::string missing_key;  // when an argument error is expected instead
 };
 
@@ -144,8 +149,10 @@ TEST(CommandRegistry, ReadsArgumentsByKeyAndType) {
 
 TEST(CommandRegistry, MatchesWholeNamesExactly) {
     const auto handler = command_handler({
-        sync_command("greet", [](std::string name) -> Echo { return "Hello, " + name; }, arg::Text{"name"}),
-        sync_command("greet_all", [](std::string name) -> Echo { return "Hello, all " + name; }, arg::Text{"name"}),
+        sync_command(
+            "greet", [](std::string name) -> Echo { return "Hello, " + name; }, arg::Text{"name"}),
+        sync_command(
+            "greet_all", [](std::string name) -> Echo { return "Hello, all " + name; }, arg::Text{"name"}),
     });
     for (const std::string name : {"Greet", "greet ", " greet", "gree", "greetings", "", "plugin:app|version"}) {
         Call call(name, {{"name", "Ada"}});
@@ -161,14 +168,10 @@ TEST(CommandRegistry, MatchesWholeNamesExactly) {
 
 TEST(CommandRegistry, BodyErrorsPassUnchanged) {
     const auto handler = command_handler({
-                     sync_command("fails", []() -> std::expected<void, std::string> {
-                         return std::unexpected("disk full");
-                     }),
-                     sync_command("throws", []() -> std::expected<void, std::string> {
-                         throw std::runtime_error("out of memory");
-                     }),
-                     sync_command("nothing", []() -> std::expected<void, std::string> { return {}; }),
-                 });
+        sync_command("fails", []() -> std::expected<void, std::string> { return std::unexpected("disk full"); }),
+        sync_command("throws", []() -> std::expected<void, std::string> { throw std::runtime_error("out of memory"); }),
+        sync_command("nothing", []() -> std::expected<void, std::string> { return {}; }),
+    });
     const std::pair<std::string, Answer> cases[] = {
         {"fails", {false, "disk full"}},
         {"throws", {false, "out of memory"}},
@@ -184,7 +187,7 @@ TEST(CommandRegistry, BodyErrorsPassUnchanged) {
 }
 
 asio::awaitable<std::expected<std::string, std::string>> wait_for_release(const runtime::Notifier* release,
-                                                                        std::string name) {
+                                                                          std::string name) {
     co_await release->wait();
     co_return "released " + name;
 }
@@ -192,9 +195,9 @@ asio::awaitable<std::expected<std::string, std::string>> wait_for_release(const 
 TEST(CommandRegistry, TaskRowsAnswerLaterFromTheRuntime) {
     runtime::Runtime runtime(2, 1);
     runtime::Notifier release(runtime.executor());
-    const auto handler = command_handler(
-        {task_command(runtime, "wait", [&release](std::string name) { return wait_for_release(&release, name); },
-                               arg::Text{"name"})});
+    const auto handler = command_handler({task_command(
+        runtime, "wait", [&release](std::string name) { return wait_for_release(&release, name); },
+        arg::Text{"name"})});
 
     Call waiting("wait", {{"name", "Ada"}});
     ASSERT_TRUE(waiting.send(handler));
@@ -215,8 +218,8 @@ TEST(CommandRegistry, TaskRowsAnswerLaterFromTheRuntime) {
 TEST(CommandRegistry, BlockingRowsRunTheBodyOnThePool) {
     runtime::Runtime runtime(1, 1);
     std::thread::id body_thread;
-    const auto handler = command_handler(
-        {blocking_command(runtime, "scan", [&body_thread]() -> std::expected<bool, std::string> {
+    const auto handler =
+        command_handler({blocking_command(runtime, "scan", [&body_thread]() -> std::expected<bool, std::string> {
             body_thread = std::this_thread::get_id();
             return true;
         })});
@@ -231,14 +234,13 @@ TEST(CommandRegistry, BlockingRowsRunTheBodyOnThePool) {
 }
 
 TEST(CommandRegistry, ChannelArgumentsOpenTheCallersChannel) {
-    const auto handler = command_handler(
-        {sync_command(
-                     "progress",
-                     [](Channel progress) -> std::expected<void, std::string> {
-                         progress.send("準備中");
-                         return {};
-                     },
-                     arg::Channel{"onProgress"})});
+    const auto handler = command_handler({sync_command(
+        "progress",
+        [](Channel progress) -> std::expected<void, std::string> {
+            progress.send("準備中");
+            return {};
+        },
+        arg::Channel{"onProgress"})});
 
     Call call("progress", {{"onProgress", {{channel_reference_key, 7}}}});
     ASSERT_TRUE(call.send(handler));

@@ -15,9 +15,8 @@ int main(int argc, char**) {
     quill::shell::CommandCall call{
         .name = "restart",
         .args = quill::shell::Json::object(),
-        .resolver = quill::shell::Resolver([](bool, quill::shell::Json error) {
-            std::printf("restart failed: %s\n", error.dump().c_str());
-        }),
+        .resolver = quill::shell::Resolver(
+            [](bool, quill::shell::Json error) { std::printf("restart failed: %s\n", error.dump().c_str()); }),
         .origin = {},
         .open_channel = {},
     };

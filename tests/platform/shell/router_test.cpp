@@ -75,12 +75,14 @@ TEST(Router, RoutesByNameAndAnswersEveryCall) {
 
 TEST(Router, AChannelOpenedByAHandlerReachesThePageCallback) {
     FakePage page;
-    Router router({}, [](CommandCall& call) {
-        auto channel = call.open_channel(call.args[channel_reference_key].get<std::uint64_t>());
-        channel.send("progress");
-        call.resolver.resolve(nullptr);
-        return true;
-    }, page.link, {});
+    Router router({},
+                  [](CommandCall& call) {
+                      auto channel = call.open_channel(call.args[channel_reference_key].get<std::uint64_t>());
+                      channel.send("progress");
+                      call.resolver.resolve(nullptr);
+                      return true;
+                  },
+                  page.link, {});
     router.dispatch("stream", {{channel_reference_key, 42}}, {.url = own_page, .main_frame = true, .window = "main"},
                     testing::recording_resolver(std::make_shared<Outcome>()));
     const std::vector<std::string> expected{

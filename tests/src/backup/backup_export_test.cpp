@@ -41,7 +41,7 @@ TEST_F(BackupExport, FallsBackToUserProfileAndFailsWithoutAnyHome) {
 TEST_F(BackupExport, RefusesAnythingButAPlainJsonFileName) {
     ScopedEnv home_env("HOME", home().string());
     const std::string refused[] = {
-        "a.js",  // 4 bytes
+        "a.js",                           // 4 bytes
         std::string(116, 'a') + ".json",  // 121 bytes
         "backup.JSON",
         ".json",

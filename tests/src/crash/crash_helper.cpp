@@ -1,12 +1,12 @@
 // Installs the crash recorder, then dies the way its argument says.
 
+#include <sys/mman.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 
 #include "src/crash/crash_recorder.h"
 

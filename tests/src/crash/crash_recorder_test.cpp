@@ -1,9 +1,9 @@
-#include <csignal>
 #include <fcntl.h>
-#include <regex>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,8 @@ TEST(CrashRecorder, RecordsOneLineAndStillDiesByTheSignal) {
     } cases[] = {
         {"abort", SIGABRT, R"(fatal signal SIGABRT \(aborted\))", ""},
         {"segfault", SIGSEGV, R"(fatal signal SIGSEGV \(invalid memory access\))", ""},
-        {"throw-text", SIGABRT, "pool 7 is broken", "terminate called after throwing an instance of 'std::runtime_error'"},
+        {"throw-text", SIGABRT, "pool 7 is broken",
+         "terminate called after throwing an instance of 'std::runtime_error'"},
         {"throw-number", SIGABRT, "panic", "terminate called after throwing an instance of 'int'"},
     };
     for (const auto& c : cases) {
@@ -96,8 +97,8 @@ TEST(CrashRecorder, RecordsAReportedFatalErrorWithItsPlace) {
     EXPECT_EQ(run_helper(data_root.root(), {"fatal-error"}).exit_status, 101);
     const auto lines = crash_lines(data_root.root());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(
-        lines[0], std::regex(record_with("unable to create thread with 8MiB stack", R"("[^"]*crash_helper\.cpp:\d+")"))))
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(record_with("unable to create thread with 8MiB stack",
+                                                                  R"("[^"]*crash_helper\.cpp:\d+")"))))
         << lines[0];
 }
 

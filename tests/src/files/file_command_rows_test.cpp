@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/commands.h"
 #include "scoped_env.h"
+#include "src/commands.h"
 #include "temp_data_root.h"
 
 namespace quill::app {
@@ -26,7 +26,9 @@ protected:
         shell::CommandCall call{
             .name = name,
             .args = std::move(args),
-            .resolver = shell::Resolver([&answer](bool ok, Json value) { answer = {ok, std::move(value)}; }),
+            .resolver = shell::Resolver([&answer](bool ok, Json value) {
+                answer = {ok, std::move(value)};
+            }),
             .origin = {},
             .open_channel = {},
         };
@@ -41,7 +43,8 @@ protected:
 
 TEST_F(FileCommandRows, AnswerWithJsonValuesAndRejectWithTheErrorText) {
     const Json path = ".quill/learner/notes.md";
-    EXPECT_EQ(call("quill_fs_write_text", {{"path", path}, {"content", "# 学習\n"}, {"executable", false}}).value, nullptr);
+    EXPECT_EQ(call("quill_fs_write_text", {{"path", path}, {"content", "# 学習\n"}, {"executable", false}}).value,
+              nullptr);
     EXPECT_EQ(call("quill_fs_append_text", {{"path", path}, {"content", "- x\n"}}).value, nullptr);
     EXPECT_EQ(call("quill_fs_read_text", {{"path", path}}).value, "# 学習\n- x\n");
     EXPECT_EQ(call("quill_fs_exists", {{"path", path}}).value, true);

@@ -1,13 +1,13 @@
 #include "src/files/file_commands.h"
 
-#include <algorithm>
-#include <csignal>
-#include <functional>
-#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <optional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,13 +18,15 @@ namespace quill::files {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::UnorderedElementsAre;
 using testing::TempDataRoot;
+using ::testing::UnorderedElementsAre;
 
 class FileCommands : public ::testing::Test {
 protected:
     fs::path at(const std::string& relative) const { return data_root_.root() / relative; }
-    void put(const std::string& relative, const std::string& content) const { TempDataRoot::write(at(relative), content); }
+    void put(const std::string& relative, const std::string& content) const {
+        TempDataRoot::write(at(relative), content);
+    }
     std::string content_of(const std::string& relative) const { return TempDataRoot::read(at(relative)); }
 
     // Names in the folder other than `expected`, such as a left-over temporary sibling.
@@ -148,14 +150,10 @@ struct AppendCase {
 
 TEST_F(FileCommands, AppendFinishesALastLineThatLostItsLineFeed) {
     const AppendCase cases[] = {
-        {std::nullopt, "x\n", "x\n"},
-        {"", "x\n", "x\n"},
-        {"abc", "x\n", "abc\nx\n"},
-        {"abc\n", "x\n", "abc\nx\n"},
-        {"abc", "\nx\n", "abc\nx\n"},  // already starts a line of its own
-        {"abc", "x", "abcx"},          // not a whole line: added as it is
-        {std::nullopt, "", ""},
-        {"abc", "", "abc"},
+        {std::nullopt, "x\n", "x\n"}, {"", "x\n", "x\n"},           {"abc", "x\n", "abc\nx\n"},
+        {"abc\n", "x\n", "abc\nx\n"}, {"abc", "\nx\n", "abc\nx\n"},  // already starts a line of its own
+        {"abc", "x", "abcx"},                                        // not a whole line: added as it is
+        {std::nullopt, "", ""},       {"abc", "", "abc"},
     };
     int n = 0;
     for (const AppendCase& c : cases) {

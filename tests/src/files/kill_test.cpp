@@ -2,14 +2,14 @@
 // that holds something other than whole records (and, for the log, the cut-off start
 // of the one record being appended when it died, which the next append finishes).
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <charconv>
 #include <csignal>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string_view>
-#include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ using testing::TempDataRoot;
 
 // Records of varying length (some span several pages) that can be checked on their own.
 std::string record(unsigned n) {
-    return "begin:" + std::to_string(n) + ":" + std::string(n % 9000, static_cast<char>('a' + n % 26)) + ":end:" +
-           std::to_string(n);
+    return "begin:" + std::to_string(n) + ":" + std::string(n % 9000, static_cast<char>('a' + n % 26)) +
+           ":end:" + std::to_string(n);
 }
 
 constexpr std::string_view head = "begin:";

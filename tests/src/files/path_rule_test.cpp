@@ -24,10 +24,10 @@ protected:
         const fs::path& root = data_root_.root();
         fs::create_directories(root / ".quill/sub");
         fs::create_directories(root / "claude-code");
-        fs::create_symlink(root / "claude-code", root / ".quill/tools");        // leads out
-        fs::create_symlink("/nowhere/yet/file", root / ".quill/dangling");    // dangling, out
-        fs::create_symlink("sub", root / ".quill/alias");                     // stays inside
-        fs::create_symlink("../.quill/sub", root / ".quill/roundabout");      // out and back in
+        fs::create_symlink(root / "claude-code", root / ".quill/tools");    // leads out
+        fs::create_symlink("/nowhere/yet/file", root / ".quill/dangling");  // dangling, out
+        fs::create_symlink("sub", root / ".quill/alias");                   // stays inside
+        fs::create_symlink("../.quill/sub", root / ".quill/roundabout");    // out and back in
         fs::create_symlink("loop", root / ".quill/loop");
         fs::create_symlink("/etc", root / "escape");
     }
@@ -51,29 +51,25 @@ const std::string outside_root = "path outside the data root rejected: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PathRule,
-    ::testing::Values(
-        Case{Form::page, "", "path must not be empty"},
-        Case{Form::page, "/etc/hosts", "absolute path rejected: /etc/hosts"},
-        Case{Form::native, "//x", "absolute path rejected: //x"},
-        Case{Form::page, "a/../b", "path traversal rejected: a/../b"},
-        Case{Form::page, "..", "path traversal rejected: .."},
-        Case{Form::native, ".quill/sub/..", "path traversal rejected: .quill/sub/.."},
-        Case{Form::page, ".quill/..notes/x", ""},
-        Case{Form::page, ".quill/a..b", ""},
-        Case{Form::page, "./.quill/x", ""},
-        Case{Form::page, ".quill", ""},
-        Case{Form::page, ".quill/", ""},
-        Case{Form::page, ".quill/alias/x.json", ""},
-        Case{Form::page, ".quill/roundabout/x.json", ""},
-        Case{Form::page, "claude-code/claude", outside_quill + "claude-code/claude"},
-        Case{Form::page, ".quillx/a", outside_quill + ".quillx/a"},
-        Case{Form::page, "package.json", outside_quill + "package.json"},
-        Case{Form::page, ".quill/tools/claude", outside_quill + ".quill/tools/claude"},
-        Case{Form::page, ".quill/dangling", outside_quill + ".quill/dangling"},
-        Case{Form::page, ".quill/loop", outside_quill + ".quill/loop"},
-        Case{Form::native, "claude-code/claude", ""},
-        Case{Form::native, ".quill/telemetry/crash.jsonl", ""},
-        Case{Form::native, "escape/passwd", outside_root + "escape/passwd"}));
+    ::testing::Values(Case{Form::page, "", "path must not be empty"},
+                      Case{Form::page, "/etc/hosts", "absolute path rejected: /etc/hosts"},
+                      Case{Form::native, "//x", "absolute path rejected: //x"},
+                      Case{Form::page, "a/../b", "path traversal rejected: a/../b"},
+                      Case{Form::page, "..", "path traversal rejected: .."},
+                      Case{Form::native, ".quill/sub/..", "path traversal rejected: .quill/sub/.."},
+                      Case{Form::page, ".quill/..notes/x", ""}, Case{Form::page, ".quill/a..b", ""},
+                      Case{Form::page, "./.quill/x", ""}, Case{Form::page, ".quill", ""},
+                      Case{Form::page, ".quill/", ""}, Case{Form::page, ".quill/alias/x.json", ""},
+                      Case{Form::page, ".quill/roundabout/x.json", ""},
+                      Case{Form::page, "claude-code/claude", outside_quill + "claude-code/claude"},
+                      Case{Form::page, ".quillx/a", outside_quill + ".quillx/a"},
+                      Case{Form::page, "package.json", outside_quill + "package.json"},
+                      Case{Form::page, ".quill/tools/claude", outside_quill + ".quill/tools/claude"},
+                      Case{Form::page, ".quill/dangling", outside_quill + ".quill/dangling"},
+                      Case{Form::page, ".quill/loop", outside_quill + ".quill/loop"},
+                      Case{Form::native, "claude-code/claude", ""},
+                      Case{Form::native, ".quill/telemetry/crash.jsonl", ""},
+                      Case{Form::native, "escape/passwd", outside_root + "escape/passwd"}));
 
 }  // namespace
 }  // namespace quill::files

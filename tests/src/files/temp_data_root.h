@@ -2,12 +2,12 @@
 // A throw-away data root for one test: a fresh folder holding package.json, made the
 // working directory so that project_root's development fallback finds it.
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace quill::testing {
 

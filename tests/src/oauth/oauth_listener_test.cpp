@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
@@ -11,7 +12,6 @@
 #include <asio/read.hpp>
 #include <asio/use_future.hpp>
 #include <asio/write.hpp>
-#include <gtest/gtest.h>
 
 #include "platform/runtime/runtime.h"
 #include "src/commands.h"
@@ -166,8 +166,8 @@ TEST_F(OAuthListener, ASecondWaitOnTheSamePortFailsToBindAndCancelFreesThePortAt
     auto second = start();
     const auto refused = finish(second);
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().starts_with("サインインの待ち受けを開始できませんでした (port " + std::to_string(port) +
-                                            "): "))
+    EXPECT_TRUE(
+        refused.error().starts_with("サインインの待ち受けを開始できませんでした (port " + std::to_string(port) + "): "))
         << refused.error();
 
     EXPECT_EQ(cancel_until_done(first), std::unexpected(std::string("サインインをキャンセルしました")));
@@ -203,7 +203,9 @@ TEST_F(OAuthListener, TheCommandRowsReadTheirArgumentsAndAnswerTheOutcome) {
         shell::CommandCall command{
             .name = name,
             .args = std::move(args),
-            .resolver = shell::Resolver([answer](bool ok, shell::Json value) { answer->set_value({ok, std::move(value)}); }),
+            .resolver = shell::Resolver([answer](bool ok, shell::Json value) {
+                answer->set_value({ok, std::move(value)});
+            }),
             .origin = {},
             .open_channel = {},
         };

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/runtime/runtime.h"
@@ -95,6 +95,12 @@ protected:
         return future.get();
     }
 
+    // Starts a task without waiting for it.
+    template <class T>
+    std::future<T> start(asio::awaitable<T> task) {
+        return asio::co_spawn(runtime_.executor(), std::move(task), asio::use_future);
+    }
+
     std::vector<nlohmann::json> record(const std::filesystem::path& file) const {
         std::vector<nlohmann::json> lines;
         std::ifstream in(file);
@@ -110,6 +116,17 @@ protected:
     std::atomic<int> runs_in_progress_ = 0;
     runtime::Runtime runtime_{2, 2};
 };
+
+// Polls (up to 30 s) until the condition holds.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
 
 inline pid_t read_pid(const std::filesystem::path& file) {
     return static_cast<pid_t>(std::stoi(TempDataRoot::read(file)));
