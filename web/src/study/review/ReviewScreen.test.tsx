@@ -53,25 +53,6 @@ describe("review screen", () => {
   let remove = () => {};
   afterEach(() => remove());
 
-  it("publishes its questions for the tutor as they are answered and graded, and clears them on close", async () => {
-    remove = seed([recordedLine("q1", "B"), recordedLine("q2", "A")]).remove;
-    const { unmount } = render(<ReviewScreen />);
-    await screen.findByTestId("review-due-count");
-    await userEvent.click(screen.getByTestId("review-choice-q2-B"));
-    const statuses = () =>
-      pageContextStore.get()?.items.map((item) => `${item.label} ${item.status} ${item.picked ?? "-"}`);
-    expect(pageContextStore.get()?.mode).toBe("practice");
-    expect(statuses()).toEqual(["問 1・Part 5 unanswered -", "問 2・Part 5 answered (B)"]);
-
-    await userEvent.click(screen.getByTestId("review-grade"));
-    await userEvent.click(screen.getByTestId("review-grade-confirm-yes"));
-    await screen.findByTestId("review-result");
-    expect(statuses()).toEqual(["問 1・Part 5 graded -", "問 2・Part 5 graded (B)"]);
-
-    unmount();
-    expect(pageContextStore.get()).toBeNull();
-  });
-
   it("grades the answered questions once under a double press and leaves the rest due", async () => {
     const seeded = seed([recordedLine("q1", "B"), recordedLine("q2", "A"), recordedLine("q3", "A")]);
     remove = seeded.remove;
@@ -155,6 +136,25 @@ describe("review screen", () => {
     await userEvent.click(await screen.findByTestId("review-go-quick"));
     expect(screen.getByTestId("review-empty")).toHaveTextContent("今日の復習はありません");
     expect(onNavigate).toHaveBeenCalledWith("quick");
+  });
+
+  it("publishes its questions for the tutor as they are answered and graded, and clears them on close", async () => {
+    remove = seed([recordedLine("q1", "B"), recordedLine("q2", "A")]).remove;
+    const { unmount } = render(<ReviewScreen />);
+    await screen.findByTestId("review-due-count");
+    await userEvent.click(screen.getByTestId("review-choice-q2-B"));
+    const statuses = () =>
+      pageContextStore.get()?.items.map((item) => `${item.label} ${item.status} ${item.picked ?? "-"}`);
+    expect(pageContextStore.get()?.mode).toBe("practice");
+    expect(statuses()).toEqual(["問 1・Part 5 unanswered -", "問 2・Part 5 answered (B)"]);
+
+    await userEvent.click(screen.getByTestId("review-grade"));
+    await userEvent.click(screen.getByTestId("review-grade-confirm-yes"));
+    await screen.findByTestId("review-result");
+    expect(statuses()).toEqual(["問 1・Part 5 graded -", "問 2・Part 5 graded (B)"]);
+
+    unmount();
+    expect(pageContextStore.get()).toBeNull();
   });
 });
 
