@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: setup web native asan run services test test-native test-asan test-web test-services test-e2e test-window bench audio content-sample clean
+.PHONY: setup web native asan run services test test-format test-native test-asan test-web test-services test-e2e test-window bench audio content-sample clean
 
 setup:
 	bash scripts/setup.sh
@@ -27,7 +27,11 @@ run: native
 services: setup
 	node stand-ins/services.mjs
 
-test: test-web test-services test-native test-asan test-e2e test-window
+test: test-format test-web test-services test-native test-asan test-e2e test-window
+
+# The native sources against .clang-format; `clang-format -i FILE` mends one.
+test-format:
+	bash scripts/check-format.sh
 
 test-web: setup
 	cd web && npm run typecheck && npm run lint && npx vitest run

@@ -36,8 +36,7 @@ double one_turn(std::vector<char*>& argv) {
     if (write(input[1], prompt.data(), prompt.size()) < 0) std::exit(1);
     close(input[1]);
     char buffer[8192];
-    while (read(output[0], buffer, sizeof buffer) > 0) {
-    }
+    while (read(output[0], buffer, sizeof buffer) > 0) {}
     close(output[0]);
     int status = 0;
     waitpid(pid, &status, 0);

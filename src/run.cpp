@@ -54,7 +54,8 @@ std::expected<BuiltConfig, std::string> build_config_on_large_stack(config::Embe
         },
         &job);
     pthread_attr_destroy(&attributes);
-    if (error != 0) return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    if (error != 0)
+        return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
     pthread_join(thread, nullptr);
     return std::move(*job.result);
 }

@@ -7,11 +7,11 @@
 
 #include "asset_scheme.h"
 #include "main_thread_gtk.h"
+#include "platform/runtime/process.h"
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/navigation.h"
 #include "platform/shell/opener_plugin.h"
 #include "platform/shell/own_pages.h"
-#include "platform/runtime/process.h"
 
 namespace quill::shell {
 
@@ -37,8 +37,8 @@ Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptM
     webkit_script_message_reply_ref(reply);
     auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     return Resolver([main_thread = session.main_thread, reply, js](bool ok, Json value) {
-        auto text = Json{{"ok", ok}, {ok ? "value" : "error", std::move(value)}}.dump(
-            -1, ' ', false, Json::error_handler_t::replace);
+        auto text = Json{{"ok", ok}, {ok ? "value" : "error", std::move(value)}}.dump(-1, ' ', false,
+                                                                                      Json::error_handler_t::replace);
         main_thread->post([reply, js, text = std::move(text)] {
             JSCValue* answer = jsc_value_new_string(js, text.c_str());
             webkit_script_message_reply_return_value(reply, answer);
@@ -80,17 +80,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         return TRUE;
     }
     switch (judge_navigation(request)) {
-        case NavigationVerdict::load:
-            webkit_policy_decision_use(decision);
-            break;
+        case NavigationVerdict::load: webkit_policy_decision_use(decision); break;
         case NavigationVerdict::open_outside:
             // A failure to start the opener leaves the click without effect, as a refusal would.
             (void)runtime::spawn_detached(system_opener, {std::string(request.url)});
             webkit_policy_decision_ignore(decision);
             break;
-        case NavigationVerdict::refuse:
-            webkit_policy_decision_ignore(decision);
-            break;
+        case NavigationVerdict::refuse: webkit_policy_decision_ignore(decision); break;
     }
     return TRUE;
 }
@@ -99,9 +95,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Session*>(data)->app->events().forget_all();
 }
 
-WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer view) {
-    return WEBKIT_WEB_VIEW(view);
-}
+WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto& state = *static_cast<Session*>(data);
@@ -138,9 +132,8 @@ void set_window_icons(GtkWindow* window, const std::vector<std::string>& icons) 
 WebKitUserContentManager* bridge_content_manager(Session& session, const std::string& test_page_script) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     const std::string script(bridge_script());
-    WebKitUserScript* bridge =
-        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, bridge);
     webkit_user_script_unref(bridge);
     if (!test_page_script.empty()) {
@@ -172,9 +165,9 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
 
     WebKitWebContext* web_context = webkit_web_context_new();
     WebKitUserContentManager* manager = bridge_content_manager(session, options.test_page_script);
-    session.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                "user-content-manager", manager, "is-controlled-by-automation",
-                                                options.allow_automation, nullptr));
+    session.view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", manager,
+                                     "is-controlled-by-automation", options.allow_automation, nullptr));
     g_object_ref_sink(session.view);
     g_object_unref(manager);
 
