@@ -59,7 +59,7 @@ function parseLine(line: string, fileName: string): EventRecord | null {
   return record;
 }
 
-function byTimeText(a: EventRecord, b: EventRecord): number {
+export function byTimeText(a: EventRecord, b: EventRecord): number {
   const left = String(a.ts);
   const right = String(b.ts);
   return left < right ? -1 : left > right ? 1 : 0;

@@ -1,5 +1,5 @@
 import { createEventRecord } from "./eventRecord";
-import { onStudyRecordAppend, plainStudyRecord, studyRecord } from "./studyRecord";
+import { forgetStudyRecord, onStudyRecordAppend, plainStudyRecord, studyRecord } from "./studyRecord";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 
 const record = () =>
@@ -44,5 +44,60 @@ describe("append listeners", () => {
     remove();
     await studyRecord().append(record());
     expect(listener).not.toHaveBeenCalled();
+  });
+});
+
+describe("the kept record", () => {
+  const at = (id: string, ts: string) => ({ ...record(), id, ts });
+  const day = (...records: object[]) => `${records.map((r) => JSON.stringify(r)).join("\n")}\n`;
+  const reads = (bridge: ReturnType<typeof createMemoryBridge>) =>
+    bridge.calls.filter((call) => call.command === "quill_fs_read_text").length;
+  let removeBridge = () => {};
+  afterEach(() => removeBridge());
+
+  it("is read from the day files once and kept in time order by every append, with or without listeners", async () => {
+    const bridge = createMemoryBridge({
+      ".quill/audit/2026-03-01.jsonl": day(at("a", "2026-03-01T09:00:00Z"), at("c", "2026-03-01T11:00:00Z")),
+      ".quill/audit/2026-03-02.jsonl": day(at("d", "2026-03-02T08:00:00Z")),
+    });
+    removeBridge = installMemoryBridge(bridge);
+    expect((await studyRecord().readAll()).map((r) => r.id)).toEqual(["a", "c", "d"]);
+    const firstReads = reads(bridge);
+
+    await studyRecord().append(at("b", "2026-03-01T10:00:00Z"));
+    await plainStudyRecord().append(at("e", "2026-03-02T08:00:00Z"));
+    const kept = await studyRecord().readAll();
+    expect(kept.map((r) => r.id)).toEqual(["a", "b", "c", "d", "e"]);
+    expect(reads(bridge)).toBe(firstReads);
+
+    // What is kept is what a fresh read of the files gives.
+    forgetStudyRecord();
+    expect(await studyRecord().readAll()).toEqual(kept);
+  });
+
+  it("holds an append made while the read is under way exactly once", async () => {
+    const bridge = createMemoryBridge({ ".quill/audit/2026-03-01.jsonl": day(at("a", "2026-03-01T09:00:00Z")) });
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    removeBridge = installMemoryBridge({
+      ...bridge,
+      invoke: (command, args) =>
+        command === "quill_fs_read_text" ? held.then(() => bridge.invoke(command, args)) : bridge.invoke(command, args),
+    });
+    const reading = studyRecord().readAll();
+    // Written to the file before the held read gets to it: the read sees it as well.
+    await studyRecord().append(at("b", "2026-03-01T10:00:00Z"));
+    release();
+    expect((await reading).map((r) => r.id)).toEqual(["a", "b"]);
+    expect((await studyRecord().readAll()).map((r) => r.id)).toEqual(["a", "b"]);
+  });
+
+  it("keeps nothing from a failed read: the next read goes to the files again", async () => {
+    const bridge = createMemoryBridge({ ".quill/audit/2026-03-01.jsonl": day(at("a", "2026-03-01T09:00:00Z")) });
+    bridge.unreadable.add(".quill/audit/2026-03-01.jsonl");
+    removeBridge = installMemoryBridge(bridge);
+    await expect(studyRecord().readAll()).rejects.toMatch("valid UTF-8");
+    bridge.unreadable.clear();
+    expect((await studyRecord().readAll()).map((r) => r.id)).toEqual(["a"]);
   });
 });

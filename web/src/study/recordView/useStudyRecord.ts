@@ -11,7 +11,7 @@ export type RecordRead =
 const empty: readonly EventRecord[] = [];
 
 /**
- * The whole study record, read afresh when the screen opens. A failed read is its own phase, so a
+ * The whole study record, as the page keeps it (read from the day files once). A failed read is its own phase, so a
  * screen never mistakes a record it could not read for a fresh start.
  */
 export function useStudyRecord(read: () => Promise<EventRecord[]> = () => studyRecord().readAll()) {
