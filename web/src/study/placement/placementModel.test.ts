@@ -201,5 +201,6 @@ describe("placement sittings of simulated learners", () => {
       expect(Math.abs(bias), `bias at ${ability}`).toBeLessThan(80);
       expect(rmse, `error at ${ability}`).toBeLessThan(130);
     }
-  });
+    // Hundreds of whole sittings: a busy machine may take a while over them.
+  }, 120_000);
 });
