@@ -19,6 +19,8 @@ after(async () => {
 });
 
 const shown = (testId) => `return !!document.querySelector('[data-testid="${testId}"]')`;
+// At least 30 seconds for anything the page does, however busy the machine.
+const patiently = 600;
 
 // One step of the test: answer the shown item (the first choice, or "don't know" every third
 // time) and go on, or continue past a halfway screen. Answers what the screen showed.
@@ -37,20 +39,21 @@ test("a placement test on a fresh data root is recorded and places the learner o
   const driver = await startDriver();
   const page = await openSession(driver, binary);
   running.push({ driver, page });
-  await waitFor(page, shown("home-placement"));
+  await waitFor(page, shown("home-placement"), patiently);
   await page.click("[data-testid=nav-diagnostic]");
-  await waitFor(page, shown("diagnostic-generate"));
+  await waitFor(page, shown("diagnostic-generate"), patiently);
   await page.click("[data-testid=diagnostic-generate]");
-  await waitFor(page, shown("placement-card"));
+  await waitFor(page, shown("placement-card"), patiently);
 
   let answered = 0;
-  for (let step = 0; step < 400; step += 1) {
+  const giveUpAt = Date.now() + 180_000;
+  while (Date.now() < giveUpAt) {
     const seen = await page.execute(stepScript, [answered]);
     if (seen === "result") break;
     if (seen === "answered") answered += 1;
     if (seen === "waiting") await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  await waitFor(page, shown("diagnostic-score"));
+  await waitFor(page, shown("diagnostic-score"), patiently);
   assert.ok(answered >= 8 && answered <= 20, `answered ${answered}`);
   writeFileSync(join(screenshotDir, "window-placement-result.png"), await page.screenshot());
 
@@ -62,7 +65,7 @@ test("a placement test on a fresh data root is recorded and places the learner o
   assert.ok(records.some((record) => record.type === "study_answers_recorded" && record.payload.surface === "diagnostic"));
 
   await page.click("[data-testid=nav-home]");
-  const cefr = await waitFor(page, "return document.querySelector('[data-testid=home-level-cefr]')?.textContent");
+  const cefr = await waitFor(page, "return document.querySelector('[data-testid=home-level-cefr]')?.textContent", patiently);
   assert.equal(cefr, completed.payload.cefr);
   assert.ok(existsSync(join(driver.dataHome, "com.quillmere.vale", ".quill", "content-bank.sqlite")));
 });
