@@ -22,6 +22,9 @@ export default defineConfig({
     globals: true,
     environment: "jsdom",
     setupFiles: ["./src/test-setup.ts"],
+    // CI runs the suite on two cores beside the native builds; a screen test that renders
+    // the whole frame can take several seconds there without being stuck.
+    testTimeout: 30_000,
     include: ["src/**/*.test.{ts,tsx}"],
   },
 });
