@@ -28,13 +28,13 @@ struct Asset {
 struct Context {
     std::string identifier;  // names the per-user data folder
     std::string version;
-    WindowSpec window;
+    WindowSpec window = {};
     // The security policy sent with a page served from the embedded files.
-    std::function<std::string(std::string_view path)> security_policy;
+    std::function<std::string(std::string_view path)> security_policy = {};
     // Looks up an embedded file by its URL path ("/index.html"); nullopt when absent.
-    std::function<std::optional<Asset>(std::string_view path)> find_asset;
+    std::function<std::optional<Asset>(std::string_view path)> find_asset = {};
     // Which plug-in commands the page may call; nothing is granted without it.
-    PermissionTable permissions;
+    PermissionTable permissions = {};
 };
 
 }  // namespace quill::shell

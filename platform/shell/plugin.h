@@ -15,10 +15,10 @@ class App;
 struct Plugin {
     std::string name;
     // Runs once, in registration order, after the event loop has started.
-    std::function<std::expected<void, std::string>(App&)> setup;
+    std::function<std::expected<void, std::string>(App&)> setup = {};
     // Gets the call with `name` set to the command part; returns false when the command
     // is not one of its own.
-    std::function<bool(CommandCall&)> handle;
+    std::function<bool(CommandCall&)> handle = {};
 };
 
 }  // namespace quill::shell

@@ -25,7 +25,7 @@ T run(Runtime& runtime, asio::awaitable<T> task) {
 TEST(Runtime, RunBlockingRunsOnThePoolAndResumesOnAWorker) {
     Runtime runtime(2, 2);
     struct Threads {
-        std::thread::id before, body, after;
+        std::thread::id before = {}, body = {}, after = {};
     };
     const auto seen = run(runtime, [&]() -> asio::awaitable<Threads> {
         Threads threads{.before = std::this_thread::get_id()};

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 struct Answer {
     bool ok = false;
     Json value;
-    std::thread::id thread;
+    std::thread::id thread = {};
 };
 
 // One call as the shell makes it, with the answer caught for the test.
