@@ -33,7 +33,10 @@ describe("audio player", () => {
 
   it("reads the script at the chosen speed and, in shadowing, repeats after a pause until stopped", () => {
     vi.useFakeTimers();
-    const { spoken } = installSpeech([{ lang: "fr-FR", name: "Amélie" }, { lang: "en-GB", name: "Daniel" }]);
+    const { spoken } = installSpeech([
+      { lang: "fr-FR", name: "Amélie" },
+      { lang: "en-GB", name: "Daniel" },
+    ]);
     const onPlay = vi.fn();
     render(<AudioPlayer testId="p" script={"W: Hello there.\nM: Hi!"} onPlay={onPlay} />);
     expect(screen.getByTestId("p")).toHaveTextContent("🔈 読み上げ");
@@ -92,7 +95,9 @@ describe("audio player", () => {
     if (failure !== "refused") fireEvent(container.querySelector("audio")!, new Event(failure));
     await vi.waitFor(() => expect(spoken).toHaveLength(1));
     expect(spoken[0].text).toBe("Hello.");
-    expect(screen.getByTestId("p-notice")).toHaveTextContent("AI 音声を再生できなかったので、端末の読み上げで流します。");
+    expect(screen.getByTestId("p-notice")).toHaveTextContent(
+      "AI 音声を再生できなかったので、端末の読み上げで流します。",
+    );
     expect(screen.getByTestId("p")).toHaveTextContent("🔈 読み上げ");
     expect(screen.getByTestId("p-play")).toHaveTextContent("⏸ 停止");
     act(() => spoken[0].onend?.());

@@ -155,7 +155,13 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
         <Button size="sm" data-testid={`${testId}-play`} onClick={playing ? stop : play}>
           {translate(playing ? "⏸ 停止" : "▶ 再生")}
         </Button>
-        <Button size="sm" variant="outline" data-testid={`${testId}-again`} title={translate("最初からもう一度")} onClick={play}>
+        <Button
+          size="sm"
+          variant="outline"
+          data-testid={`${testId}-again`}
+          title={translate("最初からもう一度")}
+          onClick={play}
+        >
           {translate("↻ もう一度")}
         </Button>
         <Button
