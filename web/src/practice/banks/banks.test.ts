@@ -75,7 +75,7 @@ describe("bank sync", () => {
 
   it("starts an older bank again from the beginning and keeps its old format until the last page", async () => {
     let failNext = true;
-    const env = setup((part, cursor, call) => {
+    const env = setup((part, _cursor, call) => {
       if (part !== 6) return done;
       if (call === 2 && failNext) throw new Error("content 502");
       return call === 1 || call === 3
@@ -204,7 +204,7 @@ describe("guarded bank run", () => {
   });
 
   it("prunes banks of another language from the pool database and fetches them again", async () => {
-    const env = setup((part, _cursor) => (part === 5 ? { items: [reading("r1")], next: null, cursor: "c" } : done));
+    const env = setup((part) => (part === 5 ? { items: [reading("r1")], next: null, cursor: "c" } : done));
     const sync = guarded(env);
     await sync.run();
     expect(env.pools.rows.map((row) => row.id)).toEqual(["r1"]);
