@@ -19,6 +19,7 @@
 #include "platform/shell/opener_plugin.h"
 #include "platform/shell/process_plugin.h"
 #include "platform/shell/run.h"
+#include "tollan/plugin/plugin.h"
 
 namespace quill::app {
 
@@ -80,6 +81,7 @@ shell::Context shell_context(const config::BuiltinConfig& built) {
     const auto& window = built.windows.front();
     return shell::Context{
         .identifier = built.identity.identifier,
+        .product_name = built.identity.product_name,
         .version = built.identity.version,
         .window = {.label = window.label,
                    .title = window.title,
@@ -107,11 +109,15 @@ shell::Context shell_context(const config::BuiltinConfig& built) {
 int run(TestHooks hooks) {
     crash::install_crash_recorder();
 
+    // Before the plug-ins: the tollan plug-in's commands and upkeep run on it.
+    runtime::Runtime runtime;
+
     shell::AppBuilder builder;
     builder.plugin(shell::opener_plugin());
     // The self-updater's place: it is set up after the opener and before process.
     builder.plugin(shell::process_plugin());
-    // The tollan plug-in joins here, last of the application's plug-ins.
+    // The tool folders claude-code/ and codex/ lie straight in the data folder.
+    builder.plugin(tollan::plugin::Builder().store_subdir("").build(runtime));
     for (auto& plugin : hooks.plugins) builder.plugin(std::move(plugin));
 
     builder.setup([](shell::App& app) -> std::expected<void, std::string> {
@@ -120,7 +126,6 @@ int run(TestHooks hooks) {
         return {};
     });
 
-    runtime::Runtime runtime;
     builder.invoke_handler(command_handler(runtime));
 
     auto built = build_config_on_large_stack(config::web_assets());
