@@ -1,6 +1,7 @@
 import type { StartupServices } from "@/shell/startup/startupServices";
 import { poolClient, seedBuiltInPools } from "@/content/pools";
 import { accountActions } from "./account/accountWiring";
+import { practiceServices } from "./practice/practiceWiring";
 
 /**
  * The services of the application's parts, as built so far. A missing entry means its steps are skipped: the application opens
@@ -21,9 +22,9 @@ export const appServices: StartupServices = {
     syncStudyRecord: async () => {},
     lastSyncStartedAt: () => null,
   },
-  // Built-in question pools; the downloaded question banks are not built yet.
+  // Built-in question pools and the downloaded question banks.
   content: {
     seedBuiltInPools: (locale) => seedBuiltInPools(poolClient, locale),
-    syncContentBanks: async () => {},
+    syncContentBanks: (options) => practiceServices.runBankSync(options?.force ?? false),
   },
 };

@@ -1,0 +1,30 @@
+// The practice services over the account's sign-in client, the data files, the pools and the study
+// record; the bank run reports into the app store's `orbContent`.
+import { pageSignInClient } from "@/account/pageSignInClient";
+import { poolClient } from "@/content/pools";
+import { currentLocale } from "@/i18n/locale";
+import { createPracticeServices } from "@/practice/practiceServices";
+import { studyRecord } from "@/record/studyRecord";
+import { dataFiles } from "@/shell/files/files";
+import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
+import { isDesktopApp } from "@/shell/startup/desktop";
+import { appStore, patchAppState } from "@/shell/store/appStore";
+import { toeicLr } from "@/study/examDefinition";
+import { studyBand } from "@/study/statistics/weakness";
+
+export const practiceServices = createPracticeServices({
+  baseUrl: webServiceBaseUrl,
+  getAccessToken: async () => (await pageSignInClient()?.getAccessToken()) ?? null,
+  fetch: (input, init) => fetch(input, init),
+  files: dataFiles,
+  pools: poolClient,
+  locale: currentLocale,
+  now: () => Date.now(),
+  available: () => isDesktopApp() || (typeof window !== "undefined" && Boolean(window.__quillContentMock)),
+  readEvents: () => studyRecord().readAll(),
+  append: (record) => studyRecord().append(record),
+  knownBand: studyBand,
+  starterBand: toeicLr.bands[0]?.band ?? null,
+  setStatus: ({ syncing, counts }) =>
+    patchAppState({ orbContent: { syncing, counts: counts ?? appStore.get().orbContent.counts } }),
+});
