@@ -1,11 +1,12 @@
 // What a graded practice test leaves in the study record, one rule per screen: the answers always,
 // the test's events and the review items only the first time (the daily set is recorded once a day).
+import type { ListeningQuestion, ReadingQuestion } from "@/content/schemas";
 import { StudyTestGenerated, StudyTestGraded, type AnswerSurface } from "@/record/catalogue";
 import { studyRecord } from "@/record/studyRecord";
 import type { AuditLog } from "@/record/auditLog";
 import { answerTiming } from "@/study/answer/answerTiming";
 import { gradeAnswers, type Grading } from "@/study/answer/gradeAnswers";
-import { recordAnswers, type AnsweredQuestion } from "@/study/answer/recordAnswers";
+import { recordAnswers } from "@/study/answer/recordAnswers";
 import { recordMisses } from "@/study/answer/recordMisses";
 
 export type PracticeScreen = "study" | "quick" | "listening" | "weakness" | "daily";
@@ -25,11 +26,7 @@ export const screenRules: Record<PracticeScreen, ScreenRule> = {
   daily: { surface: "daily", timing: "daily", reviews: (part) => part >= 3 },
 };
 
-export type PracticeQuestion = AnsweredQuestion & {
-  stem: string;
-  choices: { key: string; text: string }[];
-  explanation?: string;
-};
+export type PracticeQuestion = ReadingQuestion | ListeningQuestion;
 
 export interface TestGrading {
   grading: Grading;
