@@ -5,7 +5,21 @@ import { ReviewItemRecorded } from "@/record/catalogue";
 import type { EventRecord } from "@/record/eventRecord";
 import { newReviewItemRecorded } from "@/study/review/reviewEvents";
 
-type MissableQuestion = ReviewQuestion & Record<string, unknown>;
+/** What review keeps of a question; any other field of the caller's question is left behind. */
+export interface MissableQuestion {
+  id: string;
+  part: number;
+  stem: string;
+  choices: { key: string; text: string }[];
+  answer: string;
+  explanation?: string | null;
+  skill?: string | null;
+  difficulty?: number | null;
+  script?: string | null;
+  audioUrl?: string | null;
+  setId?: string | null;
+  setNo?: number | null;
+}
 
 const CARRIED = [
   "id",
