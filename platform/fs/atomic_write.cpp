@@ -12,8 +12,16 @@ namespace quill::fs {
 
 namespace {
 
+// The longest file name the file systems we write to take.
+constexpr std::size_t name_max = 255;
+
+// A dot, the file name, ".tmp-" and the process id; for a name so long that this would
+// not fit, the file name is shortened, so every name that can be written has a sibling.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
-    return target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+    const std::string suffix = ".tmp-" + std::to_string(::getpid());
+    std::string name = target.filename().string();
+    if (1 + name.size() + suffix.size() > name_max) name.resize(name_max - 1 - suffix.size());
+    return target.parent_path() / ("." + name + suffix);
 }
 
 std::expected<void, int> write_synced(const std::filesystem::path& path, std::string_view content) {

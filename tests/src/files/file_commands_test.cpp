@@ -170,5 +170,38 @@ TEST_F(FileCommands, AppendErrorsNameThePath) {
               "open failed for .quill/folder: Is a directory (os error 21)");
 }
 
+// Inputs a hostile page might send. Each row is one command on one path, with the
+// answer it must get: an error text, or "" for success with the content read back.
+TEST_F(FileCommands, HostileInputsAreRefusedOrServedWithoutHarm) {
+    const std::string longest_name = ".quill/" + std::string(255, 'n');
+    struct Case {
+        std::string what;
+        std::function<std::expected<std::string, std::string>()> run;
+        std::string error;
+    };
+    const auto write_then_read = [](const std::string& path) {
+        return [path]() -> std::expected<std::string, std::string> {
+            if (auto written = fs_write_text(path, "w\n", false); !written) return std::unexpected(written.error());
+            if (auto appended = fs_append_text(path, "a\n"); !appended) return std::unexpected(appended.error());
+            return fs_read_text(path);
+        };
+    };
+    const Case cases[] = {
+        {"a name of 255 bytes", write_then_read(longest_name), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto outcome = c.run();
+        if (c.error.empty()) {
+            ASSERT_TRUE(outcome) << outcome.error();
+            EXPECT_EQ(*outcome, "w\na\n");
+        } else {
+            ASSERT_FALSE(outcome);
+            EXPECT_EQ(outcome.error(), c.error);
+        }
+    }
+    EXPECT_THAT(strays(".quill", std::string(255, 'n')), ::testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace quill::files
