@@ -117,7 +117,10 @@ int run(TestHooks hooks) {
     // The self-updater's place: it is set up after the opener and before process.
     builder.plugin(shell::process_plugin());
     // The tool folders claude-code/ and codex/ lie straight in the data folder.
-    builder.plugin(tollan::plugin::Builder().store_subdir("").build(runtime));
+    tollan::plugin::Builder tollan_plugin;
+    tollan_plugin.store_subdir("");
+    if (hooks.tollan) hooks.tollan(tollan_plugin);
+    builder.plugin(tollan_plugin.build(runtime));
     for (auto& plugin : hooks.plugins) builder.plugin(std::move(plugin));
 
     builder.setup([](shell::App& app) -> std::expected<void, std::string> {

@@ -1,4 +1,7 @@
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "automation_plugin.h"
 #include "src/run.h"
@@ -19,10 +22,32 @@ int main() {
             .begin = [](std::string_view) { return std::shared_ptr<void>(); },
         });
     }
+    // QUILL_TEST_RELEASE_BASE (with QUILL_TEST_RELEASE_CA, its authority) makes the
+    // release-server stand-in the tools' publisher; QUILL_TEST_UPKEEP_SECONDS shortens the
+    // pause between upkeep passes.
+    std::function<void(quill::tollan::plugin::Builder&)> tollan;
+    if (const char* base = std::getenv("QUILL_TEST_RELEASE_BASE"); base && *base) {
+        const std::string origin = base;
+        const char* ca = std::getenv("QUILL_TEST_RELEASE_CA");
+        const char* seconds = std::getenv("QUILL_TEST_UPKEEP_SECONDS");
+        tollan = [origin, ca = std::string(ca ? ca : ""),
+                  seconds = std::string(seconds ? seconds : "")](quill::tollan::plugin::Builder& builder) {
+            quill::tollan::Sources sources = quill::tollan::Sources::defaults();
+            sources.claude_base = origin + "/claude-code-releases";
+            sources.codex_sources = {
+                {origin + "/codex/channels/latest", origin + "/codex/releases/"},
+                {origin + "/repos/openai/codex/releases/latest", origin + "/openai/codex/releases/download/"}};
+            sources.codex_github = origin + "/openai/codex/releases/download/";
+            builder.sources(std::move(sources));
+            if (!ca.empty()) builder.ca_file(ca);
+            if (!seconds.empty()) builder.upkeep_interval(std::chrono::seconds(std::stoi(seconds)));
+        };
+    }
     const char* outside_origin = std::getenv("QUILL_OUTSIDE_TEST_ORIGIN");
     const char* page_script = std::getenv("QUILL_TEST_PAGE_SCRIPT");
     return quill::app::run({
         .allow_automation = true,
+        .tollan = std::move(tollan),
         .plugins = {quill::window_test::automation_plugin()},
         .permissions = quill::window_test::automation_permissions(),
         .outside_test_origin = outside_origin ? outside_origin : "",
