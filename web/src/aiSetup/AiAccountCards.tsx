@@ -3,6 +3,7 @@
 import { useState, type ReactNode } from "react";
 import { Button, EngineCard, type EngineBadge, type StatusTone } from "@/kit";
 import { formatDate } from "@/i18n/format";
+import { currentLocale, localeTag } from "@/i18n/locale";
 import { markText, translate } from "@/i18n/translate";
 import { clock } from "@/shell/clock/clock";
 import type { AppState, ToolFailure } from "@/shell/store/appState";
@@ -237,7 +238,10 @@ export function AiAccountCard(props: AccountCardProps) {
 }
 
 function timeOf(seconds: number): string {
-  return new Date(seconds * 1000).toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
+  return new Date(seconds * 1000).toLocaleTimeString(localeTag(currentLocale()), {
+    hour: "2-digit",
+    minute: "2-digit",
+  });
 }
 
 /** ChatGPT's usage windows and credits, as the tool last logged them. */

@@ -1,5 +1,6 @@
 // The AI tools' readiness as the settings, the screens and the start-up use it: one set of actions over
 // the page's backends, the tools' plug-in client and the app store.
+import { useEffect } from "react";
 import { getClaudeBackend, getCodexBackend } from "@/ai/backends";
 import { chooseEffort, chooseMainAi, chooseModel } from "@/ai/choices";
 import { ClaudeCard, CodexCard } from "@/aiSetup/AiAccountCards";
@@ -21,11 +22,23 @@ export const readinessActions = createReadinessActions({
   clock,
 });
 
+/**
+ * Until the start-up drives the tools (the settings screen then refreshes them on opening), the cards read
+ * the tools' state themselves when they appear.
+ */
+function useToolsReadOnShow(): void {
+  useEffect(() => {
+    if (!appServices.aiTools) void readinessActions.refreshClaudeStatus();
+  }, []);
+}
+
 export function ClaudeSettingsCard() {
+  useToolsReadOnShow();
   return <ClaudeCard state={useAppState()} actions={readinessActions} />;
 }
 
 export function CodexSettingsCard() {
+  useToolsReadOnShow();
   return <CodexCard state={useAppState()} actions={readinessActions} />;
 }
 

@@ -5,6 +5,7 @@ import { clock } from "@/shell/clock/clock";
 import { appServices } from "@/app/appServices";
 import { AboutCard } from "./cards/AboutCard";
 import { AccountSettingsCard } from "@/app/account/accountWiring";
+import { AiModelsSettingsCard, ClaudeSettingsCard, CodexSettingsCard } from "@/app/aiSetup/aiSetupWiring";
 import { LanguageCard } from "./cards/LanguageCard";
 import { ThemeCard } from "./cards/ThemeCard";
 import { SettingsPage } from "@/kit/settings/settings-page";
@@ -33,10 +34,10 @@ const settingsCards: Record<CardId, ComponentType | undefined> = {
   "learning-sync-card": undefined,
   "backup-card": BackupCard,
   "telemetry-card": undefined,
-  "ai-models-card": undefined,
+  "ai-models-card": AiModelsSettingsCard,
   "persona-card": PersonaCard,
-  "claude-card": undefined,
-  "codex-card": undefined,
+  "claude-card": ClaudeSettingsCard,
+  "codex-card": CodexSettingsCard,
   "theme-card": ThemeCard,
   "language-card": LanguageCard,
   "app-update-settings": undefined,
