@@ -9,6 +9,10 @@ import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
 import { SettingsScreen } from "@/app/settings/SettingsScreen";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { pageEntry } from "./navigationTable";
+import { DailyScreen } from "@/practice/daily/DailyScreen";
+import { QuickScreen } from "@/practice/quick/QuickScreen";
+import { accountActions } from "@/app/account/accountWiring";
+import { practiceServices } from "@/app/practice/practiceWiring";
 
 export interface ScreenProps {
   onNavigate: (id: PageId) => void;
@@ -23,11 +27,13 @@ export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
   diagnostic: PlacementScreen,
   goal: null,
   curriculum: null,
-  daily: null,
+  daily: ({ onNavigate }) => (
+    <DailyScreen services={practiceServices} signIn={() => accountActions.signIn()} onNavigate={onNavigate} />
+  ),
   weakness: null,
   study: null,
   listening: null,
-  quick: null,
+  quick: QuickScreen,
   training: null,
   speaking: null,
   conversation: null,

@@ -1,0 +1,77 @@
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { createMemoryPools } from "@/content/pools/testing";
+import { forgetStudyRecord, studyRecord } from "@/record/studyRecord";
+import { createMemoryBridge } from "@/shell/files/testing/memoryBridge";
+import { QuickScreen } from "./QuickScreen";
+
+const question = (id: string, part: number) => ({
+  id,
+  stem: `stem ${id}`,
+  choices: [
+    { key: "A", text: "a" },
+    { key: "B", text: "b" },
+  ],
+  answer: "A",
+  part,
+});
+
+// Pool commands go to the in-memory pools, file commands to the in-memory files.
+function install(pools: ReturnType<typeof createMemoryPools>) {
+  const files = createMemoryBridge();
+  const target = window as unknown as { __quillBridgeMock?: unknown };
+  target.__quillBridgeMock = (command: string, args: Record<string, unknown>) =>
+    command.startsWith("quill_pool_") ? pools.invoke(command, args) : files.invoke(command, args);
+  return () => delete target.__quillBridgeMock;
+}
+
+let remove = () => true;
+afterEach(() => {
+  remove();
+  forgetStudyRecord();
+});
+
+describe("quick practice", () => {
+  it("takes parts 5, 6 and 7 in turn, moving on past a part that has nothing", async () => {
+    const pools = createMemoryPools();
+    pools.store(question("five", 5), false, 5);
+    pools.store(question("seven", 7), false, 7);
+    forgetStudyRecord();
+    remove = install(pools);
+    render(<QuickScreen />);
+
+    expect(await screen.findByTestId("quick-part")).toHaveTextContent("Part 5");
+    fireEvent.click(screen.getByTestId("quick-choice-five-B"));
+    fireEvent.click(screen.getByTestId("quick-grade"));
+    expect(await screen.findByTestId("quick-result")).toHaveTextContent("惜しい… 解説を確認しよう");
+    expect(screen.getByTestId("quick-done")).toHaveTextContent("1");
+
+    fireEvent.click(screen.getByTestId("quick-next"));
+    expect(await screen.findByTestId("quick-error")).toHaveTextContent("ダウンロードした問題を取り込んでいます");
+    fireEvent.click(screen.getByTestId("quick-retry"));
+    expect(await screen.findByTestId("quick-part")).toHaveTextContent("Part 7");
+
+    await waitFor(async () =>
+      expect((await studyRecord().readAll()).map((event) => event.type)).toEqual([
+        "study_test_generated",
+        "study_answers_recorded",
+        "study_test_graded",
+        "review_item_recorded",
+        "study_test_generated",
+      ]),
+    );
+    const events = await studyRecord().readAll();
+    expect(
+      events.filter((event) => event.type === "study_test_generated").map((event) => event.payload.sprintId),
+    ).toEqual(["q-5", "q-7"]);
+  });
+
+  it("says so when the part's pool could not be read", async () => {
+    const pools = createMemoryPools();
+    pools.failing.load = 2;
+    remove = install(pools);
+    render(<QuickScreen />);
+    await waitFor(() =>
+      expect(screen.getByTestId("quick-error")).toHaveTextContent("問題プールを読み込めませんでした"),
+    );
+  });
+});
