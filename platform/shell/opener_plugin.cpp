@@ -27,6 +27,11 @@ bool scope_allows(const ScopeSet& scope, const std::string& address, bool names_
     return std::ranges::none_of(scope.deny, matches) && std::ranges::any_of(scope.allow, matches);
 }
 
+// A NUL would cut the path short at the system call.
+bool is_path_text(const Json& path) {
+    return path.is_string() && path.get_ref<const std::string&>().find('\0') == std::string::npos;
+}
+
 // A list of one or more paths.
 struct PathList {
     std::string_view key;
@@ -36,8 +41,7 @@ struct PathList {
 ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& source, PathList argument) {
     const Json* value = find_argument(source, argument.key);
     if (!value) return missing_argument(source, argument.key);
-    if (!value->is_array() || value->empty() ||
-        !std::ranges::all_of(*value, [](const Json& path) { return path.is_string(); })) {
+    if (!value->is_array() || value->empty() || !std::ranges::all_of(*value, is_path_text)) {
         return wrong_argument(source, argument.key, "a list of paths", *value);
     }
     return value->get<std::vector<std::string>>();

@@ -17,6 +17,9 @@ constexpr int max_link_hops = 40;  // the kernel's own limit for one lookup
 
 std::expected<void, std::string> check_relative_path(std::string_view path) {
     if (path.empty()) return std::unexpected("path must not be empty");
+    // The system calls would see only the part before it: ".quill/..\0" would pass as
+    // one name here and then be opened as ".quill/..".
+    if (path.find('\0') != std::string_view::npos) return std::unexpected("path with a NUL byte rejected");
     if (path.front() == '/') return std::unexpected("absolute path rejected: " + std::string(path));
     for (std::size_t start = 0; start <= path.size();) {
         const std::size_t end = std::min(path.find('/', start), path.size());

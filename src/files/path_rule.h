@@ -1,7 +1,8 @@
 #pragma once
 // The relative path rule: every path that reaches a native file operation from outside
-// is relative to the data root, non-empty, not absolute and free of `..` components,
-// and after following symbolic links it still lies inside the folder it is meant for.
+// is relative to the data root, non-empty, not absolute, free of NUL bytes and of `..`
+// components, and after following symbolic links it still lies inside the folder it is
+// meant for.
 
 #include <expected>
 #include <filesystem>

@@ -117,7 +117,8 @@ TEST(Opener, RevealShowsTheContainingFolderAndNeverTheItem) {
     std::ofstream(item) << "{}";
 
     for (const Json& args : {Json{{"paths", {"relative/backup.json"}}}, Json{{"paths", {(folder / "gone").string()}}},
-                             Json{{"paths", Json::array()}}, Json{{"paths", item.string()}}, Json::object()}) {
+                             Json{{"paths", Json::array()}}, Json{{"paths", item.string()}}, Json::object(),
+                             Json{{"paths", {item.string() + std::string("\0x", 2)}}}}) {
         EXPECT_FALSE(call(plugin, "reveal_item_in_dir", args).ok) << args;
     }
 

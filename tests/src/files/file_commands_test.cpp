@@ -55,6 +55,9 @@ TEST_F(FileCommands, EveryCommandAppliesThePathRuleBeforeTouchingAnything) {
         EXPECT_EQ(command("/etc/hosts"), "absolute path rejected: /etc/hosts");
         EXPECT_EQ(command(".quill/../x"), "path traversal rejected: .quill/../x");
         EXPECT_EQ(command("codex/codex"), "path outside .quill rejected: codex/codex");
+        // A NUL would cut the path at the system call: to ".quill/..", or to ".quill/x".
+        EXPECT_EQ(command(std::string(".quill/..\0", 10)), "path with a NUL byte rejected");
+        EXPECT_EQ(command(std::string(".quill/x\0y", 10)), "path with a NUL byte rejected");
     }
     EXPECT_THAT(strays("", "package.json"), ::testing::IsEmpty());
 }
