@@ -1,6 +1,9 @@
 import type { ReviewQuestion } from "@/record/catalogue";
 import { listeningContent } from "@/content";
 import { poolClient } from "@/content/pools";
+import { createBankStore, storedListening } from "@/practice/banks";
+import { dataFiles } from "@/shell/files/files";
+import { isDesktopApp } from "@/shell/startup/desktop";
 
 /** Where review finds question bodies that the study record does not carry in full. */
 export interface ReviewContentSources {
@@ -12,10 +15,11 @@ export interface ReviewContentSources {
   downloadedListening(part: number): Promise<ReviewQuestion[]>;
 }
 
-// Reading questions come from the stored pools, which start-up seeds from the built-in ones; the
-// downloaded bank has no reader yet and gives nothing.
+// Reading questions come from the stored pools, which start-up seeds from the built-in ones and the
+// bank sync fills; downloaded listening questions from the bank files, checked as they are read.
 export const reviewContentSources: ReviewContentSources = {
   readingPool: async (part) => (await poolClient.load("toeic-lr", part)).questions,
   builtInListening: () => listeningContent(),
-  downloadedListening: async () => [],
+  downloadedListening: async (part) =>
+    isDesktopApp() ? storedListening(createBankStore(dataFiles), "toeic-lr", part) : [],
 };
