@@ -26,8 +26,8 @@ struct Asset {
 };
 
 struct Context {
-    std::string identifier;    // names the per-user data folder
-    std::string product_name;  // the application's name, as plug-ins introduce it
+    std::string identifier;         // names the per-user data folder
+    std::string product_name = {};  // the application's name, as plug-ins introduce it
     std::string version;
     WindowSpec window = {};
     // The security policy sent with a page served from the embedded files.
