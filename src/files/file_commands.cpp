@@ -36,16 +36,36 @@ std::expected<void, std::string> create_parent_folders(const fs::path& target) {
     return {};
 }
 
-std::expected<std::string, int> read_whole(const fs::path& path) {
-    auto file = FileHandle::open(path, O_RDONLY);
-    if (!file) return std::unexpected(file.error());
+constexpr const char* not_a_regular_file = "not a regular file";
+
+// Opens without blocking, then refuses anything but a regular file: a FIFO or device
+// planted in .quill/ would otherwise hold the main thread until something opened its
+// other end. A folder keeps the system's own "Is a directory".
+std::expected<FileHandle, std::string> open_regular(const fs::path& path, int flags) {
+    auto file = FileHandle::open(path, flags | O_NONBLOCK);
+    if (!file) return std::unexpected(system_error_text(file.error()));
+    struct stat info {};
+    if (::fstat(file->fd(), &info) != 0) return std::unexpected(system_error_text(errno));
+    if (S_ISDIR(info.st_mode)) return std::unexpected(system_error_text(EISDIR));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(not_a_regular_file);
+    return std::move(*file);
+}
+
+// Something other than a regular file or a folder stands at the path.
+bool is_special_file(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+std::expected<std::string, std::string> read_whole(const fs::path& path) {
+    const auto file = QUILL_TRY(open_regular(path, O_RDONLY));
     std::string content;
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(file->fd(), buffer, sizeof buffer);
+        const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(errno);
+            return std::unexpected(system_error_text(errno));
         }
         if (got == 0) return content;
         content.append(buffer, static_cast<std::size_t>(got));
@@ -53,9 +73,10 @@ std::expected<std::string, int> read_whole(const fs::path& path) {
 }
 
 // Whether the file's last byte is something other than a line feed; false when the
-// file is missing, empty or unreadable, since then there is no line to finish.
+// file is missing, empty, unreadable or not a regular file, since then there is no line
+// to finish.
 bool ends_without_line_feed(const fs::path& path) {
-    auto file = FileHandle::open(path, O_RDONLY);
+    const auto file = open_regular(path, O_RDONLY);
     struct stat info {};
     if (!file || ::fstat(file->fd(), &info) != 0 || info.st_size <= 0) return false;
     char last = '\n';
@@ -94,7 +115,7 @@ std::expected<std::vector<std::string>, std::string> fs_list_dir(const std::stri
 std::expected<std::string, std::string> fs_read_text(const std::string& path) {
     const auto resolved = QUILL_TRY(resolve_page_path(path));
     auto content = read_whole(resolved);
-    if (!content) return std::unexpected(failure("read", path, system_error_text(content.error())));
+    if (!content) return std::unexpected(failure("read", path, content.error()));
     if (!is_valid_utf8(*content)) return std::unexpected(failure("read", path, "stream did not contain valid UTF-8"));
     return std::move(*content);
 }
@@ -102,6 +123,7 @@ std::expected<std::string, std::string> fs_read_text(const std::string& path) {
 std::expected<void, std::string> fs_write_text(const std::string& path, const std::string& content, bool executable) {
     const auto resolved = QUILL_TRY(resolve_page_path(path));
     QUILL_TRY(create_parent_folders(resolved));
+    if (is_special_file(resolved)) return std::unexpected(failure("write", path, not_a_regular_file));
     if (auto written = write_atomically(resolved, content); !written) {
         return std::unexpected(failure("write", path, system_error_text(written.error())));
     }
@@ -116,13 +138,16 @@ std::expected<void, std::string> fs_append_text(const std::string& path, const s
     const auto resolved = QUILL_TRY(resolve_page_path(path));
     QUILL_TRY(create_parent_folders(resolved));
 
+    // Checked first: a FIFO without a reader would fail to open with a less telling error.
+    if (is_special_file(resolved)) return std::unexpected(failure("open", path, not_a_regular_file));
+    const auto file = open_regular(resolved, O_WRONLY | O_APPEND | O_CREAT);
+    if (!file) return std::unexpected(failure("open", path, file.error()));
+
     // A record line must never be glued onto a last line that lost its line feed
     // (for example in a crash), so such a line is finished first.
     const bool is_whole_line = !content.empty() && content.back() == '\n' && content.front() != '\n';
     const std::string text = is_whole_line && ends_without_line_feed(resolved) ? "\n" + content : content;
 
-    auto file = FileHandle::open(resolved, O_WRONLY | O_APPEND | O_CREAT);
-    if (!file) return std::unexpected(failure("open", path, system_error_text(file.error())));
     if (auto written = file->write_all(text); !written) {
         return std::unexpected(failure("append", path, system_error_text(written.error())));
     }

@@ -173,37 +173,49 @@ TEST_F(FileCommands, AppendErrorsNameThePath) {
               "open failed for .quill/folder: Is a directory (os error 21)");
 }
 
-// Inputs a hostile page might send. Each row is one command on one path, with the
-// answer it must get: an error text, or "" for success with the content read back.
+// Inputs a hostile page might send, one command on one path per row, with the answer
+// each must get; none of them may block, write outside .quill/ or leave a stray file.
 TEST_F(FileCommands, HostileInputsAreRefusedOrServedWithoutHarm) {
+    using Answer = std::expected<std::string, std::string>;
+    const auto text_of = [](const auto& outcome) -> Answer {
+        if (!outcome) return std::unexpected(outcome.error());
+        return "done";
+    };
     const std::string longest_name = ".quill/" + std::string(255, 'n');
-    struct Case {
+    fs::create_directories(at(".quill"));
+    ASSERT_EQ(::mkfifo(at(".quill/pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", at(".quill/null"));
+
+    const struct {
         std::string what;
-        std::function<std::expected<std::string, std::string>()> run;
-        std::string error;
-    };
-    const auto write_then_read = [](const std::string& path) {
-        return [path]() -> std::expected<std::string, std::string> {
-            if (auto written = fs_write_text(path, "w\n", false); !written) return std::unexpected(written.error());
-            if (auto appended = fs_append_text(path, "a\n"); !appended) return std::unexpected(appended.error());
-            return fs_read_text(path);
-        };
-    };
-    const Case cases[] = {
-        {"a name of 255 bytes", write_then_read(longest_name), ""},
+        std::function<Answer()> run;
+        Answer answer;
+    } cases[] = {
+        {"a name of 255 bytes written, appended to and read",
+         [&]() -> Answer {
+             if (auto written = fs_write_text(longest_name, "w\n", false); !written) return text_of(written);
+             if (auto appended = fs_append_text(longest_name, "a\n"); !appended) return text_of(appended);
+             return fs_read_text(longest_name);
+         },
+         "w\na\n"},
+        {"a FIFO read", [] { return fs_read_text(".quill/pipe"); },
+         std::unexpected("read failed for .quill/pipe: not a regular file")},
+        {"a FIFO appended to", [&] { return text_of(fs_append_text(".quill/pipe", "x\n")); },
+         std::unexpected("open failed for .quill/pipe: not a regular file")},
+        {"a FIFO written", [&] { return text_of(fs_write_text(".quill/pipe", "x", false)); },
+         std::unexpected("write failed for .quill/pipe: not a regular file")},
+        {"a FIFO listed", [&] { return text_of(fs_list_dir(".quill/pipe")); },
+         std::unexpected("readdir failed for .quill/pipe: Not a directory (os error 20)")},
+        {"a FIFO asked about", [&] { return text_of(fs_exists(".quill/pipe")); }, "done"},
+        {"a device file behind a link", [] { return fs_read_text(".quill/null"); },
+         std::unexpected("path outside .quill rejected: .quill/null")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto outcome = c.run();
-        if (c.error.empty()) {
-            ASSERT_TRUE(outcome) << outcome.error();
-            EXPECT_EQ(*outcome, "w\na\n");
-        } else {
-            ASSERT_FALSE(outcome);
-            EXPECT_EQ(outcome.error(), c.error);
-        }
+        EXPECT_EQ(c.run(), c.answer);
     }
-    EXPECT_THAT(strays(".quill", std::string(255, 'n')), ::testing::IsEmpty());
+    EXPECT_TRUE(fs::is_fifo(at(".quill/pipe")));
+    EXPECT_THAT(strays(".quill", std::string(255, 'n')), UnorderedElementsAre("pipe", "null"));
 }
 
 }  // namespace
