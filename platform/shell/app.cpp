@@ -23,11 +23,39 @@ AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
 
 namespace {
 
+// Far more than any command's arguments need, and far below what overflows the stack.
+constexpr std::size_t max_message_depth = 256;
+
 // The shell's core families come before the registered plug-ins.
 std::vector<Plugin> with_core_families(std::vector<Plugin> registered, EventHub& events, const Context& context) {
     std::vector<Plugin> plugins{event_plugin(events), app_plugin(context.version)};
     for (auto& plugin : registered) plugins.push_back(std::move(plugin));
     return plugins;
+}
+
+// Whether arrays and objects in the JSON text open more than `limit` levels deep.
+bool nested_deeper_than(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -56,6 +84,13 @@ std::expected<void, std::string> App::start() {
 }
 
 void App::handle_message(std::string_view message, CallOrigin origin, Resolver resolver) const {
+    // Checked on the text, before anything parses it: the JSON reader would stop at a NUL
+    // and take the part before it for the whole message, and writing a value nested very
+    // deep (a refusal text quoting an argument) would overflow the stack.
+    if (message.find('\0') != std::string_view::npos || nested_deeper_than(message, max_message_depth)) {
+        resolver.reject("invalid IPC message");
+        return;
+    }
     auto parsed = Json::parse(message, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         resolver.reject("invalid IPC message");

@@ -26,9 +26,14 @@ struct Session {
     std::string outside_test_origin;
 };
 
-std::string take_string(char* owned) {
-    std::string text = owned ? owned : "";
-    g_free(owned);
+// All of the message's text: a NUL inside it must reach the shell's check instead of
+// cutting the message short.
+std::string message_text(JSCValue* message) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(message);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string text(data ? data : "", data ? size : 0);
+    g_bytes_unref(bytes);
     return text;
 }
 
@@ -54,7 +59,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     const char* uri = webkit_web_view_get_uri(session.view);
     // Whether the top frame sent it, the call's frame key tells (App::handle_message).
     CallOrigin origin{.url = uri ? uri : "", .window = session.app->context().window.label};
-    const auto text = jsc_value_is_string(message) ? take_string(jsc_value_to_string(message)) : std::string();
+    const auto text = jsc_value_is_string(message) ? message_text(message) : std::string();
     session.app->handle_message(text, std::move(origin), reply_resolver(session, message, reply));
     return TRUE;
 }

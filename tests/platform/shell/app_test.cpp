@@ -88,6 +88,31 @@ TEST(App, AnswersTheVersionAndRejectsMalformedMessages) {
     }
 }
 
+TEST(App, RefusesMessagesCutByANulOrNestedTooDeepAndAnswersTheNext) {
+    FakePage page;
+    App app(AppBuilder{}, test_context(), page.link);
+    // Built as text: parsing them to add the frame key is what must not happen.
+    const auto version_call = [](const std::string& args) {
+        return R"({"frameKey":")" + std::string(frame_key()) + R"(","cmd":"plugin:app|version","args":)" + args + "}";
+    };
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::pair<std::string, bool> cases[] = {
+        {version_call(R"({"with":)" + nested(100000) + "}"), false},
+        {version_call(R"({"with":)" + nested(255) + "}"), false},  // 257 levels with the message and its args
+        {version_call(R"({"with":)" + nested(254) + "}"), true},
+        {version_call(R"({"with":")" + std::string(1000, '[') + R"("})"), true},  // inside a string they are text
+        {version_call(R"({"with":"\"[[[["})"), true},
+        {version_call("{}") + std::string("\0", 1) + "junk", false},
+        {version_call(R"({"with":"a)" + std::string("\0", 1) + R"(b"})"), false},
+    };
+    for (const auto& [message, answered] : cases) {
+        SCOPED_TRACE(message.substr(0, 120));
+        const auto outcome = call_raw(app, message);
+        EXPECT_EQ(outcome.ok, answered);
+        EXPECT_EQ(outcome.value, answered ? Json("0.2.19") : Json("invalid IPC message"));
+    }
+}
+
 TEST(App, OnlyCallsCarryingTheTopFramesKeyAreAnswered) {
     FakePage page;
     App app(AppBuilder{}, test_context(), page.link);
