@@ -2,20 +2,24 @@
 // the built-in items, its result is shown and recorded in the study record, and home shows the
 // level it found. Start-up has meanwhile seeded the built-in reading pools into the pool database.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
+import { startCloudBackend } from "../../stand-ins/cloud-backend/server.mjs";
 import { openSession, startDriver, waitFor } from "./webdriver.mjs";
 
 const binary = process.env.QUILL_AUTOMATION_BINARY;
 const screenshotDir = process.env.QUILL_SCREENSHOT_DIR ?? ".";
 const running = [];
+const cleanups = [];
 
 after(async () => {
   for (const { driver, page } of running) {
     await page.close();
     driver.stop();
   }
+  for (const cleanup of cleanups) await cleanup();
 });
 
 const shown = (testId) => `return !!document.querySelector('[data-testid="${testId}"]')`;
@@ -86,3 +90,58 @@ async function waitForRecord(audit, type) {
   }
   throw new Error(`no ${type} in the study record`);
 }
+
+// The window's speech, taken down as it is spoken: the test machine has no voices.
+const speechStandIn = `
+  window.__spoken = [];
+  const speech = {
+    getVoices: () => [],
+    speak: (utterance) => { window.__spoken.push(utterance.text); setTimeout(() => utterance.onend && utterance.onend(), 50); },
+    cancel: () => {},
+    addEventListener() {},
+    removeEventListener() {},
+  };
+  Object.defineProperty(window, "speechSynthesis", { configurable: true, get: () => speech });
+  if (typeof SpeechSynthesisUtterance === "undefined") {
+    window.SpeechSynthesisUtterance = class { constructor(text) { this.text = text; } };
+  }`;
+
+test("a listening item whose audio is missing on the storage stand-in is read aloud with the notice", async () => {
+  // The storage holds no audio at all, so every built-in recording answers "not found".
+  const audioDir = mkdtempSync(join(tmpdir(), "quill-no-audio-"));
+  const backend = await startCloudBackend({ audioDir });
+  cleanups.push(async () => {
+    await backend.stop();
+    rmSync(audioDir, { recursive: true, force: true });
+  });
+  const settings = { cloudBackendUrl: backend.url, cloudBackendKey: backend.publishableKey };
+  const driver = await startDriver(() => ({
+    QUILL_TEST_PAGE_SCRIPT: `window.__quillServiceSettings = ${JSON.stringify(settings)};${speechStandIn}`,
+  }));
+  const page = await openSession(driver, binary);
+  running.push({ driver, page });
+  await waitFor(page, shown("home-placement"), patiently);
+  await page.click("[data-testid=nav-diagnostic]");
+  await waitFor(page, shown("diagnostic-generate"), patiently);
+  await page.click("[data-testid=diagnostic-generate]");
+
+  // The first items of a sitting are vocabulary and grammar; listening follows within four.
+  for (let item = 0; item < 4; item += 1) {
+    await waitFor(page, shown("placement-card"), patiently);
+    if (await page.execute(shown("placement-play"))) break;
+    await page.click("[data-testid=placement-unknown]");
+    await waitFor(page, shown("placement-next"), patiently);
+    await page.click("[data-testid=placement-next]");
+  }
+  await waitFor(page, shown("placement-play"), patiently);
+  await page.click("[data-testid=placement-play-play]");
+  const notice = await waitFor(
+    page,
+    "return document.querySelector('[data-testid=placement-play-notice]')?.textContent || null",
+    patiently,
+  );
+  assert.equal(notice, "AI 音声を再生できなかったので、端末の読み上げで流します。");
+  const spoken = await waitFor(page, "return window.__spoken[0] ?? null", patiently);
+  assert.ok(spoken.length > 10, spoken);
+  writeFileSync(join(screenshotDir, "window-placement-read-aloud.png"), await page.screenshot());
+});
