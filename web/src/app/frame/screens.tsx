@@ -10,7 +10,9 @@ import { SettingsScreen } from "@/app/settings/SettingsScreen";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { pageEntry } from "./navigationTable";
 import { DailyScreen } from "@/practice/daily/DailyScreen";
+import { ListeningScreen } from "@/practice/listening/ListeningScreen";
 import { QuickScreen } from "@/practice/quick/QuickScreen";
+import { StudyScreen } from "@/practice/study/StudyScreen";
 import { accountActions } from "@/app/account/accountWiring";
 import { practiceServices } from "@/app/practice/practiceWiring";
 
@@ -31,8 +33,8 @@ export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
     <DailyScreen services={practiceServices} signIn={() => accountActions.signIn()} onNavigate={onNavigate} />
   ),
   weakness: null,
-  study: null,
-  listening: null,
+  study: StudyScreen,
+  listening: () => <ListeningScreen services={practiceServices} />,
   quick: QuickScreen,
   training: null,
   speaking: null,

@@ -1,0 +1,240 @@
+// Listening practice per part: downloaded questions with recorded audio first, then questions made on
+// this computer (parts 1 and 2) or the built-in ones (parts 3 and 4), none served twice in one visit
+// while unserved ones remain.
+import { useRef, useState } from "react";
+import { listeningContent, listeningPartNames } from "@/content";
+import { listeningItem, usePublishPageContext } from "@/content/pageContext/pageContext";
+import { loadLocalListening, pickListening } from "@/content/pools";
+import type { ListeningQuestion } from "@/content/schemas";
+import { markText, translate } from "@/i18n/translate";
+import { Button, Card, useOnOpen } from "@/kit";
+import { randomId } from "@/record/eventRecord";
+import { studyRecord } from "@/record/studyRecord";
+import { dataFiles } from "@/shell/files/files";
+import { GradeBar } from "@/study/answer/GradeBar";
+import { ListeningQuestionView, ListeningSetView } from "@/study/answer/listening/ListeningViews";
+import { learnerLevel, levelForScore } from "@/study/statistics/learnerLevel";
+import type { PracticeServices } from "@/practice/practiceServices";
+import { IMPORTING_TEXT } from "@/practice/practiceDraw";
+import { gradeAndRecord, recordTestGenerated } from "@/practice/recordTest";
+
+export const LISTENING_PARTS = [1, 2, 3, 4] as const;
+
+const DOWNLOADED_READY = markText("AI 音声のダウンロード問題を用意しました。「▶ 再生」ボタンで聞いてみましょう");
+
+/** Singles per test: five for part 2, four otherwise; or two sets. */
+export const listeningCounts = (part: number) => ({ sets: 2, singles: part === 2 ? 5 : 4 });
+
+/** The part a visit starts on, from the learner's course. */
+export function startingPart(course: string | null): number {
+  if (course === "foundation") return 1;
+  if (course === "starter") return 2;
+  return 3;
+}
+
+/** Consecutive questions of one set form one group, as the picker hands them out. */
+export function groupQuestions(questions: readonly ListeningQuestion[]): ListeningQuestion[][] {
+  const groups: ListeningQuestion[][] = [];
+  for (const question of questions) {
+    const last = groups.at(-1);
+    if (last && question.setId !== undefined && last[0].setId === question.setId) last.push(question);
+    else groups.push([question]);
+  }
+  return groups;
+}
+
+interface Test {
+  part: number;
+  questions: ListeningQuestion[];
+  testId: string;
+}
+
+export function ListeningScreen({ services }: { services: Pick<PracticeServices, "bankListening"> }) {
+  const served = useRef(new Set<string>());
+  const chosen = useRef(false);
+  const [part, setPart] = useState(3);
+  const [test, setTest] = useState<Test | null>(null);
+  const [answers, setAnswers] = useState<Record<string, string>>({});
+  const [result, setResult] = useState<{ correct: number; total: number; skipped: number } | null>(null);
+  const [status, setStatus] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  useOnOpen(() => {
+    void studyRecord()
+      .readAll()
+      .then((events) => {
+        if (!chosen.current) setPart(startingPart(learnerLevel(events, levelForScore)?.course ?? null));
+      })
+      .catch(() => {});
+  });
+
+  function choosePart(next: number) {
+    chosen.current = true;
+    setPart(next);
+    setTest(null);
+    setAnswers({});
+    setResult(null);
+    setStatus("");
+    setError(null);
+  }
+
+  async function prepare() {
+    if (busy) return;
+    setBusy(true);
+    setTest(null);
+    setAnswers({});
+    setResult(null);
+    setError(null);
+    setStatus("");
+    try {
+      const downloaded = await services.bankListening(part);
+      const local = part <= 2 ? await loadLocalListening(dataFiles, part) : [];
+      const candidates = [...downloaded, ...local];
+      let questions: ListeningQuestion[];
+      if (candidates.length > 0) {
+        questions = pickListening(candidates, part, listeningCounts(part), served.current, Math.random);
+        setStatus(
+          downloaded.length > 0
+            ? translate(DOWNLOADED_READY)
+            : translate("準備できました（端末で作った問題）。「▶ 再生」ボタンで聞いてみましょう"),
+        );
+      } else if (part <= 2) {
+        setError(translate(IMPORTING_TEXT));
+        return;
+      } else {
+        questions = pickListening(listeningContent(), part, listeningCounts(part), served.current, Math.random);
+        if (questions.length === 0) throw new Error("同梱リスニングが空です");
+        setStatus(translate("準備できました。「▶ 再生」ボタンで聞いてみましょう"));
+      }
+      for (const question of questions) served.current.add(question.id);
+      const testId = randomId();
+      recordTestGenerated(testId, `l-${part}`, part, questions.length);
+      setTest({ part, questions, testId });
+    } catch {
+      setError(
+        translate(
+          "リスニング問題の準備に失敗しました。サインイン状態とネットワークを確認して、もう一度お試しください。",
+        ),
+      );
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  const graded = result !== null;
+  usePublishPageContext(
+    test
+      ? {
+          mode: "practice",
+          items: test.questions.map((question, index) =>
+            listeningItem(question, { n: index + 1, picked: answers[question.id] ?? null, graded }),
+          ),
+        }
+      : null,
+  );
+
+  async function grade() {
+    if (!test || graded) return;
+    const { grading } = await gradeAndRecord("listening", { questions: test.questions, answers, testId: test.testId });
+    setResult({
+      correct: grading.correctCount,
+      total: grading.answeredCount,
+      skipped: test.questions.length - grading.answeredCount,
+    });
+  }
+
+  const choose = (id: string, key: string) => setAnswers((current) => ({ ...current, [id]: key }));
+  const groups = test ? groupQuestions(test.questions) : [];
+  const firstNumbers = groups.map(
+    (_, index) => 1 + groups.slice(0, index).reduce((sum, group) => sum + group.length, 0),
+  );
+  return (
+    <div data-testid="listening" className="flex flex-col gap-4">
+      <p className="text-sm leading-relaxed">
+        {translate(
+          "リスニング — 「▶ 再生」ボタンで音声を再生します（台本は採点後に開きます）。「シャドーイング」をオンにすると、聞いた後に同じ長さの無音がはさまり、復唱の練習ができます。用意した AI 音声があればそれを、無ければ端末の読み上げを使います。",
+        )}
+      </p>
+      <div role="tablist" className="flex flex-wrap gap-2">
+        {LISTENING_PARTS.map((tab) => (
+          <Button
+            key={tab}
+            role="tab"
+            size="sm"
+            aria-selected={tab === part}
+            variant={tab === part ? "default" : "outline"}
+            data-testid={`listening-part-${tab}`}
+            onClick={() => choosePart(tab)}
+          >
+            {translate("Part {part}・{partName}", {
+              part: tab,
+              partName: translate(listeningPartNames[tab] ?? ""),
+            })}
+          </Button>
+        ))}
+      </div>
+      <div className="flex flex-wrap items-center gap-3">
+        <Button data-testid="listening-generate" aria-busy={busy} onClick={() => void prepare()}>
+          {translate("リスニングを用意する")}
+        </Button>
+        <span data-testid="listening-status" className="text-sm text-muted-foreground">
+          {status}
+        </span>
+      </div>
+      {error && (
+        <p data-testid="listening-error" className="text-sm text-destructive">
+          {error}
+        </p>
+      )}
+      {test && (
+        <div data-testid="listening-questions" className="flex flex-col gap-4">
+          {groups.map((group, index) => {
+            const first = firstNumbers[index];
+            return (
+              <Card key={group[0].id} className="flex flex-col gap-3 p-5">
+                {group.length > 1 ? (
+                  <ListeningSetView
+                    questions={group}
+                    answers={answers}
+                    onChoose={choose}
+                    graded={graded}
+                    prefix="listening"
+                    surface="listening"
+                    firstNumber={first}
+                  />
+                ) : (
+                  <ListeningQuestionView
+                    question={group[0]}
+                    selected={answers[group[0].id]}
+                    onChoose={(key) => choose(group[0].id, key)}
+                    graded={graded}
+                    prefix="listening"
+                    surface="listening"
+                  />
+                )}
+              </Card>
+            );
+          })}
+        </div>
+      )}
+      {test && !graded && (
+        <GradeBar
+          testId="listening-grade"
+          answered={Object.keys(answers).length}
+          total={test.questions.length}
+          onGrade={() => void grade()}
+        />
+      )}
+      {result && (
+        <p data-testid="listening-result" className="text-base font-bold">
+          {translate("結果: {correct}/{total} 正解（読み上げた文と解説を確認しよう）", {
+            correct: result.correct,
+            total: result.total,
+          })}
+          {result.skipped > 0 && translate("（未回答 {skipped} 問は記録していません）", { skipped: result.skipped })}
+        </p>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,167 @@
+// The study drill: five questions of the learner's focus part from its pool, replay cycles included.
+import { useState } from "react";
+import { readingItem, usePublishPageContext } from "@/content/pageContext/pageContext";
+import type { ReadingQuestion } from "@/content/schemas";
+import { translate } from "@/i18n/translate";
+import { Button, Card } from "@/kit";
+import { CurriculumGenerated } from "@/record/catalogue";
+import { randomId, type EventRecord } from "@/record/eventRecord";
+import { studyRecord } from "@/record/studyRecord";
+import { GradeBar } from "@/study/answer/GradeBar";
+import { QuestionCard } from "@/study/answer/QuestionCard";
+import { drawPractice } from "@/practice/practiceDraw";
+import { gradeAndRecord, recordTestGenerated } from "@/practice/recordTest";
+import { saveReplayOutcomes } from "@/practice/replayOutcomes";
+
+export const DRILL_COUNT = 5;
+
+/** The first focus part of the latest curriculum, else part 5. */
+export function focusPart(events: readonly EventRecord[]): number {
+  return CurriculumGenerated.read(events).at(-1)?.payload.focusParts[0] ?? 5;
+}
+
+interface Drill {
+  part: number;
+  questions: ReadingQuestion[];
+  testId: string;
+}
+
+export function StudyScreen() {
+  const [part, setPart] = useState(5);
+  const [drill, setDrill] = useState<Drill | null>(null);
+  const [answers, setAnswers] = useState<Record<string, string>>({});
+  const [result, setResult] = useState<{ correct: number; total: number; skipped: number } | null>(null);
+  const [status, setStatus] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const [replay, setReplay] = useState<{ part: number; total: number; cycle: number } | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  async function start() {
+    if (busy) return;
+    setBusy(true);
+    setDrill(null);
+    setAnswers({});
+    setResult(null);
+    setError(null);
+    setReplay(null);
+    setStatus("");
+    try {
+      const focus = focusPart(await studyRecord().readAll());
+      setPart(focus);
+      const drawn = await drawPractice(focus, DRILL_COUNT);
+      if (!drawn.ok) {
+        setError(translate(drawn.message));
+        return;
+      }
+      const { draw } = drawn;
+      if (draw.cycle !== null && draw.cycleStarted) setReplay({ part: focus, total: draw.total, cycle: draw.cycle });
+      const testId = randomId();
+      recordTestGenerated(testId, `s-${focus}`, focus, draw.questions.length);
+      setDrill({ part: focus, questions: draw.questions, testId });
+      setStatus(
+        draw.cycle !== null && draw.fresh < draw.questions.length
+          ? translate("完了（{cycle} 周目）", { cycle: draw.cycle })
+          : translate("完了（プールから出題）"),
+      );
+    } catch {
+      setError(
+        translate("ドリルの準備に失敗しました。サインイン状態とネットワークを確認して、もう一度お試しください。"),
+      );
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  const graded = result !== null;
+  usePublishPageContext(
+    drill
+      ? {
+          mode: "practice",
+          items: drill.questions.map((question, index) =>
+            readingItem(question, { n: index + 1, picked: answers[question.id] ?? null, graded }),
+          ),
+        }
+      : null,
+  );
+
+  async function grade() {
+    if (!drill || graded) return;
+    const { grading, saved } = await gradeAndRecord("study", {
+      questions: drill.questions,
+      answers,
+      testId: drill.testId,
+    });
+    void saveReplayOutcomes(drill.part, drill.questions, answers);
+    setResult({
+      correct: grading.correctCount,
+      total: grading.answeredCount,
+      skipped: drill.questions.length - grading.answeredCount,
+    });
+    if (!saved) setError(translate("採点結果の保存に失敗しました。もう一度お試しください。"));
+  }
+
+  return (
+    <div data-testid="study" className="flex flex-col gap-4">
+      <h2 className="text-base font-bold">
+        {translate("STEP 5 — 学習ドリル (重点 Part {part}・{count}問)", { part, count: DRILL_COUNT })}
+      </h2>
+      <div className="flex flex-wrap items-center gap-3">
+        <Button data-testid="study-generate" aria-busy={busy} onClick={() => void start()}>
+          {busy ? translate("準備中…") : translate("ドリルを始める")}
+        </Button>
+        <span data-testid="study-status" className="text-sm text-muted-foreground">
+          {status}
+        </span>
+      </div>
+      {error && (
+        <p data-testid="study-error" className="text-sm text-destructive">
+          {error}
+        </p>
+      )}
+      {replay && (
+        <p data-testid="study-replay-start" className="rounded-md bg-muted px-3 py-2 text-sm">
+          {translate(
+            "🎉 Part {part} の問題をひと通り解きました（{total} 問）。ここからは {cycle} 周目です。前に間違えた問題から出します。新しい問題が届いたら、そちらを先に出します。",
+            replay,
+          )}
+        </p>
+      )}
+      {drill && (
+        <ol data-testid="study-questions" className="flex flex-col gap-4">
+          {drill.questions.map((question, index) => (
+            <li key={question.id}>
+              <Card className="flex flex-col gap-3 p-5">
+                <p className="whitespace-pre-wrap text-sm">
+                  <span className="mr-1 font-bold">{index + 1}.</span>
+                  {question.stem}
+                </p>
+                <QuestionCard
+                  question={question}
+                  selected={answers[question.id]}
+                  onChoose={(key) => setAnswers((current) => ({ ...current, [question.id]: key }))}
+                  graded={graded}
+                  testIdPrefix="study-choice"
+                  report={{ surface: "study", part: question.part }}
+                />
+              </Card>
+            </li>
+          ))}
+        </ol>
+      )}
+      {drill && !graded && (
+        <GradeBar
+          testId="study-grade"
+          answered={Object.keys(answers).length}
+          total={drill.questions.length}
+          onGrade={() => void grade()}
+        />
+      )}
+      {result && (
+        <p data-testid="study-result" className="text-base font-bold">
+          {translate("結果: {correct}/{total} 正解", { correct: result.correct, total: result.total })}
+          {result.skipped > 0 && translate("（未回答 {skipped} 問は記録していません）", { skipped: result.skipped })}
+        </p>
+      )}
+    </div>
+  );
+}
