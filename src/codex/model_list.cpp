@@ -1,0 +1,39 @@
+#include "model_list.h"
+
+#include <asio/this_coro.hpp>
+
+#include "src/runners/tool_access.h"
+#include "src/runners/tool_run.h"
+
+namespace quill::codex {
+
+asio::awaitable<std::vector<CodexModel>> list_models(const std::filesystem::path& program,
+                                                     std::chrono::steady_clock::duration limit) {
+    using runners::ToolRun;
+    auto strand = co_await asio::this_coro::executor;
+    const auto command = runners::tool_command("codex", program, {"debug", "models"});
+    auto started = ToolRun::start(strand, command);
+    if (!started) co_return std::vector<CodexModel>{};
+    auto run = *started;
+    co_await run->write_input("", runtime::Clock::now() + limit);
+    run->collect_errors();
+    const auto deadline = runtime::Clock::now() + limit;
+    std::string catalogue;
+    bool complete = false;
+    for (;;) {
+        auto next = co_await run->next_line(deadline);
+        if (next.how == ToolRun::Read::line) {
+            catalogue += next.line;
+            catalogue += '\n';
+            continue;
+        }
+        complete = next.how == ToolRun::Read::ended;
+        break;
+    }
+    if (!complete) run->kill_tree();
+    const auto exit = co_await run->finish(std::chrono::seconds(5));
+    if (!complete || !runners::exited_with_zero(exit.status)) co_return std::vector<CodexModel>{};
+    co_return tollan::parse_models(catalogue);
+}
+
+}  // namespace quill::codex
