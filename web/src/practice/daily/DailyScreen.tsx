@@ -159,7 +159,7 @@ function DailyQuestions({ services, onNavigate, onOpened }: DailyScreenProps) {
       )}
       {set && !inviting && set.items.length > 0 && (
         <>
-          <ol data-testid="daily-questions" className="flex flex-col gap-4">
+          <ol data-testid="daily-questions" className="flex list-none flex-col gap-4">
             {set.items.map((item, index) => (
               <li key={item.question.id}>
                 <Card className="flex flex-col gap-3 p-5">

@@ -127,7 +127,7 @@ export function StudyScreen() {
         </p>
       )}
       {drill && (
-        <ol data-testid="study-questions" className="flex flex-col gap-4">
+        <ol data-testid="study-questions" className="flex list-none flex-col gap-4">
           {drill.questions.map((question, index) => (
             <li key={question.id}>
               <Card className="flex flex-col gap-3 p-5">
