@@ -78,3 +78,73 @@ test("a backup exported into Downloads restores on a fresh machine", async () =>
   assert.deepEqual(restored, record.slice(0, 2));
   assert.equal(readFileSync(join(quill, "learner", "profile.json"), "utf8"), '{"nickname":"Aki"}');
 });
+
+// A review schedule of one question of the learner's own and one built-in reading question, both due.
+const builtInQuestion = JSON.parse(
+  readFileSync(new URL("../../web/src/content/data/reading-part5.json", import.meta.url), "utf8"),
+).questions[0];
+const ownQuestion = {
+  id: "own-q-1",
+  part: 5,
+  stem: "The quarterly report must be ------- by Friday.",
+  choices: ["submit", "submitting", "submitted", "submits"].map((text, index) => ({ key: "ABCD"[index], text })),
+  answer: "C",
+  explanation: "must be + 過去分詞 (受け身) です。",
+  skill: "tense-voice",
+  difficulty: 2,
+};
+const reviewRecord = [ownQuestion, builtInQuestion].map((question, index) => ({
+  id: `review00000${index + 1}`,
+  ts: `2025-04-02T1${index}:00:00Z`,
+  context: "review",
+  type: "review_item_recorded",
+  taskId: null,
+  sessionId: null,
+  payload: { source: "study", question },
+}));
+
+function reviewRoot(home) {
+  const audit = join(home, "data", "com.quillmere.vale", ".quill", "audit");
+  mkdirSync(audit, { recursive: true });
+  writeFileSync(join(audit, "2025-04-02.jsonl"), reviewRecord.map((event) => JSON.stringify(event)).join("\n") + "\n");
+  return {};
+}
+
+// The review page's count of due questions. The built-in pools are seeded in the background at
+// start-up, so the page is opened again until the count settles on `expected` (or a generous ceiling).
+async function reviewCount(page, expected) {
+  let count = null;
+  for (let attempt = 0; attempt < 60 && count !== expected; attempt += 1) {
+    await page.click("[data-testid=nav-home]");
+    await page.click("[data-testid=nav-review]");
+    count = await waitFor(
+      page,
+      "return document.querySelector('[data-testid=review-due-count]')?.textContent ?? " +
+        "(document.querySelector('[data-testid=review-empty]') ? '0' : null)",
+    );
+    if (count !== expected) await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  return count;
+}
+
+test("a restore on a fresh machine brings back the review schedule of built-in questions too", async () => {
+  const source = await launch(reviewRoot);
+  assert.equal(await reviewCount(source.page, "2"), "2");
+  await source.page.click("[data-testid=account-button]");
+  await source.page.click("[data-testid=open-settings]");
+  await source.page.click("[data-testid=settings-nav-data]");
+  await source.page.click("[data-testid=backup-export]");
+  await waitFor(source.page, "return document.querySelector('[data-testid=backup-message]')?.textContent");
+  const downloads = join(source.driver.home, "Downloads");
+  const [fileName] = readdirSync(downloads);
+  const text = readFileSync(join(downloads, fileName), "utf8");
+  const sent = JSON.parse(text).events.find((event) => event.id === "review000002");
+  assert.deepEqual(sent.payload.question, { id: builtInQuestion.id, part: 5, ref: "bank" });
+
+  const target = await launch();
+  await target.page.execute(chooseFileScript, [fileName, text]);
+  await waitFor(target.page, "return !!document.querySelector('[data-testid=backup-preview]')");
+  await target.page.click("[data-testid=backup-restore-confirm]");
+  await waitFor(target.page, "return !!document.querySelector('[data-testid=backup-message]')");
+  assert.equal(await reviewCount(target.page, "2"), "2");
+});
