@@ -1,6 +1,7 @@
 // The tutor chat's conversation: one turn at a time through the AI runner, streamed into the state,
 // recorded in the study record and restored from it after a reload. A turn belongs to the conversation
 // it started in; a reset, a persona change or a stop ends what the panel shows of it.
+import { markText } from "@/i18n/translate";
 import {
   profileModel,
   providerOf,
@@ -19,7 +20,7 @@ import type { TurnReply } from "@/tutor/prompts/turns";
 import type { TutorContext } from "@/tutor/prompts/tutorPrompt";
 
 export const scenarioId = "teacher-chat";
-export const failedReplyText = "（返答に失敗しました。もう一度試してください）";
+export const failedReplyText = markText("（返答に失敗しました。もう一度試してください）");
 
 export interface ChatMessage {
   role: "user" | "assistant";

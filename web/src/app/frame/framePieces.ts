@@ -2,6 +2,7 @@ import type { ComponentType } from "react";
 import type { Guides } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { personaGuides } from "@/tutor/personas/personaGuides";
+import { TutorChatPanel } from "@/app/tutorChat/tutorChatWiring";
 import { AccountSignInBanner } from "@/app/account/accountWiring";
 
 export interface TutorChatPanelProps {
@@ -30,6 +31,5 @@ export const framePieces: FramePieces = {
   // Announcements: not built yet.
   announcementBell: undefined,
   guides: personaGuides,
-  // Tutor chat: not built yet, so the header has no launcher and the panel never opens.
-  tutorChatPanel: undefined,
+  tutorChatPanel: TutorChatPanel,
 };
