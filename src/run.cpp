@@ -19,6 +19,7 @@
 #include "platform/shell/opener_plugin.h"
 #include "platform/shell/process_plugin.h"
 #include "platform/shell/run.h"
+#include "src/backup/backup_export.h"
 #include "tollan/plugin/plugin.h"
 
 namespace quill::app {
@@ -113,7 +114,13 @@ int run(TestHooks hooks) {
     runtime::Runtime runtime;
 
     shell::AppBuilder builder;
-    builder.plugin(shell::opener_plugin());
+    // Only what the application itself wrote may be revealed: backups and the data root.
+    builder.plugin(shell::opener_plugin(shell::system_opener, [] {
+        std::vector<std::filesystem::path> roots;
+        if (auto downloads = backup::downloads_folder()) roots.push_back(std::move(*downloads));
+        if (auto root = project_root()) roots.push_back(std::move(*root));
+        return roots;
+    }));
     // The self-updater's place: it is set up after the opener and before process.
     builder.plugin(shell::process_plugin());
     // The tool folders claude-code/ and codex/ lie straight in the data folder.

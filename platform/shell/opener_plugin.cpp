@@ -58,12 +58,33 @@ std::expected<void, std::string> open_url(const std::string& program, const std:
     return runtime::spawn_detached(program, {address});
 }
 
-std::expected<void, std::string> reveal_item_in_dir(const std::string& program, const std::vector<std::string>& paths) {
+// Whether the item, its links followed, lies inside one of the roots (theirs followed too).
+bool lies_in_a_root(const std::filesystem::path& item, const RevealRoots& reveal_roots) {
+    namespace fs = std::filesystem;
+    if (!reveal_roots) return false;
+    std::error_code error;
+    const fs::path real_item = fs::canonical(item, error);
+    if (error) return false;
+    return std::ranges::any_of(reveal_roots(), [&](const fs::path& root) {
+        std::error_code root_error;
+        const fs::path real_root = fs::canonical(root, root_error);
+        return !root_error &&
+               std::mismatch(real_root.begin(), real_root.end(), real_item.begin(), real_item.end()).first ==
+                   real_root.end();
+    });
+}
+
+// Every path is checked before any folder is shown, so a refused path reveals nothing.
+std::expected<void, std::string> reveal_item_in_dir(const std::string& program, const RevealRoots& reveal_roots,
+                                                    const std::vector<std::string>& paths) {
     namespace fs = std::filesystem;
     for (const fs::path item : paths) {
         std::error_code error;
         if (!item.is_absolute() || !fs::exists(item, error))
             return std::unexpected("path does not exist: " + item.string());
+        if (!lies_in_a_root(item, reveal_roots)) return std::unexpected("Not allowed to reveal " + item.string());
+    }
+    for (const fs::path item : paths) {
         // The folder is handed over, not the item: the opener would run or open a file.
         const auto folder = item.lexically_normal().parent_path();
         if (auto started = runtime::spawn_detached(program, {folder.string()}); !started) return started;
@@ -73,7 +94,7 @@ std::expected<void, std::string> reveal_item_in_dir(const std::string& program, 
 
 }  // namespace
 
-Plugin opener_plugin(std::string program) {
+Plugin opener_plugin(std::string program, RevealRoots reveal_roots) {
     return Plugin{
         .name = "opener",
         .setup = {},
@@ -86,7 +107,9 @@ Plugin opener_plugin(std::string program) {
                 arg::Text{"url"}, arg::OptionalRecord{"with"}, arg::Scope{}),
             sync_command(
                 "reveal_item_in_dir",
-                [program](const std::vector<std::string>& paths) { return reveal_item_in_dir(program, paths); },
+                [program, reveal_roots = std::move(reveal_roots)](const std::vector<std::string>& paths) {
+                    return reveal_item_in_dir(program, reveal_roots, paths);
+                },
                 PathList{"paths"}),
         }),
     };

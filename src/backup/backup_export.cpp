@@ -37,11 +37,11 @@ bool is_plain_backup_name(std::string_view name) {
 }  // namespace
 
 std::expected<std::string, std::string> backup_export(const std::string& file_name, const std::string& content) {
-    const auto home = home_folder();
-    if (!home) return std::unexpected("ホームフォルダが見つかりません");
+    const auto downloads_at = downloads_folder();
+    if (!downloads_at) return std::unexpected("ホームフォルダが見つかりません");
     if (!is_plain_backup_name(file_name)) return std::unexpected("不正なファイル名です");
 
-    const fs::path downloads = *home / "Downloads";
+    const fs::path& downloads = *downloads_at;
     std::error_code error;
     fs::create_directories(downloads, error);
     if (error) return std::unexpected(system_error_text(error.value()));
@@ -52,6 +52,12 @@ std::expected<std::string, std::string> backup_export(const std::string& file_na
         return std::unexpected(system_error_text(written.error()));
     }
     return target.string();
+}
+
+std::optional<fs::path> downloads_folder() {
+    const auto home = home_folder();
+    if (!home) return std::nullopt;
+    return *home / "Downloads";
 }
 
 }  // namespace quill::backup

@@ -110,17 +110,38 @@ TEST(Opener, RefusesAddressesOutsideItsSchemesAndANamedApplication) {
 
 TEST(Opener, RevealShowsTheContainingFolderAndNeverTheItem) {
     FakeOpener opener;
-    const auto plugin = opener_plugin(opener.program());
     const auto folder = opener.dir() / "backups";
+    const auto elsewhere = opener.dir() / "elsewhere";
+    const auto plugin = opener_plugin(opener.program(), [folder] { return std::vector<fs::path>{folder, "/nowhere"}; });
     fs::create_directories(folder);
+    fs::create_directories(elsewhere);
     const auto item = folder / "backup.json";
     std::ofstream(item) << "{}";
+    std::ofstream(elsewhere / "secret.txt") << "x";
+    fs::create_symlink(elsewhere / "secret.txt", folder / "link.txt");
 
-    for (const Json& args : {Json{{"paths", {"relative/backup.json"}}}, Json{{"paths", {(folder / "gone").string()}}},
-                             Json{{"paths", Json::array()}}, Json{{"paths", item.string()}}, Json::object(),
+    const std::pair<Json, std::string> refused[] = {
+        {{{"paths", {"relative/backup.json"}}}, "path does not exist: relative/backup.json"},
+        {{{"paths", {(folder / "gone").string()}}}, "path does not exist: " + (folder / "gone").string()},
+        {{{"paths", {"/etc/hosts"}}}, "Not allowed to reveal /etc/hosts"},
+        {{{"paths", {(elsewhere / "secret.txt").string()}}},
+         "Not allowed to reveal " + (elsewhere / "secret.txt").string()},
+        {{{"paths", {(folder / "link.txt").string()}}}, "Not allowed to reveal " + (folder / "link.txt").string()},
+        {{{"paths", {(folder / "../elsewhere/secret.txt").string()}}},
+         "Not allowed to reveal " + (folder / "../elsewhere/secret.txt").string()},
+        // One refused path reveals nothing, not even the allowed one before it.
+        {{{"paths", {item.string(), "/etc/hosts"}}}, "Not allowed to reveal /etc/hosts"},
+    };
+    for (const auto& [args, error] : refused) {
+        const auto outcome = call(plugin, "reveal_item_in_dir", args);
+        EXPECT_FALSE(outcome.ok) << args;
+        EXPECT_EQ(outcome.value, error) << args;
+    }
+    for (const Json& args : {Json{{"paths", Json::array()}}, Json{{"paths", item.string()}}, Json::object(),
                              Json{{"paths", {item.string() + std::string("\0x", 2)}}}}) {
         EXPECT_FALSE(call(plugin, "reveal_item_in_dir", args).ok) << args;
     }
+    EXPECT_FALSE(call(opener_plugin(opener.program()), "reveal_item_in_dir", {{"paths", {item.string()}}}).ok);
 
     const auto outcome = call(plugin, "reveal_item_in_dir", {{"paths", {item.string()}}});
     ASSERT_TRUE(outcome.ok) << outcome.value;
