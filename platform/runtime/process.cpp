@@ -1,5 +1,7 @@
 #include "platform/runtime/process.h"
 
+#include "platform/runtime/notifier.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -239,13 +241,19 @@ std::expected<Finished, std::string> run_to_end(const Command& command, std::str
     return finished;
 }
 
+struct Child::ExitWatch {
+    explicit ExitWatch(asio::any_io_executor executor) : exited(std::move(executor)) {}
+    Notifier exited;
+    std::thread thread;
+};
+
 Child::Child(pid_t pid, asio::posix::stream_descriptor input, asio::posix::stream_descriptor output,
-             asio::posix::stream_descriptor errors, asio::posix::stream_descriptor exit)
+             asio::posix::stream_descriptor errors, std::unique_ptr<ExitWatch> watch)
     : pid_(pid),
       input_(std::move(input)),
       output_(std::move(output)),
       errors_(std::move(errors)),
-      exit_(std::move(exit)) {}
+      watch_(std::move(watch)) {}
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
@@ -253,34 +261,36 @@ Child::Child(Child&& other) noexcept
       input_(std::move(other.input_)),
       output_(std::move(other.output_)),
       errors_(std::move(other.errors_)),
-      exit_(std::move(other.exit_)) {}
+      watch_(std::move(other.watch_)) {}
 
 Child::~Child() {
-    if (reaped_ || pid_ <= 0) return;
-    runtime::kill_tree(pid_);
-    reap(pid_);
+    if (!watch_) return;
+    if (!reaped_) runtime::kill_tree(pid_);
+    if (watch_->thread.joinable()) watch_->thread.join();
+    if (!reaped_) reap(pid_);
 }
 
 std::expected<Child, std::string> Child::start(asio::any_io_executor executor, const Command& command) {
     auto started = spawn(command);
     if (!started) return std::unexpected(started.error());
-    const int exit_fd = open_pidfd(started->pid);
-    if (exit_fd < 0) {
-        const std::string reason = std::strerror(errno);
-        runtime::kill_tree(started->pid);
-        reap(started->pid);
-        return std::unexpected("pidfd for " + command.program + ": " + reason);
-    }
-    return Child(started->pid, asio::posix::stream_descriptor(executor, started->input.release()),
+    auto watch = std::make_unique<ExitWatch>(executor);
+    const pid_t pid = started->pid;
+    watch->thread = std::thread([pid, exited = watch->exited] {
+        siginfo_t info{};
+        // WNOWAIT: the child stays a zombie until its owner reaps it.
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
+        exited.notify();
+    });
+    return Child(pid, asio::posix::stream_descriptor(executor, started->input.release()),
                  asio::posix::stream_descriptor(executor, started->output.release()),
-                 asio::posix::stream_descriptor(executor, started->errors.release()),
-                 asio::posix::stream_descriptor(executor, exit_fd));
+                 asio::posix::stream_descriptor(executor, started->errors.release()), std::move(watch));
 }
 
 asio::awaitable<int> Child::wait() {
-    co_await exit_.async_wait(asio::posix::stream_descriptor::wait_read, asio::use_awaitable);
+    co_await watch_->exited.wait();
     const int status = reap(pid_);
     reaped_ = true;
+    if (watch_->thread.joinable()) watch_->thread.join();
     co_return status;
 }
 

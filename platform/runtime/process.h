@@ -9,6 +9,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,14 +83,18 @@ public:
     void kill_tree() const;
 
 private:
+    // A thread per child waits for its exit without reaping it and raises a notifier that
+    // stays raised, so an exit that came before the wait is never missed. The owner reaps,
+    // so until then the pid cannot be reused under kill_tree.
+    struct ExitWatch;
     Child(pid_t pid, asio::posix::stream_descriptor input, asio::posix::stream_descriptor output,
-          asio::posix::stream_descriptor errors, asio::posix::stream_descriptor exit);
+          asio::posix::stream_descriptor errors, std::unique_ptr<ExitWatch> watch);
     pid_t pid_;
     bool reaped_ = false;
     asio::posix::stream_descriptor input_;
     asio::posix::stream_descriptor output_;
     asio::posix::stream_descriptor errors_;
-    asio::posix::stream_descriptor exit_;
+    std::unique_ptr<ExitWatch> watch_;
 };
 
 // Reads a stream until its end.

@@ -133,6 +133,27 @@ TEST(Child, StreamsOnTheRuntimeAndIsReapedByItsOwnPid) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST(Child, AnExitThatCameBeforeTheWaitIsNotMissed) {
+    Runtime runtime(2, 2);
+    auto child = Child::start(runtime.executor(), shell("exit 7"));
+    ASSERT_TRUE(child) << child.error();
+    // The child is a zombie (exited, not yet reaped) before anyone waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto state = [&] {
+        std::ifstream stat("/proc/" + std::to_string(child->pid()) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        return close == std::string::npos ? '?' : line[close + 2];
+    };
+    while (state() != 'Z' && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    auto status = asio::co_spawn(runtime.executor(), child->wait(), asio::use_future);
+    ASSERT_EQ(status.wait_for(60s), std::future_status::ready);
+    const int raw = status.get();
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 7);
+}
+
 TEST(Child, DroppingAChildThatWasNotWaitedForEndsItsTree) {
     Runtime runtime(1, 1);
     pid_t group = 0;
