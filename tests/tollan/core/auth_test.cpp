@@ -187,6 +187,24 @@ TEST_F(FakeTools, ACancelledOrTimedOutSignInIsStoppedWithItsWholeTree) {
     EXPECT_TRUE(wait_for(runtime_, login(tollan_, runtime_, Tool::claude)));
 }
 
+// The older of two sign-ins ending on its own must leave the newer one cancellable.
+TEST_F(FakeTools, ACancelReachesTheNewestSignInOfATool) {
+    ScopedEnv hang("FAKE_CODEX_MODE", "hang");
+    std::optional<ScopedEnv> leader(std::in_place, "WRAPPER_PID_FILE", (store_.path() / "older.pid").string());
+    auto older = asio::co_spawn(runtime_.executor(), login(tollan_, runtime_, Tool::codex, 2s), asio::use_future);
+    ASSERT_GT(read_pid(store_.path() / "older.pid"), 0);
+    leader.emplace("WRAPPER_PID_FILE", (store_.path() / "newer.pid").string());
+    auto newer = asio::co_spawn(runtime_.executor(), login(tollan_, runtime_, Tool::codex), asio::use_future);
+    ASSERT_GT(read_pid(store_.path() / "newer.pid"), 0);
+
+    ASSERT_EQ(older.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(older.get().error().code, ErrorCode::stopped);
+    EXPECT_EQ(newer.wait_for(0s), std::future_status::timeout);
+    tollan_.cancel_login(Tool::codex);
+    ASSERT_EQ(newer.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(newer.get().error(), (Error{ErrorCode::stopped, Tool::codex, ""}));
+}
+
 TEST_F(FakeTools, CodexCatalogueOrEmpty) {
     const fs::path codex = store_.path() / "codex/0.46.0/bin/codex";
     const auto models = wait_for(runtime_, list(runtime_, codex));
