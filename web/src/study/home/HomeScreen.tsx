@@ -1,3 +1,4 @@
+import { aiBlockReason } from "@/aiSetup/blockReason";
 import { translate } from "@/i18n/translate";
 import { nowTimeText, startOfLocalDay } from "@/shell/clock/timeText";
 import type { PageId } from "@/shell/navigation/pageIds";
@@ -20,7 +21,8 @@ import { TodayMenuCard } from "./TodayMenuCard";
 /** Where the learner stands and what to do today, rebuilt from the study record on every visit. */
 export function HomeScreen({ onNavigate }: { onNavigate?: (page: PageId) => void }) {
   const record = useStudyRecord();
-  const signedIn = useAppState().account !== null;
+  const app = useAppState();
+  const signedIn = app.account !== null;
   const { events } = record;
   const level = record.phase === "ready" ? learnerLevel(events, levelForScore) : null;
   const menu = level && buildTodayMenu(level, events, startOfLocalDay(new Date()), { signedIn });
@@ -46,7 +48,11 @@ export function HomeScreen({ onNavigate }: { onNavigate?: (page: PageId) => void
             <StreakCard streak={studyStreak(events, nowTimeText())} />
           </div>
           <ReviewDueCard onNavigate={onNavigate} />
-          <MoreActivities unlocked={onboardingUnlocks(events)} onNavigate={onNavigate} />
+          <MoreActivities
+            unlocked={onboardingUnlocks(events)}
+            blockReason={aiBlockReason(app)}
+            onNavigate={onNavigate}
+          />
         </>
       )}
     </div>

@@ -1,3 +1,4 @@
+import { AiGateNotice } from "@/aiSetup/AiGateNotice";
 import { markText, translate } from "@/i18n/translate";
 import { Card, cn } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
@@ -29,11 +30,13 @@ const grid = { gridTemplateColumns: "repeat(auto-fill, minmax(220px, 1fr))" };
 
 interface MoreActivitiesProps {
   unlocked: boolean[];
+  /** Why no AI can be used now: every step stays locked and says so. */
+  blockReason?: string | null;
   onNavigate?: (page: PageId) => void;
 }
 
 /** Further activities, closed at first: the conversation track, the seven steps and the debrief. */
-export function MoreActivities({ unlocked, onNavigate }: MoreActivitiesProps) {
+export function MoreActivities({ unlocked, blockReason = null, onNavigate }: MoreActivitiesProps) {
   return (
     <details data-testid="home-more" className="flex flex-col gap-3">
       <summary data-testid="home-more-toggle" className="cursor-pointer text-sm font-bold">
@@ -60,10 +63,10 @@ export function MoreActivities({ unlocked, onNavigate }: MoreActivitiesProps) {
         </div>
 
         <h3 className="text-sm font-bold">{translate("TOEIC — 現在地を測って伸ばす（PDCA）")}</h3>
-        {/* The AI notice, and the block reason that locks every step, join with the AI tool setup. */}
+        <AiGateNotice reason={blockReason} />
         <div className="grid gap-3" style={grid}>
           {onboardingSteps.map((step, index) => {
-            const open = unlocked[index];
+            const open = unlocked[index] === true && blockReason === null;
             const previous = onboardingSteps[index - 1];
             return (
               <Card key={step.n} className={cn(!open && "opacity-50")}>
@@ -74,10 +77,11 @@ export function MoreActivities({ unlocked, onNavigate }: MoreActivitiesProps) {
                   title={
                     open
                       ? undefined
-                      : translate("STEP {step}「{title}」を完了すると解禁されます", {
+                      : (blockReason ??
+                        translate("STEP {step}「{title}」を完了すると解禁されます", {
                           step: previous.n,
                           title: previous.title,
-                        })
+                        }))
                   }
                   onClick={open ? () => onNavigate?.(step.page) : undefined}
                   className={cn(
