@@ -9,6 +9,8 @@ import { createReadinessActions } from "@/aiSetup/readinessActions";
 import { clock } from "@/shell/clock/clock";
 import { appStore, patchAppState, useAppState } from "@/shell/store/appStore";
 import { tollanClient } from "@/shell/tollan/tollanClient";
+import { watchChatGptSignIn } from "@/ai/signInWatcher";
+import type { StartupServices } from "@/shell/startup/startupServices";
 import { appServices } from "@/app/appServices";
 
 export const readinessActions = createReadinessActions({
@@ -21,6 +23,22 @@ export const readinessActions = createReadinessActions({
   emitSignal: (name, props) => appServices.telemetry?.recordSignal(name, props),
   clock,
 });
+
+/**
+ * The start-up's AI tools bundle. It joins `appServices` once the window tests bring the tools (the
+ * release-server stand-in with the fake tools): with it, a start-up that finds neither tool waits for an
+ * install and otherwise ends on the setup screen. What's new and the application update are not built yet.
+ */
+export const aiToolsServices: NonNullable<StartupServices["aiTools"]> = {
+  watchChatGptSignIn: () => void watchChatGptSignIn(),
+  listenToolUpkeep: () => readinessActions.listenToolUpkeep(),
+  decideWhatsNew: () => {},
+  refreshClaudeStatus: () => readinessActions.refreshClaudeStatus(),
+  refreshCodexStatus: () => readinessActions.refreshCodexStatus(),
+  claudeInstall: readinessActions.claudeInstall,
+  startAppUpdate: () => {},
+  refreshCodexUsage: () => readinessActions.refreshCodexUsage(),
+};
 
 /**
  * Until the start-up drives the tools (the settings screen then refreshes them on opening), the cards read
