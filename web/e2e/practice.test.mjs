@@ -168,6 +168,11 @@ test("signed in, the banks fill the pools; a quick question and the daily set ar
   await page.getByTestId("listening-questions").waitFor();
   await saveScreenshot(page, "practice-listening-light");
 
+  // The weakness overview counts the answers just given.
+  await page.getByTestId("nav-weakness").click();
+  await page.getByTestId("weakness-top").waitFor();
+  await saveScreenshot(page, "practice-weakness-light");
+
   await page.waitForFunction(
     () => [...window.__quillFiles.keys()].some((path) => path.startsWith(".quill/orb-bank/")),
     null,
@@ -190,12 +195,13 @@ test("signed in, the banks fill the pools; a quick question and the daily set ar
   await page.getByTestId("open-settings").click();
   await page.getByTestId("settings-nav-display").click();
   await page.getByTestId("theme-dark").click();
-  for (const screen of ["daily", "quick", "study", "listening"]) {
+  for (const screen of ["daily", "quick", "study", "listening", "weakness"]) {
     await page.getByTestId(`nav-${screen}`).click();
     await page.getByTestId(screen).waitFor();
     if (screen === "daily")
       await page.getByTestId("daily-questions").or(page.getByTestId("daily-diagnostic-invite")).waitFor();
     if (screen === "quick") await page.getByTestId("quick-card").waitFor();
+    if (screen === "weakness") await page.getByTestId("weakness-top").waitFor();
     await saveScreenshot(page, `practice-${screen}-dark`);
   }
   assert.deepEqual(pageErrors, []);

@@ -5,6 +5,9 @@ import { forgetStudyRecord } from "@/record/studyRecord";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { ListeningScreen, startingPart } from "./listening/ListeningScreen";
 import { focusPart } from "./study/StudyScreen";
+import { commonPart, weaknessCandidates } from "./weakness/weaknessCandidates";
+import { createPoolClient } from "@/content/pools";
+import { createMemoryPools } from "@/content/pools/testing";
 
 const curriculum = (focusParts: number[]) =>
   CurriculumGenerated.create({
@@ -28,6 +31,48 @@ describe("drill parts", () => {
     ["standard", 3],
     [null, 3],
   ])("listening starts a %s course on part %d", (course, part) => expect(startingPart(course)).toBe(part));
+});
+
+describe("weakness drill", () => {
+  it.each([
+    [[5, 7], 0],
+    [[6, 6], 6],
+  ])("items of parts %j are recorded as part %d", (parts, part) =>
+    expect(commonPart(parts.map((p) => ({ part: p })))).toBe(part),
+  );
+
+  it("takes candidates with a skill once each, pools first, skipping a pool that cannot be read", async () => {
+    const pools = createMemoryPools();
+    const choices = [
+      { key: "A", text: "a" },
+      { key: "B", text: "b" },
+    ];
+    const reading = (id: string, part: number, skill?: string) => ({
+      id,
+      part,
+      stem: "s",
+      choices,
+      answer: "A",
+      skill,
+    });
+    pools.store(reading("r5", 5, "tense-voice"), false, 5);
+    pools.store(reading("plain", 5), false, 5);
+    pools.store(reading("r7", 7, "gist"), false, 7);
+    pools.failing.load = 1; // part 5 cannot be read
+    const listening = (id: string) => ({ ...reading(id, 3, "gist"), script: "heard" });
+    const candidates = await weaknessCandidates({
+      desktop: true,
+      pools: createPoolClient(pools.invoke),
+      bankListening: async (part) => (part === 3 ? [listening("dl"), listening("dup")] : []),
+      builtIn: () => [{ ...listening("dup"), stem: "built-in" }, listening("b1")],
+    });
+    expect(candidates.map((question) => [question.id, question.stem])).toEqual([
+      ["r7", "s"],
+      ["dl", "s"],
+      ["dup", "s"],
+      ["b1", "s"],
+    ]);
+  });
 });
 
 describe("listening practice", () => {

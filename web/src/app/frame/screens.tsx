@@ -13,6 +13,7 @@ import { DailyScreen } from "@/practice/daily/DailyScreen";
 import { ListeningScreen } from "@/practice/listening/ListeningScreen";
 import { QuickScreen } from "@/practice/quick/QuickScreen";
 import { StudyScreen } from "@/practice/study/StudyScreen";
+import { WeaknessScreen } from "@/practice/weakness/WeaknessScreen";
 import { accountActions } from "@/app/account/accountWiring";
 import { practiceServices } from "@/app/practice/practiceWiring";
 
@@ -32,7 +33,7 @@ export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
   daily: ({ onNavigate }) => (
     <DailyScreen services={practiceServices} signIn={() => accountActions.signIn()} onNavigate={onNavigate} />
   ),
-  weakness: null,
+  weakness: () => <WeaknessScreen services={practiceServices} />,
   study: StudyScreen,
   listening: () => <ListeningScreen services={practiceServices} />,
   quick: QuickScreen,
