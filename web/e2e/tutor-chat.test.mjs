@@ -59,3 +59,29 @@ for (const theme of ["light", "dark"]) {
     await second.context.close();
   });
 }
+
+test("when Claude cannot start, ChatGPT answers and the panel says so", async () => {
+  const files = { ".quill/preferences.json": JSON.stringify({ personaPicked: true }) };
+  const { page, context, pageErrors } = await session.open({ hooks: desktopMachine, hookArg: files });
+  await page.evaluate(() => {
+    window.__quillClaudeBackendMock = {
+      ...window.__quillClaudeBackendMock,
+      run: async () => {
+        throw new Error("claude 起動失敗: not signed in");
+      },
+    };
+    window.__quillCodexMock = {
+      info: async () => ({ present: true, path: null, version: "0.9.1", hostPresent: true }),
+      status: async () => ({ loggedIn: true, email: null }),
+      run: async () => ({ text: "ChatGPT からの答えです。", sessionId: "thread-1" }),
+    };
+  });
+  await page.getByTestId("guide-launch").click();
+  await page.locator("[data-testid=guide-chat] textarea").fill("こんにちは");
+  await page.locator("[data-testid=guide-chat] textarea").press("Enter");
+  await page.getByText("ChatGPT からの答えです。").waitFor();
+  assert.equal(await page.getByTestId("teacher-chat-fallback").getAttribute("data-to"), "chatgpt");
+  await saveScreenshot(page, "tutor-chat-fallback-light");
+  assert.deepEqual(pageErrors, []);
+  await context.close();
+});
