@@ -1,6 +1,7 @@
 import type { StartupServices } from "@/shell/startup/startupServices";
 import { poolClient, seedBuiltInPools } from "@/content/pools";
 import { accountActions } from "./account/accountWiring";
+import { announcementsService } from "./announcements/announcementsWiring";
 import { practiceServices } from "./practice/practiceWiring";
 
 /**
@@ -13,8 +14,8 @@ export const appServices: StartupServices = {
   // AI tool client, upkeep events, what's new and application update: not built yet, so the start-up
   // does not wait for an AI tool.
   aiTools: undefined,
-  // Announcements: not built yet.
-  announcements: undefined,
+  // Announcements from the maker's web service.
+  announcements: { refreshAnnouncements: () => announcementsService.refreshAnnouncements() },
   // Sign-in; the consent decision and the cloud sync of the study record are not built yet.
   account: {
     refreshAccount: () => accountActions.refreshAccount(),

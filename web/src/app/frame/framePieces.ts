@@ -1,9 +1,10 @@
 import type { ComponentType } from "react";
 import type { Guides } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
+import { AccountSignInBanner } from "@/app/account/accountWiring";
+import { HeaderAnnouncementBell } from "@/app/announcements/announcementsWiring";
 import { personaGuides } from "@/tutor/personas/personaGuides";
 import { TutorChatPanel } from "@/app/tutorChat/tutorChatWiring";
-import { AccountSignInBanner } from "@/app/account/accountWiring";
 
 export interface TutorChatPanelProps {
   /** The current page's untranslated label. */
@@ -28,8 +29,7 @@ export interface FramePieces {
 export const framePieces: FramePieces = {
   // Update, what's-new and sync-consent banners: not built yet.
   banners: [AccountSignInBanner],
-  // Announcements: not built yet.
-  announcementBell: undefined,
+  announcementBell: HeaderAnnouncementBell,
   guides: personaGuides,
   tutorChatPanel: TutorChatPanel,
 };
