@@ -10,7 +10,11 @@ export const GoalAdviceRequested = defineEventType(
 export const GoalAdviceGenerated = defineEventType(
   "goal",
   "goal_advice_generated",
-  z.looseObject({ advice: z.string(), suggestedTargetScore: z.number(), suggestedWeeks: z.number() }),
+  z.looseObject({
+    advice: z.string(),
+    suggestedTargetScore: z.number().nullable(),
+    suggestedWeeks: z.number().nullable(),
+  }),
 );
 
 export const GoalSet = defineEventType(
@@ -23,7 +27,7 @@ export const PlannedSprint = z.looseObject({
   focusPart: z.number(),
   goal: z.string(),
   tasks: z.array(z.unknown()),
-  focusSkills: z.array(z.string()).optional(),
+  focusSkills: z.array(z.looseObject({ part: z.number(), skill: z.string() })).optional(),
 });
 
 export const CurriculumGenerated = defineEventType(
