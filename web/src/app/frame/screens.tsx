@@ -3,6 +3,8 @@ import { translate } from "@/i18n/translate";
 import { HistoryScreen } from "@/study/history/HistoryScreen";
 import { HomeScreen } from "@/study/home/HomeScreen";
 import { PlacementScreen } from "@/study/placement/PlacementScreen";
+import { CurriculumScreen } from "@/goals/CurriculumScreen";
+import { GoalScreen } from "@/goals/GoalScreen";
 import { ProgressScreen } from "@/study/progress/ProgressScreen";
 import { ReviewScreen } from "@/study/review/ReviewScreen";
 import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
@@ -28,8 +30,8 @@ export interface ScreenProps {
 export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
   home: HomeScreen,
   diagnostic: PlacementScreen,
-  goal: null,
-  curriculum: null,
+  goal: GoalScreen,
+  curriculum: CurriculumScreen,
   daily: ({ onNavigate }) => (
     <DailyScreen services={practiceServices} signIn={() => accountActions.signIn()} onNavigate={onNavigate} />
   ),
