@@ -1,7 +1,10 @@
 import type { StartupServices } from "@/shell/startup/startupServices";
 import { poolClient, seedBuiltInPools } from "@/content/pools";
+import { captureUncaughtErrors, recordSignal, reportRenderError, telemetry } from "@/telemetry/telemetry";
 import { accountActions } from "./account/accountWiring";
+import { aiToolsServices } from "./aiSetup/aiSetupWiring";
 import { announcementsService } from "./announcements/announcementsWiring";
+import { learningSync } from "./sync/syncWiring";
 import { practiceServices } from "./practice/practiceWiring";
 
 /**
@@ -9,19 +12,38 @@ import { practiceServices } from "./practice/practiceWiring";
  * without them and each joins here when it is built.
  */
 export const appServices: StartupServices = {
-  // Error capture and usage telemetry: not built yet.
-  telemetry: undefined,
-  // AI tool client, upkeep events, what's new and application update: not built yet, so the start-up
-  // does not wait for an AI tool.
-  aiTools: undefined,
+  // Error capture and usage telemetry.
+  telemetry: {
+    captureUncaughtErrors,
+    startTelemetry: (options) => telemetry.start(options),
+    recordSignal,
+    reportRenderError,
+  },
+  // The AI tools' readiness, upkeep events and the ChatGPT sign-in watch; what's new and the application
+  // update are not built yet. Each entry reads the bundle when called, as the bundle's module reads this one.
+  aiTools: {
+    watchChatGptSignIn: () => aiToolsServices.watchChatGptSignIn(),
+    listenToolUpkeep: () => aiToolsServices.listenToolUpkeep(),
+    decideWhatsNew: (record, version) => aiToolsServices.decideWhatsNew(record, version),
+    refreshClaudeStatus: () => aiToolsServices.refreshClaudeStatus(),
+    refreshCodexStatus: () => aiToolsServices.refreshCodexStatus(),
+    claudeInstall: {
+      readState: () => aiToolsServices.claudeInstall.readState(),
+      install: () => aiToolsServices.claudeInstall.install(),
+      upkeepInstallFailed: () => aiToolsServices.claudeInstall.upkeepInstallFailed(),
+      forgetUpkeepFailure: () => aiToolsServices.claudeInstall.forgetUpkeepFailure(),
+    },
+    startAppUpdate: (version) => aiToolsServices.startAppUpdate(version),
+    refreshCodexUsage: () => aiToolsServices.refreshCodexUsage(),
+  },
   // Announcements from the maker's web service.
   announcements: { refreshAnnouncements: () => announcementsService.refreshAnnouncements() },
-  // Sign-in; the consent decision and the cloud sync of the study record are not built yet.
+  // Sign-in, the consent decision and the cloud sync of the study record.
   account: {
     refreshAccount: () => accountActions.refreshAccount(),
-    decideSyncConsent: async () => {},
-    syncStudyRecord: async () => {},
-    lastSyncStartedAt: () => null,
+    decideSyncConsent: () => learningSync.decideConsent(),
+    syncStudyRecord: () => learningSync.sync(),
+    lastSyncStartedAt: () => learningSync.lastSyncStartedAt(),
   },
   // Built-in question pools and the downloaded question banks.
   content: {

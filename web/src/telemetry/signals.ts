@@ -41,7 +41,7 @@ export const signalProps = {
     bandLow: count,
     bandHigh: count,
     bandMid: count,
-    partAccuracy: z.record(z.enum(["1", "2", "3", "4", "5", "6", "7"]), share),
+    partAccuracy: z.partialRecord(z.enum(["1", "2", "3", "4", "5", "6", "7"]), share),
   }),
   exam_result_reported: z.strictObject({
     taken: z.boolean(),

@@ -1,5 +1,6 @@
 import { listeningPartNames, listeningPartRules, shownScript, spokenText } from "@/content";
 import { translate } from "@/i18n/translate";
+import { answerTiming } from "@/study/answer/answerTiming";
 import { AudioPlayer } from "@/study/answer/audio/AudioPlayer";
 import { QuestionCard } from "@/study/answer/QuestionCard";
 import { hasSound } from "./reviewEvents";
@@ -55,11 +56,11 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
   const sound = { part: first.part, script: first.script ?? "", choices: first.choices };
   return (
     <li className="flex flex-col gap-3" value={number} data-testid={isSet ? `review-set-${first.setId}` : undefined}>
-      {/* A play also counts for the answer timings of usage telemetry, once that is built. */}
       <AudioPlayer
         testId={isSet ? `review-play-set-${first.setId ?? first.id}` : `review-play-${first.id}`}
         audioUrl={first.audioUrl}
         script={spokenText(sound)}
+        onPlay={() => unit.forEach((item) => answerTiming.markPlayed(item.question.id))}
       />
       <span className="text-xs font-medium text-muted-foreground">
         {!isSet && <span className="mr-1 font-bold text-foreground">{number}.</span>}

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { studyRecord } from "@/record/studyRecord";
+import { answerTiming } from "@/study/answer/answerTiming";
 import { recordAnswers } from "@/study/answer/recordAnswers";
 import { loadReviewQueue } from "./loadReviewQueue";
 import { newReviewItemGraded } from "./reviewEvents";
@@ -90,7 +91,10 @@ export function useReviewSession(): ReviewSession {
     setGrading(true);
     try {
       const questions = items.map((item) => item.question);
-      // Usage telemetry takes the answer timings before this, once it is built.
+      for (const question of questions) {
+        const choice = answers[question.id];
+        if (choice !== undefined) answerTiming.reportGraded("review", question, choice);
+      }
       await recordAnswers("review", questions, answers);
       let correct = 0;
       for (const question of questions) {
