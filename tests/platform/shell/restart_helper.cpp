@@ -37,6 +37,9 @@ char state_of(pid_t pid) {
 int report_fresh_start(int argc) {
     const pid_t handed_over = static_cast<pid_t>(std::atoi(std::getenv("QUILL_TEST_LEFT_CHILD")));
     const pid_t own = short_lived_child();
+    // Until it has ended it is no zombie yet; waiting without reaping settles that.
+    siginfo_t ended{};
+    waitid(P_PID, static_cast<id_t>(own), &ended, WEXITED | WNOWAIT);
     const auto reaped = quill::shell::reap_handed_over_children();
     // The reaper runs in the background: wait for the zombie to go, with a generous ceiling.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
