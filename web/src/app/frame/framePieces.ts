@@ -3,6 +3,7 @@ import type { Guides } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { AccountSignInBanner } from "@/app/account/accountWiring";
 import { HeaderAnnouncementBell } from "@/app/announcements/announcementsWiring";
+import { SyncConsentNotice } from "@/app/sync/syncWiring";
 import { personaGuides } from "@/tutor/personas/personaGuides";
 import { TutorChatPanel } from "@/app/tutorChat/tutorChatWiring";
 
@@ -27,8 +28,8 @@ export interface FramePieces {
 
 /** What is built so far; an absent piece leaves its slot empty until it is built. */
 export const framePieces: FramePieces = {
-  // Update, what's-new and sync-consent banners: not built yet.
-  banners: [AccountSignInBanner],
+  // Update and what's-new banners: not built yet.
+  banners: [AccountSignInBanner, SyncConsentNotice],
   announcementBell: HeaderAnnouncementBell,
   guides: personaGuides,
   tutorChatPanel: TutorChatPanel,

@@ -5,6 +5,7 @@ import { clock } from "@/shell/clock/clock";
 import { appServices } from "@/app/appServices";
 import { AboutCard } from "./cards/AboutCard";
 import { AccountSettingsCard } from "@/app/account/accountWiring";
+import { LearningSyncSettingsCard } from "@/app/sync/syncWiring";
 import { AiModelsSettingsCard, ClaudeSettingsCard, CodexSettingsCard } from "@/app/aiSetup/aiSetupWiring";
 import { LanguageCard } from "./cards/LanguageCard";
 import { ThemeCard } from "./cards/ThemeCard";
@@ -31,7 +32,7 @@ type CardId =
 /** The cards built so far; an absent card joins its section when its part of the application is built. */
 const settingsCards: Record<CardId, ComponentType | undefined> = {
   "account-card": AccountSettingsCard,
-  "learning-sync-card": undefined,
+  "learning-sync-card": LearningSyncSettingsCard,
   "backup-card": BackupCard,
   "telemetry-card": undefined,
   "ai-models-card": AiModelsSettingsCard,
