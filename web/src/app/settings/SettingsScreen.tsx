@@ -11,6 +11,7 @@ import { LanguageCard } from "./cards/LanguageCard";
 import { ThemeCard } from "./cards/ThemeCard";
 import { SettingsPage } from "@/kit/settings/settings-page";
 import { PersonaCard } from "@/tutor/personas/PersonaCard";
+import { TelemetryCard } from "@/telemetry/TelemetryCard";
 
 export const codexUsagePeriodMs = 30_000;
 
@@ -34,7 +35,7 @@ const settingsCards: Record<CardId, ComponentType | undefined> = {
   "account-card": AccountSettingsCard,
   "learning-sync-card": LearningSyncSettingsCard,
   "backup-card": BackupCard,
-  "telemetry-card": undefined,
+  "telemetry-card": TelemetryCard,
   "ai-models-card": AiModelsSettingsCard,
   "persona-card": PersonaCard,
   "claude-card": ClaudeSettingsCard,
