@@ -5,6 +5,7 @@ import { HomeScreen } from "@/study/home/HomeScreen";
 import { PlacementScreen } from "@/study/placement/PlacementScreen";
 import { CurriculumScreen } from "@/goals/CurriculumScreen";
 import { GoalScreen } from "@/goals/GoalScreen";
+import { DebriefScreen } from "@/debrief/DebriefScreen";
 import { ProgressScreen } from "@/study/progress/ProgressScreen";
 import { ReviewScreen } from "@/study/review/ReviewScreen";
 import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
@@ -44,7 +45,7 @@ export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
   conversation: null,
   sprint: null,
   review: ReviewScreen,
-  debrief: null,
+  debrief: DebriefScreen,
   progress: ProgressScreen,
   history: HistoryScreen,
   badges: null,

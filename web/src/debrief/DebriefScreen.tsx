@@ -1,0 +1,280 @@
+// The debrief room: the learner tells the persona how an exam went, and the result the AI draws from the
+// talk is recorded with the persona's closing line. Each visit starts with nothing captured; the latest
+// stored result is shown as the previous one, so a later exam can be recorded too.
+import { useEffect, useRef, useState } from "react";
+import { aiCallOptions, sessionOfReply, sessionToResume, type AiSessionRef } from "@/ai/readiness";
+import { getAiRunner } from "@/ai/runner";
+import { AiGateNotice } from "@/aiSetup/AiGateNotice";
+import { aiBlockReason, aiErrorText } from "@/aiSetup/blockReason";
+import { localDateText } from "@/goals/goalRules";
+import { markText, translate } from "@/i18n/translate";
+import { Button, Card, Input } from "@/kit";
+import { DebriefMessageRecorded, ExamResultReported, GoalSet } from "@/record/catalogue";
+import { studyRecord } from "@/record/studyRecord";
+import type { PageId } from "@/shell/navigation/pageIds";
+import { appStore, useAppState } from "@/shell/store/appStore";
+import { toeicLr } from "@/study/examDefinition";
+import { latestEvent } from "@/study/statistics/learnerLevel";
+import { emitSignal } from "@/telemetry/telemetry";
+import { personaById, type Persona } from "@/tutor/personas/personas";
+import { debriefTurn, isNewResult, outcomeOf, type ExamResult } from "./debriefTurn";
+
+interface Message {
+  role: "user" | "assistant";
+  text: string;
+}
+
+const turnFailure = markText(
+  "ふり返りの応答に失敗しました。サインイン状態とネットワークを確認して、もう一度お試しください。",
+);
+
+function ResultCard({
+  result,
+  target,
+  persona,
+  testId,
+  onNavigate,
+}: {
+  result: ExamResult;
+  target: number | null;
+  persona: Persona;
+  testId: string;
+  onNavigate?: (page: PageId) => void;
+}) {
+  const outcome = outcomeOf(result, target);
+  const line = persona.recordLines?.[outcome.kind];
+  const gap = "gap" in outcome ? outcome.gap : 0;
+  return (
+    <Card
+      data-testid={testId}
+      data-outcome={outcome.kind}
+      className="flex flex-col gap-2 p-4"
+      style={{ borderColor: persona.color, background: `${persona.color}1a` }}
+    >
+      <p className="m-0 font-semibold">
+        {"📋 "}
+        {testId === "debrief-captured" ? translate("受験結果を記録しました") : translate("前回の記録")}
+      </p>
+      {result.taken ? (
+        <div data-testid="debrief-record-facts" className="flex flex-wrap items-center gap-2 text-sm">
+          <span className="rounded border px-2">
+            {result.kind === "official" ? translate("公式") : translate("模試")}
+          </span>
+          {result.score !== null && <span>{translate("{score} 点", { score: result.score })}</span>}
+          {result.takenOn && <span>{result.takenOn}</span>}
+          {(outcome.kind === "achieved" || outcome.kind === "below") && (
+            <span data-testid="debrief-record-goal" data-outcome={outcome.kind}>
+              {outcome.kind === "achieved"
+                ? translate("🎯 目標の {targetScore} 点を達成", { targetScore: outcome.target })
+                : translate("目標の {targetScore} 点まで あと {gap} 点", { targetScore: outcome.target, gap })}
+            </span>
+          )}
+        </div>
+      ) : (
+        <p className="m-0 text-sm">{translate("「まだ受けていない」と記録しました。")}</p>
+      )}
+      {line && (
+        <p data-testid="debrief-record-line" className="m-0 text-sm">
+          <strong>{translate(persona.name)}</strong> {translate(line, { gap })}
+        </p>
+      )}
+      <div className="flex items-center gap-2 text-sm text-muted-foreground">
+        {translate("進捗の画面に反映されます。")}
+        {onNavigate && (
+          <Button
+            size="sm"
+            variant="outline"
+            data-testid="debrief-record-progress"
+            onClick={() => onNavigate("progress")}
+          >
+            {translate("進捗を見る")}
+          </Button>
+        )}
+      </div>
+    </Card>
+  );
+}
+
+export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => void }) {
+  const app = useAppState();
+  const persona = personaById(app.persona);
+  const blockReason = aiBlockReason(app);
+  const [messages, setMessages] = useState<Message[]>([]);
+  const [target, setTarget] = useState<number | null>(null);
+  const [previous, setPrevious] = useState<ExamResult | null>(null);
+  const [captured, setCaptured] = useState<ExamResult | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [streaming, setStreaming] = useState("");
+  const [stage, setStage] = useState<string | null>(null);
+  const [tools, setTools] = useState<string[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [input, setInput] = useState("");
+  const session = useRef<AiSessionRef | null>(null);
+  const running = useRef(false);
+  // The newest result known to this visit, so the same result is never recorded twice.
+  const newest = useRef<ExamResult | null>(null);
+
+  useEffect(() => {
+    let open = true;
+    studyRecord()
+      .readAll()
+      .then((events) => {
+        if (!open) return;
+        setTarget(latestEvent(events, GoalSet)?.payload.targetScore ?? null);
+        setMessages(
+          DebriefMessageRecorded.read(events).map(({ payload }) => ({ role: payload.role, text: payload.text })),
+        );
+        const latest = latestEvent(events, ExamResultReported)?.payload;
+        if (latest) {
+          const stored: ExamResult = {
+            taken: latest.taken,
+            kind: latest.kind,
+            score: latest.score ?? null,
+            takenOn: latest.takenOn ?? null,
+            note: latest.note ?? null,
+          };
+          newest.current ??= stored;
+          setPrevious(stored);
+        }
+      })
+      .catch(() => undefined);
+    return () => {
+      open = false;
+    };
+  }, []);
+
+  async function send(message: string) {
+    if (running.current || message.trim() === "") return;
+    running.current = true;
+    setBusy(true);
+    setError(null);
+    setStreaming("");
+    setStage(null);
+    setTools([]);
+    setMessages((list) => [...list, { role: "user", text: message }]);
+    studyRecord()
+      .append(DebriefMessageRecorded.create({ role: "user", text: message }))
+      .catch((failure: unknown) => console.error("debrief message not recorded", failure));
+    const options = aiCallOptions(appStore.get());
+    try {
+      const answer = await debriefTurn(getAiRunner(), {
+        exam: toeicLr,
+        target,
+        message,
+        sessionId: sessionToResume(session.current, options.model) ?? null,
+        options,
+        today: localDateText(new Date()),
+        onProgress: (progress) => {
+          if (progress.kind === "stage") setStage(translate(progress.label));
+          else if (progress.kind === "delta") setStreaming((text) => text + progress.text);
+          else setTools((names) => (names.includes(progress.name) ? names : [...names, progress.name]));
+        },
+      });
+      session.current = sessionOfReply(answer.sessionId, options.model) ?? session.current;
+      studyRecord()
+        .append(DebriefMessageRecorded.create({ role: "assistant", text: answer.turn.reply }))
+        .catch((failure: unknown) => console.error("debrief reply not recorded", failure));
+      const result = answer.turn.result;
+      if (result && isNewResult(result, newest.current)) {
+        await studyRecord().append(ExamResultReported.create({ ...result }));
+        newest.current = result;
+        setCaptured(result);
+      }
+      setMessages((list) => [...list, { role: "assistant", text: answer.turn.reply }]);
+    } catch (failure) {
+      setError(aiErrorText(failure, translate(turnFailure), options.model));
+    } finally {
+      running.current = false;
+      setBusy(false);
+      setStreaming("");
+      setStage(null);
+      setTools([]);
+    }
+  }
+
+  return (
+    <div data-testid="debrief" className="flex flex-col gap-3" style={{ minHeight: "calc(100vh - 8rem)" }}>
+      <p className="m-0 text-sm text-muted-foreground">
+        {translate("受けてきた試験のふり返りルームです。会話しながら結果を記録します（スコアは覚えている範囲でOK）。")}
+      </p>
+      <AiGateNotice reason={blockReason} />
+      <Card className="flex flex-col gap-3 p-4" style={{ borderColor: persona.color }}>
+        {[{ role: "assistant" as const, text: translate(persona.debriefGreeting) }, ...messages].map(
+          (message, index) => (
+            <div
+              key={index}
+              data-testid={`debrief-message-${message.role}`}
+              className={message.role === "user" ? "self-end rounded bg-primary-soft px-3 py-2" : "px-1"}
+              style={{ whiteSpace: "pre-wrap" }}
+            >
+              {message.text}
+              {message.role === "assistant" && index > 0 && (
+                <span className="ml-2 inline-flex gap-1">
+                  {(["up", "down"] as const).map((vote) => (
+                    <button
+                      key={vote}
+                      type="button"
+                      aria-label={vote === "up" ? translate("役に立った") : translate("役に立たなかった")}
+                      onClick={() => emitSignal("ai_feedback", { feature: "coach-debrief", rating: vote })}
+                    >
+                      {vote === "up" ? "👍" : "👎"}
+                    </button>
+                  ))}
+                </span>
+              )}
+            </div>
+          ),
+        )}
+        {busy && (
+          <div
+            data-testid="debrief-pending"
+            className="text-sm text-muted-foreground"
+            style={{ whiteSpace: "pre-wrap" }}
+          >
+            {stage && <span>{stage} </span>}
+            {streaming}
+            {tools.map((name) => (
+              <span key={name} className="ml-1 rounded border px-1">
+                {name}
+              </span>
+            ))}
+          </div>
+        )}
+      </Card>
+      {previous && !captured && (
+        <ResultCard result={previous} target={target} persona={persona} testId="debrief-previous" />
+      )}
+      {captured && (
+        <ResultCard
+          result={captured}
+          target={target}
+          persona={persona}
+          testId="debrief-captured"
+          onNavigate={onNavigate}
+        />
+      )}
+      {error && (
+        <p data-testid="debrief-error" role="alert" className="m-0 text-sm text-destructive">
+          {error}
+        </p>
+      )}
+      <form
+        data-testid="debrief-composer"
+        onSubmit={(event) => {
+          event.preventDefault();
+          const message = input;
+          setInput("");
+          void send(message);
+        }}
+      >
+        <Input
+          data-testid="debrief-input"
+          value={input}
+          disabled={busy || blockReason !== null}
+          placeholder={translate("受けてきた結果を話す (Enter で送信)")}
+          onChange={(event) => setInput(event.target.value)}
+        />
+      </form>
+    </div>
+  );
+}
