@@ -141,7 +141,18 @@ export function desktopMachine(initialFiles = {}) {
     __quillPools: pools,
     __quillDownloads: downloads,
     __quillOpened: [],
-    __quillClaudeBackendMock: {},
+    // Claude Code installed and signed in, so the start-up opens the application; a test puts
+    // its own tools in place after the page has loaded.
+    __quillClaudeBackendMock: {
+      present: async () => true,
+      installedVersion: async () => "2.1.3",
+      installing: async () => false,
+      install: async () => true,
+      status: async () => ({ loggedIn: true, email: null }),
+      login: async () => ({ loggedIn: true, email: null }),
+      logout: async () => ({ loggedIn: false, email: null }),
+      run: async () => ({ text: "", sessionId: null }),
+    },
   });
   window.open = (url) => {
     window.__quillOpened.push(String(url));

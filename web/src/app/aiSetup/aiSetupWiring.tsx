@@ -25,8 +25,7 @@ export const readinessActions = createReadinessActions({
 });
 
 /**
- * The start-up's AI tools bundle. It joins `appServices` once the window tests bring the tools (the
- * release-server stand-in with the fake tools): with it, a start-up that finds neither tool waits for an
+ * The start-up's AI tools bundle, part of `appServices`: a start-up that finds neither tool waits for an
  * install and otherwise ends on the setup screen. What's new and the application update are not built yet.
  */
 export const aiToolsServices: NonNullable<StartupServices["aiTools"]> = {
@@ -40,13 +39,10 @@ export const aiToolsServices: NonNullable<StartupServices["aiTools"]> = {
   refreshCodexUsage: () => readinessActions.refreshCodexUsage(),
 };
 
-/**
- * Until the start-up drives the tools (the settings screen then refreshes them on opening), the cards read
- * the tools' state themselves when they appear.
- */
+/** The account cards read the tools' state again each time they appear, as a sign-in may have changed outside. */
 function useToolsReadOnShow(): void {
   useEffect(() => {
-    if (!appServices.aiTools) void readinessActions.refreshClaudeStatus();
+    void readinessActions.refreshClaudeStatus();
   }, []);
 }
 
