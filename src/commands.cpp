@@ -11,6 +11,8 @@
 #include "src/files/file_commands.h"
 #include "src/oauth/oauth_listener.h"
 #include "src/pool/pool_commands.h"
+#include "src/probes/artifact_times.h"
+#include "src/probes/repo_probes.h"
 
 namespace quill::app {
 
@@ -50,9 +52,26 @@ std::vector<shell::CommandRow> application_commands([[maybe_unused]] runtime::Ru
         sync_command("quill_fs_list_dir", files::fs_list_dir, arg::Text{"path"}),
         sync_command("quill_pool_load", pool::pool_load, arg::Text{"examId"}, arg::Integer{"part"}),
         sync_command("quill_pool_save", pool::pool_save, arg::Text{"poolJson"}),
-        // Not built yet: quill_git_has_uncommitted_changes, quill_git_has_unpushed_commits,
-        // quill_gh_find_issue_for_task, quill_gh_find_pr_for_task, quill_artifact_latest_mtime,
-        // quill_artifact_earliest_mtime (the workspace probes).
+        // The workspace probes wait on git or gh: their bodies block, so they run on the pool.
+        blocking_command(runtime, "quill_git_has_uncommitted_changes",
+                         []() -> std::expected<bool, std::string> { return probes::git_has_uncommitted_changes(); }),
+        blocking_command(runtime, "quill_git_has_unpushed_commits",
+                         []() -> std::expected<bool, std::string> { return probes::git_has_unpushed_commits(); }),
+        blocking_command(
+            runtime, "quill_gh_find_issue_for_task",
+            [](std::string task_id) -> std::expected<bool, std::string> {
+                return probes::gh_find_issue_for_task(task_id);
+            },
+            arg::Text{"taskId"}),
+        blocking_command(
+            runtime, "quill_gh_find_pr_for_task",
+            [](std::string task_id) -> std::expected<bool, std::string> {
+                return probes::gh_find_pr_for_task(task_id);
+            },
+            arg::Text{"taskId"}),
+        blocking_command(runtime, "quill_artifact_latest_mtime", probes::artifact_latest_mtime, arg::TextList{"globs"}),
+        blocking_command(runtime, "quill_artifact_earliest_mtime", probes::artifact_earliest_mtime,
+                         arg::TextList{"globs"}),
         task_command(
             runtime, "quill_oauth_wait_callback",
             [](std::uint16_t port, std::optional<std::uint64_t> timeout_secs) {
