@@ -84,7 +84,7 @@ export function AnnouncementBell({ now, markRead, openLink }: AnnouncementBellPr
             role="dialog"
             aria-label={label}
             data-testid="announcement-list"
-            className="absolute rounded-lg border border-border bg-popover text-popover-foreground shadow-lg"
+            className="absolute rounded-lg border border-border bg-surface text-foreground shadow-lg"
             style={{
               top: anchor.top,
               right: anchor.right,
@@ -115,10 +115,7 @@ function AnnouncementItem({ item, openLink }: { item: Announcement; openLink: (u
   return (
     <article
       data-testid="announcement-item"
-      className={cn(
-        "rounded-md border",
-        important ? "border-accent-foreground/30 bg-accent" : "border-border bg-muted",
-      )}
+      className={cn("rounded-md border", important ? "border-primary-line bg-primary-soft" : "border-border bg-muted")}
       style={{ padding: "8px 10px", fontSize: 12.5, lineHeight: 1.6 }}
     >
       <div className="text-muted-foreground" style={{ fontSize: 11 }}>
