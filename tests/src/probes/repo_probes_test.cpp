@@ -79,7 +79,7 @@ TEST_F(GitProbes, NoUpstreamOrNoRepositoryAnswersFalse) {
     EXPECT_FALSE(git_has_unpushed_commits()) << "a branch without upstream";
 }
 
-TEST_F(GitProbes, ReadsGitsOutputAndExitAsThePartSays) {
+TEST_F(GitProbes, ReadsGitsOutputAndExitCode) {
     // The fake answers from files in the data root and notes how it was started.
     fake_tool("git", "printf '%s\\n' \"$@\" > args; env > env; cat answer; exit $(cat code)");
     struct Case {
