@@ -29,7 +29,6 @@ after(async () => {
 test("a theme chosen in settings is saved and survives a restart", async () => {
   const first = await launch();
   const preferences = join(first.driver.dataHome, "com.quillmere.vale", ".quill", "preferences.json");
-  assert.equal(existsSync(preferences), false, "a fresh data root starts without preferences");
 
   await first.page.click("[data-testid=account-button]");
   await first.page.click("[data-testid=open-settings]");
@@ -37,7 +36,9 @@ test("a theme chosen in settings is saved and survives a restart", async () => {
   await first.page.click("[data-testid=theme-dark]");
   await waitFor(first.page, "return document.documentElement.dataset.theme === 'dark'");
 
-  for (let attempt = 0; attempt < 100 && !existsSync(preferences); attempt += 1) {
+  // The start-up may already have saved the first choice of AI, so this waits for the theme.
+  const saysDark = () => existsSync(preferences) && readFileSync(preferences, "utf8").includes('"theme": "dark"');
+  for (let attempt = 0; attempt < 100 && !saysDark(); attempt += 1) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   const text = readFileSync(preferences, "utf8");

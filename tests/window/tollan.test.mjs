@@ -62,7 +62,7 @@ before(async () => {
     QUILL_TEST_RELEASE_BASE: release,
     QUILL_TEST_RELEASE_CA: server.ca,
     QUILL_TEST_UPKEEP_SECONDS: "2",
-  }));
+  }), { tools: false });
   page = await openSession(driver, binary);
   await waitFor(page, "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__");
 });

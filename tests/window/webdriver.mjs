@@ -1,10 +1,12 @@
 // A small W3C WebDriver client over WebKitWebDriver, which starts the application itself
 // under Xvfb with a temporary home. Shared by the window tests and the benchmarks.
 import { spawn } from "node:child_process";
+import { chmodSync, copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { mkdtempSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 async function freePort() {
   const server = createServer();
@@ -16,19 +18,53 @@ async function freePort() {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+export const dataFolderName = "com.quillmere.vale";
+const fakeTools = fileURLToPath(new URL("../../stand-ins/tools", import.meta.url));
+
+/**
+ * Puts the stand-in `claude` and `codex` into the private tool store of `dataHome` as complete
+ * installs (the versions the stand-ins report), checked just now so that no upkeep pass looks
+ * for a newer release.
+ */
+export function placeFakeTools(dataHome) {
+  const store = join(dataHome, dataFolderName);
+  for (const [folder, version, program, source] of [
+    ["claude-code", "2.1.3", "claude", "claude"],
+    ["codex", "0.46.0", join("bin", "codex"), "codex"],
+  ]) {
+    const versionFolder = join(store, folder, version);
+    mkdirSync(join(versionFolder, "bin"), { recursive: true });
+    copyFileSync(join(fakeTools, source), join(versionFolder, program));
+    chmodSync(join(versionFolder, program), 0o755);
+    writeFileSync(join(versionFolder, ".installed"), "stand-in\n");
+    writeFileSync(join(store, folder, ".checked"), "");
+  }
+}
+
 /**
  * Starts WebKitWebDriver under its own Xvfb display with a fresh HOME and XDG_DATA_HOME, or
  * with the `home` of an earlier run to see what the application kept across a restart.
+ * The data folder holds the stand-in AI tools, signed in, unless `tools` is false. Unless the
+ * test names its own, the tools' publisher is a closed local port, so nothing is fetched.
  * `prepareHome(home)` may add files first and returns extra environment for the application.
  */
-export async function startDriver(prepareHome = () => ({}), { home = mkdtempSync(join(tmpdir(), "quill-window-")) } = {}) {
+export async function startDriver(
+  prepareHome = () => ({}),
+  { home = mkdtempSync(join(tmpdir(), "quill-window-")), tools = true } = {},
+) {
   const dataHome = join(home, "data");
-  const extraEnv = prepareHome(home);
+  if (tools) placeFakeTools(dataHome);
+  const extraEnv = prepareHome(home) ?? {};
   const port = await freePort();
+  const release = extraEnv.QUILL_TEST_RELEASE_BASE ? {} : { QUILL_TEST_RELEASE_BASE: `https://127.0.0.1:${await freePort()}/closed` };
   const driver = spawn(
     "xvfb-run",
     ["-a", "-s", "-screen 0 1400x1000x24", "WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"],
-    { env: { ...process.env, ...extraEnv, HOME: home, XDG_DATA_HOME: dataHome }, detached: true, stdio: ["ignore", "ignore", "pipe"] },
+    {
+      env: { ...process.env, ...release, ...extraEnv, HOME: home, XDG_DATA_HOME: dataHome },
+      detached: true,
+      stdio: ["ignore", "ignore", "pipe"],
+    },
   );
   let log = "";
   driver.stderr.on("data", (chunk) => (log += chunk));
@@ -88,6 +124,12 @@ export async function openSession(driver, binary) {
       const element = await request("POST", `${session}/element`, { using: "css selector", value: selector });
       const [id] = Object.values(element);
       return request("POST", `${session}/element/${id}/click`, {});
+    },
+    /** Types `text` into the element; "\uE007" is the Enter key. */
+    type: async (selector, text) => {
+      const element = await request("POST", `${session}/element`, { using: "css selector", value: selector });
+      const [id] = Object.values(element);
+      return request("POST", `${session}/element/${id}/value`, { text });
     },
     screenshot: async () => Buffer.from(await request("GET", `${session}/screenshot`), "base64"),
     close: () => request("DELETE", session).catch(() => {}),
