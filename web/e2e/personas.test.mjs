@@ -19,6 +19,8 @@ const recordedTypes = (page) =>
           .split("\n")
           .map((line) => JSON.parse(line)),
       )
+      // The start-up's first choice of main AI is recorded too; only the tutor's events count here.
+      .filter((event) => event.type !== "ai_main_selected")
       .map((event) => `${event.type}:${event.payload.personaId ?? ""}:${event.payload.previousId ?? ""}`),
   );
 /** Waits until every picture in the locator has loaded and answers their natural sizes. */
