@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "tollan/run/cells.h"
+
 namespace quill::runners {
 namespace {
 
@@ -13,23 +15,8 @@ ToolAccess& stored() {
 
 tollan::Tool tool_of(std::string_view name) { return tollan::tool_from_name(name).value_or(tollan::Tool::codex); }
 
-}  // namespace
-
-void set_tool_access(ToolAccess access) {
-    std::lock_guard lock(access_lock);
-    stored() = std::move(access);
-}
-
-ToolAccess tool_access() {
-    std::lock_guard lock(access_lock);
-    ToolAccess access = stored();
-    if (!access.find) access.find = [](std::string_view) { return std::optional<std::filesystem::path>(); };
-    if (!access.begin) access.begin = [](std::string_view) { return std::shared_ptr<void>(); };
-    return access;
-}
-
-void use_tool_manager(tollan::Tollan manager) {
-    set_tool_access({
+ToolAccess manager_access(tollan::Tollan manager) {
+    return {
         .find = [manager](std::string_view tool) -> std::optional<std::filesystem::path> {
             auto found = manager.find(tool_of(tool));
             if (!found) return std::nullopt;
@@ -38,7 +25,24 @@ void use_tool_manager(tollan::Tollan manager) {
         .begin = [manager](std::string_view tool) -> std::shared_ptr<void> {
             return std::make_shared<tollan::InUse>(manager.begin(tool_of(tool)));
         },
-    });
+    };
+}
+
+}  // namespace
+
+void set_tool_access(ToolAccess access) {
+    std::lock_guard lock(access_lock);
+    stored() = std::move(access);
+}
+
+ToolAccess tool_access() {
+    {
+        std::lock_guard lock(access_lock);
+        if (stored().find && stored().begin) return stored();
+    }
+    // The tollan plug-in registers the application's tool manager at its setup; before
+    // that the cell's own manager has an empty store, so nothing is found.
+    return manager_access(tollan::run::cell::get());
 }
 
 runtime::Command tool_command(std::string_view tool, const std::filesystem::path& program,

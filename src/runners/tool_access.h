@@ -1,9 +1,8 @@
 #pragma once
 // How the runners reach the AI tools: the private copy's executable, and the in-use
-// guard that keeps upkeep from removing a version while it runs. Set once at start-up
-// from the tool manager; until then no tool is found. The runners never fall back to a
-// `claude` or `codex` on the search path: a tool the application did not install is one
-// it has not checked.
+// guard that keeps upkeep from removing a version while it runs. The runners never fall
+// back to a `claude` or `codex` on the search path: a tool the application did not
+// install is one it has not checked.
 
 #include <filesystem>
 #include <functional>
@@ -26,12 +25,11 @@ struct ToolAccess {
     std::function<std::shared_ptr<void>(std::string_view tool)> begin;
 };
 
+// Tests and the automation build may set the access; otherwise the tools are found
+// through the tool manager the tollan plug-in registered: its private copies (and a user
+// install only where its settings allow one), with its in-use counts.
 void set_tool_access(ToolAccess access);
 ToolAccess tool_access();
-
-// Finds the tools through the tool manager: its private copies (and a user install
-// only where its settings allow one), with its in-use counts.
-void use_tool_manager(tollan::Tollan manager);
 
 // A command for the tool as the tool manager launches it: directly, in a process group
 // of its own, without the tool's credential variables, so a turn always runs on the
