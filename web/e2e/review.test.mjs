@@ -105,7 +105,8 @@ test("due questions are reviewed, graded and moved on", async () => {
 
   const written = await page.evaluate(() =>
     [...window.__quillFiles.entries()]
-      .filter(([path]) => path !== ".quill/audit/2026-01-05.jsonl")
+      // The study record's day files written by this run; other files (the preferences) are not records.
+      .filter(([path]) => /^\.quill\/audit\/.+\.jsonl$/.test(path) && path !== ".quill/audit/2026-01-05.jsonl")
       .flatMap(([, text]) =>
         text
           .trim()
