@@ -8,7 +8,7 @@ struct Resolver::State {
     Deliver deliver;
     std::atomic<bool> settled = false;
 
-    void settle(bool ok, Json value) {
+    void settle(bool ok, OrderedJson value) {
         if (!settled.exchange(true)) deliver(ok, std::move(value));
     }
 
@@ -18,9 +18,16 @@ struct Resolver::State {
 
 Resolver::Resolver(Deliver deliver) : state_(std::make_shared<State>()) { state_->deliver = std::move(deliver); }
 
-void Resolver::resolve(Json value) const { state_->settle(true, std::move(value)); }
+void Resolver::resolve(OrderedJson value) const { state_->settle(true, std::move(value)); }
 
-void Resolver::reject(Json error) const { state_->settle(false, std::move(error)); }
+void Resolver::reject(OrderedJson error) const { state_->settle(false, std::move(error)); }
+
+std::string answer_text(bool ok, OrderedJson value) {
+    // The envelope's own keys stay in the order they have always had.
+    auto envelope = ok ? OrderedJson{{"ok", true}, {"value", std::move(value)}}
+                       : OrderedJson{{"error", std::move(value)}, {"ok", false}};
+    return envelope.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
 
 struct Channel::State {
     std::uint64_t callback_id;

@@ -15,21 +15,27 @@
 namespace quill::shell {
 
 using Json = nlohmann::json;
+// A plug-in's records go out with their fields in the order they were written; an
+// answer built as Json keeps its sorted order on the way out.
+using OrderedJson = nlohmann::ordered_json;
 
 // Settles one call exactly once; later answers are ignored.
 class Resolver {
 public:
-    using Deliver = std::function<void(bool ok, Json value)>;
+    using Deliver = std::function<void(bool ok, OrderedJson value)>;
 
     explicit Resolver(Deliver deliver);
 
-    void resolve(Json value) const;
-    void reject(Json error) const;
+    void resolve(OrderedJson value) const;
+    void reject(OrderedJson error) const;
 
 private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// The text that settles a page's call: {"ok":true,"value":...} or {"error":...,"ok":false}.
+std::string answer_text(bool ok, OrderedJson value);
 
 // A one-way channel created by the page. Messages are numbered in send order and the
 // page delivers them in that order; closing sends the end marker after the last one.

@@ -59,16 +59,30 @@ std::expected<std::tuple<typename Arguments::Value...>, std::string> read_argume
                       slots);
 }
 
+// A value already written in order is sent as it stands; anything else through Json,
+// whose objects go out with sorted keys.
+template <class T>
+OrderedJson answer_json(T&& value) {
+    using Plain = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<Plain, OrderedJson>) {
+        return std::forward<T>(value);
+    } else if constexpr (std::is_constructible_v<Json, T>) {
+        return OrderedJson(Json(std::forward<T>(value)));
+    } else {
+        return OrderedJson(std::forward<T>(value));
+    }
+}
+
 // The error is sent as its JSON form: a text for the application's commands, an error
 // object for a plug-in whose commands answer one.
 template <class T, class E>
 void settle(const Resolver& resolver, std::expected<T, E> outcome) {
     if (!outcome) {
-        resolver.reject(Json(std::move(outcome.error())));
+        resolver.reject(answer_json(std::move(outcome.error())));
     } else if constexpr (std::is_void_v<T>) {
         resolver.resolve(nullptr);
     } else {
-        resolver.resolve(Json(std::move(*outcome)));
+        resolver.resolve(answer_json(std::move(*outcome)));
     }
 }
 
@@ -86,7 +100,7 @@ asio::awaitable<void> run_task(runtime::Runtime& runtime, std::string_view name,
     try {
         auto values = read_arguments(ArgumentSource{name, args, open_channel, scope}, arguments);
         if (!values) {
-            resolver.reject(Json(std::move(values.error())));
+            resolver.reject(std::move(values.error()));
             co_return;
         }
         if constexpr (on_blocking_pool) {
@@ -121,7 +135,7 @@ CommandRow sync_command(std::string_view name, Body body, Arguments... arguments
                 auto values =
                     detail::read_arguments(ArgumentSource{name, call.args, call.open_channel, call.scope}, arguments);
                 if (!values) {
-                    call.resolver.reject(Json(std::move(values.error())));
+                    call.resolver.reject(std::move(values.error()));
                     return;
                 }
                 detail::settle(call.resolver, std::apply(body, std::move(*values)));

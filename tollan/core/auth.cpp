@@ -37,8 +37,8 @@ std::string_view state_name(SignIn state) {
 
 }  // namespace
 
-void to_json(Json& json, const AuthStatus& status) {
-    json = Json::object();
+void to_json(nlohmann::ordered_json& json, const AuthStatus& status) {
+    json = nlohmann::ordered_json::object();
     json["state"] = state_name(status.state);
     if (status.account) json["account"] = *status.account;
 }
@@ -230,5 +230,7 @@ asio::awaitable<std::expected<void, Error>> login(const Tollan& tollan, runtime:
     stop.notify();
     co_return outcome;
 }
+
+void to_json(nlohmann::json& json, const AuthStatus& status) { json = nlohmann::ordered_json(status); }
 
 }  // namespace quill::tollan

@@ -27,6 +27,8 @@ struct AuthStatus {
 };
 
 // {"state": ..., "account": ...}; the account key is left out when there is none.
+void to_json(nlohmann::ordered_json& json, const AuthStatus& status);
+// The same fields for sorted JSON.
 void to_json(nlohmann::json& json, const AuthStatus& status);
 
 // Claude Code's "auth status --json": unknown unless it is JSON with a boolean loggedIn.

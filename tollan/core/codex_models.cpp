@@ -48,8 +48,8 @@ std::vector<std::string> efforts_of(const Json& model) {
 
 }  // namespace
 
-void to_json(Json& json, const CodexModel& model) {
-    json = Json{{"slug", model.slug}, {"name", model.name}, {"efforts", model.efforts}};
+void to_json(nlohmann::ordered_json& json, const CodexModel& model) {
+    json = nlohmann::ordered_json{{"slug", model.slug}, {"name", model.name}, {"efforts", model.efforts}};
 }
 
 asio::awaitable<std::vector<CodexModel>> list(runtime::Runtime& runtime, const std::filesystem::path& codex,
@@ -170,5 +170,7 @@ std::optional<std::string> refused_model(std::string_view failure, std::optional
     if (requested && !requested->empty()) return std::string(*requested);
     return std::nullopt;
 }
+
+void to_json(nlohmann::json& json, const CodexModel& model) { json = nlohmann::ordered_json(model); }
 
 }  // namespace quill::tollan

@@ -27,6 +27,8 @@ struct CodexModel {
     bool operator==(const CodexModel&) const = default;
 };
 
+void to_json(nlohmann::ordered_json& json, const CodexModel& model);
+// The same fields for sorted JSON.
 void to_json(nlohmann::json& json, const CodexModel& model);
 
 inline constexpr std::chrono::seconds models_time_limit{20};

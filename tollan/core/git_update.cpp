@@ -64,13 +64,14 @@ std::string_view git_reason_name(GitReason reason) {
     return "git_missing";
 }
 
-void to_json(Json& json, const GitUpdateStatus& status) {
-    json = Json::object();
+void to_json(nlohmann::ordered_json& json, const GitUpdateStatus& status) {
+    using Ordered = nlohmann::ordered_json;
+    json = Ordered::object();
     json["supported"] = status.supported;
     if (status.reason) json["reason"] = git_reason_name(*status.reason);
     if (status.detail) json["detail"] = *status.detail;
-    json["branch"] = status.branch ? Json(*status.branch) : Json(nullptr);
-    json["upstream"] = status.upstream ? Json(*status.upstream) : Json(nullptr);
+    json["branch"] = status.branch ? Ordered(*status.branch) : Ordered(nullptr);
+    json["upstream"] = status.upstream ? Ordered(*status.upstream) : Ordered(nullptr);
     json["behind"] = status.behind;
     json["ahead"] = status.ahead;
     json["commits"] = status.commits;
@@ -276,5 +277,7 @@ std::vector<std::string> blocked_files(std::string_view status, const std::vecto
     }
     return blocking;
 }
+
+void to_json(nlohmann::json& json, const GitUpdateStatus& status) { json = nlohmann::ordered_json(status); }
 
 }  // namespace quill::tollan

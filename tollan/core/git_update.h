@@ -38,6 +38,8 @@ struct GitUpdateStatus {
     std::uint64_t last_checked = 0;  // seconds since the Unix epoch
 };
 
+void to_json(nlohmann::ordered_json& json, const GitUpdateStatus& status);
+// The same fields for sorted JSON.
 void to_json(nlohmann::json& json, const GitUpdateStatus& status);
 
 // A git command that has not ended by then is killed with everything it started.

@@ -20,6 +20,8 @@ std::string program_name(Tool tool) { return std::string(tool_name(tool)); }
 
 void to_json(nlohmann::json& json, Tool tool) { json = tool_name(tool); }
 
+void to_json(nlohmann::ordered_json& json, Tool tool) { json = tool_name(tool); }
+
 void from_json(const nlohmann::json& json, Tool& tool) {
     const auto parsed = json.is_string() ? tool_from_name(json.get<std::string>()) : std::nullopt;
     if (!parsed) throw nlohmann::json::type_error::create(302, "expected \"claude\" or \"codex\"", &json);
@@ -27,6 +29,8 @@ void from_json(const nlohmann::json& json, Tool& tool) {
 }
 
 void to_json(nlohmann::json& json, Source source) { json = source == Source::app ? "app" : "own"; }
+
+void to_json(nlohmann::ordered_json& json, Source source) { json = source == Source::app ? "app" : "own"; }
 
 std::string_view error_code_name(ErrorCode code) {
     switch (code) {
@@ -44,22 +48,22 @@ std::string_view error_code_name(ErrorCode code) {
     return "unexpected";
 }
 
-void to_json(nlohmann::json& json, const Error& error) {
-    json = nlohmann::json::object();
+void to_json(nlohmann::ordered_json& json, const Error& error) {
+    json = nlohmann::ordered_json::object();
     json["code"] = error_code_name(error.code);
     if (error.tool) json["tool"] = *error.tool;
     json["detail"] = error.detail;
 }
 
-void to_json(nlohmann::json& json, const ToolInfo& info) {
-    json = nlohmann::json{
+void to_json(nlohmann::ordered_json& json, const ToolInfo& info) {
+    json = nlohmann::ordered_json{
         {"tool", info.tool}, {"inUse", nullptr}, {"appVersion", nullptr}, {"installing", info.installing}};
     if (info.in_use) json["inUse"] = *info.in_use;
     if (info.app_version) json["appVersion"] = *info.app_version;
 }
 
-void to_json(nlohmann::json& json, const Maintained& maintained) {
-    json = nlohmann::json{
+void to_json(nlohmann::ordered_json& json, const Maintained& maintained) {
+    json = nlohmann::ordered_json{
         {"installed", maintained.installed}, {"updated", maintained.updated}, {"failed", maintained.failed}};
 }
 
@@ -91,5 +95,11 @@ InUse::~InUse() {
 }
 
 void kill_tree(pid_t pid) { runtime::kill_tree(pid); }
+
+void to_json(nlohmann::json& json, const Error& error) { json = nlohmann::ordered_json(error); }
+
+void to_json(nlohmann::json& json, const ToolInfo& info) { json = nlohmann::ordered_json(info); }
+
+void to_json(nlohmann::json& json, const Maintained& maintained) { json = nlohmann::ordered_json(maintained); }
 
 }  // namespace quill::tollan

@@ -32,10 +32,12 @@ std::string executable_path(Tool tool);
 std::string program_name(Tool tool);
 
 void to_json(nlohmann::json& json, Tool tool);
+void to_json(nlohmann::ordered_json& json, Tool tool);
 void from_json(const nlohmann::json& json, Tool& tool);
 
 enum class Source { app, own };
 void to_json(nlohmann::json& json, Source source);
+void to_json(nlohmann::ordered_json& json, Source source);
 
 enum class ErrorCode {
     cli_missing,
@@ -63,6 +65,8 @@ struct Error {
 };
 
 // The tool key is left out when there is none.
+void to_json(nlohmann::ordered_json& json, const Error& error);
+// The same fields for sorted JSON.
 void to_json(nlohmann::json& json, const Error& error);
 
 struct ToolInfo {
@@ -71,6 +75,8 @@ struct ToolInfo {
     std::optional<std::string> app_version;
     bool installing = false;
 };
+void to_json(nlohmann::ordered_json& json, const ToolInfo& info);
+// The same fields for sorted JSON.
 void to_json(nlohmann::json& json, const ToolInfo& info);
 
 struct Maintained {
@@ -78,6 +84,8 @@ struct Maintained {
     std::vector<Tool> updated;
     std::vector<Error> failed;
 };
+void to_json(nlohmann::ordered_json& json, const Maintained& maintained);
+// The same fields for sorted JSON.
 void to_json(nlohmann::json& json, const Maintained& maintained);
 
 class InUse;

@@ -8,6 +8,7 @@
 namespace quill::tollan::plugin {
 
 using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
 
 void PluginCells::set_tollan(TollanState state) {
     std::lock_guard held(lock_);
@@ -47,19 +48,20 @@ namespace {
 
 constexpr const char* missing_state = "state not managed: the tollan plug-in has not been set up";
 
-// A command before the setup fails the way the shell reports a missing state.
+// A command before the setup fails the way the shell reports a missing state. Answers
+// and error objects keep their fields in the order the records write them.
 template <class Body>
 auto with_state(std::shared_ptr<PluginCells> cells, Body body) {
     return [cells = std::move(cells),
-            body = std::move(body)](auto... values) -> asio::awaitable<std::expected<Json, Json>> {
+            body = std::move(body)](auto... values) -> asio::awaitable<std::expected<OrderedJson, OrderedJson>> {
         auto state = cells->tollan();
-        if (!state) co_return std::unexpected(Json(missing_state));
+        if (!state) co_return std::unexpected(OrderedJson(missing_state));
         auto outcome = co_await body(*state, std::move(values)...);
-        if (!outcome) co_return std::unexpected(Json(outcome.error()));
+        if (!outcome) co_return std::unexpected(OrderedJson(outcome.error()));
         if constexpr (std::is_void_v<typename decltype(outcome)::value_type>) {
-            co_return Json(nullptr);
+            co_return OrderedJson(nullptr);
         } else {
-            co_return Json(std::move(*outcome));
+            co_return OrderedJson(std::move(*outcome));
         }
     };
 }

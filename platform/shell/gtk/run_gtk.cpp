@@ -41,9 +41,8 @@ std::string message_text(JSCValue* message) {
 Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_ref(reply);
     auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    return Resolver([main_thread = session.main_thread, reply, js](bool ok, Json value) {
-        auto text = Json{{"ok", ok}, {ok ? "value" : "error", std::move(value)}}.dump(-1, ' ', false,
-                                                                                      Json::error_handler_t::replace);
+    return Resolver([main_thread = session.main_thread, reply, js](bool ok, OrderedJson value) {
+        auto text = answer_text(ok, std::move(value));
         main_thread->post([reply, js, text = std::move(text)] {
             JSCValue* answer = jsc_value_new_string(js, text.c_str());
             webkit_script_message_reply_return_value(reply, answer);

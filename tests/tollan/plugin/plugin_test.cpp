@@ -64,6 +64,19 @@ Outcome call(const shell::App& app, const std::string& command, Json args = Json
     return future.get();
 }
 
+// The text the window hands the page, with the fields in the order they went out.
+std::string call_text(const shell::App& app, const std::string& command, Json args = Json::object()) {
+    Json message{{"cmd", "plugin:tollan|" + command}, {"args", std::move(args)}, {"frameKey", shell::frame_key()}};
+    auto answer = std::make_shared<std::promise<std::string>>();
+    auto future = answer->get_future();
+    app.handle_message(message.dump(), {.url = "vale://localhost/index.html", .main_frame = true, .window = "main"},
+                       shell::Resolver([answer](bool ok, shell::OrderedJson value) {
+                           answer->set_value(shell::answer_text(ok, std::move(value)));
+                       }));
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready) << command;
+    return future.get();
+}
+
 class PluginSetup : public ::testing::Test {
 protected:
     testing::TempFolder home_;
@@ -151,6 +164,22 @@ TEST_F(PluginSetup, CommandsAnswerWithTheToolErrorObject) {
         EXPECT_TRUE(refused.value.get<std::string>().starts_with("invalid argument `tool` for command `install`"))
             << refused.value.dump();
     }
+}
+
+TEST_F(PluginSetup, RecordsAndErrorObjectsReachThePageInTheirOwnFieldOrder) {
+    shell::AppBuilder builder;
+    builder.plugin(Builder().store_subdir("").upkeep_interval(std::nullopt).build(runtime_));
+    shell::App app(std::move(builder), window_context(), page_.link);
+    ASSERT_TRUE(app.start());
+
+    EXPECT_EQ(call_text(app, "info"),
+              R"({"ok":true,"value":[{"tool":"claude","inUse":null,"appVersion":null,"installing":false},)"
+              R"({"tool":"codex","inUse":null,"appVersion":null,"installing":false}]})");
+    EXPECT_EQ(call_text(app, "auth_status", {{"tool", "codex"}}),
+              R"({"error":{"code":"cli_missing","tool":"codex","detail":""},"ok":false})");
+    // Texts and the bridge's own refusals are answered as before.
+    EXPECT_EQ(call_text(app, "app_update_mode"), R"({"ok":true,"value":"updater"})");
+    EXPECT_TRUE(call_text(app, "install").starts_with(R"({"error":"invalid argument `tool` for command `install`)"));
 }
 
 TEST_F(PluginSetup, TheWindowIsRefusedTheJobRunnerUpkeepAndGitApply) {
