@@ -60,21 +60,26 @@ for (const theme of ["light", "dark"]) {
   });
 }
 
+// Codex is installed and signed in before the application starts, so the start-up finds ChatGPT ready;
+// Claude looks ready but fails when a turn runs.
+function claudeFailsCodexAnswers() {
+  window.__quillClaudeBackendMock = {
+    ...window.__quillClaudeBackendMock,
+    run: async () => {
+      throw new Error("claude 起動失敗: not signed in");
+    },
+  };
+  window.__quillCodexMock = {
+    info: async () => ({ present: true, path: null, version: "0.9.1", hostPresent: true }),
+    status: async () => ({ loggedIn: true, email: null }),
+    run: async () => ({ text: "ChatGPT からの答えです。", sessionId: "thread-1" }),
+  };
+}
+
 test("when Claude cannot start, ChatGPT answers and the panel says so", async () => {
   const files = { ".quill/preferences.json": JSON.stringify({ personaPicked: true }) };
-  const { page, context, pageErrors } = await session.open({ hooks: desktopMachine, hookArg: files });
-  await page.evaluate(() => {
-    window.__quillClaudeBackendMock = {
-      ...window.__quillClaudeBackendMock,
-      run: async () => {
-        throw new Error("claude 起動失敗: not signed in");
-      },
-    };
-    window.__quillCodexMock = {
-      info: async () => ({ present: true, path: null, version: "0.9.1", hostPresent: true }),
-      status: async () => ({ loggedIn: true, email: null }),
-      run: async () => ({ text: "ChatGPT からの答えです。", sessionId: "thread-1" }),
-    };
+  const { page, context, pageErrors } = await session.open({
+    hooks: `(${desktopMachine})(${JSON.stringify(files)}); (${claudeFailsCodexAnswers})();`,
   });
   await page.getByTestId("guide-launch").click();
   await page.locator("[data-testid=guide-chat] textarea").fill("こんにちは");
