@@ -141,6 +141,8 @@ export function desktopMachine(initialFiles = {}) {
     __quillPools: pools,
     __quillDownloads: downloads,
     __quillOpened: [],
+    // The maker's web service has no notices; a test with the web-service stand-in removes this.
+    __quillAnnouncementsMock: async () => [],
     // Claude Code installed and signed in, so the start-up opens the application; a test puts
     // its own tools in place after the page has loaded.
     __quillClaudeBackendMock: {

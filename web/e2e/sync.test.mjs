@@ -35,6 +35,8 @@ function freePort() {
 // The shell's loopback listener for the sign-in redirect, and the system opener, handed to the test.
 function syncHooks(settings) {
   window.__quillServiceSettings = settings;
+  // The announcements come from the web-service stand-in, not the desktop machine's empty list.
+  delete window.__quillAnnouncementsMock;
   const machine = window.__quillBridgeMock;
   window.__quillBridgeMock = async (command, args) => {
     if (command === "quill_oauth_wait_callback") return window.__quillOauthWait(args.port);
