@@ -67,15 +67,22 @@ test("a Claude turn streams its stages, tool and text to the page, then answers 
   const streamed = progress.filter((message) => message.kind === "delta").map((message) => message.text).join("");
   assert.equal(streamed, "Part 5 tests grammar and vocabulary.");
 
-  const [call] = readFileSync(join(driver.home, "claude-calls.jsonl"), "utf8").trim().split("\n").map((line) => JSON.parse(line));
+  const [call] = recordedTurns();
   assert.equal(call.stdin, "What does part 5 test?");
   assert.equal(call.cwd, join(driver.dataHome, "com.quillmere.vale"));
   assert.deepEqual(call.argv.slice(5), ["--model", "sonnet", "--tools", "", "--strict-mcp-config"]);
 });
 
+// The start-up's own sign-in and version queries of the tool land in the same record;
+// a turn is the call that was handed a prompt.
+function recordedTurns() {
+  const calls = readFileSync(join(driver.home, "claude-calls.jsonl"), "utf8").trim().split("\n");
+  return calls.map((line) => JSON.parse(line)).filter((call) => "stdin" in call);
+}
+
 test("a refused option is the command's error and starts nothing", async () => {
   const answer = await page.executeAsync(turnScript, ["claude_exec", { prompt: "x", allowedTools: ["Bash"] }]);
   assert.equal(answer.ok, false);
   assert.equal(answer.value, "claude_exec: 使えない道具です: Bash");
-  assert.equal(readFileSync(join(driver.home, "claude-calls.jsonl"), "utf8").trim().split("\n").length, 1);
+  assert.equal(recordedTurns().length, 1);
 });
