@@ -72,12 +72,35 @@ test("a failed install reported by the upkeep ends the wait without a second ins
   expect(tool.installsAt).toEqual([]);
 });
 
-test("an install that answers busy keeps the page polling", async () => {
+test("an install that answers busy is waited for while it runs", async () => {
   const { tool, port } = claudeTool({ installAnswer: "busy" });
   const waiting = waitForClaude(port, true, clock);
-  await vi.advanceTimersByTimeAsync(1_000);
-  expect(tool.installsAt).toEqual([1_000_000, 1_000_500, 1_001_000]);
+  await vi.advanceTimersByTimeAsync(0);
+  tool.installing = true;
+  // A slow download that still moves: the native install has not given up, so neither does the page.
+  await vi.advanceTimersByTimeAsync(60_000);
+  expect(tool.installsAt).toEqual([1_000_000]);
   tool.present = true;
   await vi.advanceTimersByTimeAsync(500);
   await expect(waiting).resolves.toBe(true);
 });
+
+// The native install ends a download that stops moving; its end without the tool (and without the
+// upkeep's report reaching the page) must end the wait rather than start another install or poll forever.
+test.each([
+  { name: "the upkeep's install", installing: true, installAnswer: "ok" as const, installs: 0 },
+  { name: "an install that answered busy", installing: false, installAnswer: "busy" as const, installs: 1 },
+])(
+  "$name ending without the tool ends the wait with no second install",
+  async ({ installing, installAnswer, installs }) => {
+    const { tool, port } = claudeTool({ installing, installAnswer });
+    const waiting = waitForClaude(port, true, clock);
+    await vi.advanceTimersByTimeAsync(0);
+    tool.installing = true;
+    await vi.advanceTimersByTimeAsync(90_000);
+    tool.installing = false;
+    await vi.advanceTimersByTimeAsync(500);
+    await expect(waiting).resolves.toBe(false);
+    expect(tool.installsAt).toHaveLength(installs);
+  },
+);

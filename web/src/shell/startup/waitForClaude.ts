@@ -18,16 +18,26 @@ export interface ClaudeInstall {
  * Waits until Claude Code is present or cannot be installed. The background upkeep usually installs it
  * right after start, so the page only starts an install itself once the grace has passed with none
  * running; a retry by the learner skips the grace.
+ *
+ * An install seen running is waited for only while it runs: the native install gives up on a download
+ * that stops moving (its idle time-out) and on one that takes too long, so when it has ended and the
+ * tool is still absent the wait ends too, and the learner gets the setup error with its retry instead of
+ * a second install behind the first one or a wait on nothing.
  */
 export async function waitForClaude(claude: ClaudeInstall, retry: boolean, clock: Clock): Promise<boolean> {
   claude.forgetUpkeepFailure();
   const deadline = clock.now() + (retry ? 0 : installGraceMs);
+  let seenInstalling = false;
   for (;;) {
     const { present, installing } = await claude.readState();
     if (present) return true;
     if (claude.upkeepInstallFailed()) return false;
-    if (!installing && clock.now() >= deadline) {
-      if ((await claude.install()) !== "busy") return (await claude.readState()).present;
+    if (installing) seenInstalling = true;
+    else if (seenInstalling) return false;
+    else if (clock.now() >= deadline) {
+      const answer = await claude.install();
+      if (answer !== "busy") return (await claude.readState()).present;
+      seenInstalling = true;
     }
     await clock.sleep(presencePollMs);
   }
