@@ -112,4 +112,14 @@ describe("listening practice", () => {
     fireEvent.click(screen.getByTestId("listening-generate"));
     expect(await screen.findByTestId("listening-error")).toHaveTextContent("ダウンロードした問題を取り込んでいます");
   });
+
+  it.each([
+    ["an AI failure names its cause", "claude 起動失敗: not found", "Claude を使う準備ができていません"],
+    ["any other failure gives the fallback", "read failed", "リスニング問題の準備に失敗しました"],
+  ])("%s when preparing fails", async (_name, message, shown) => {
+    render(<ListeningScreen services={{ bankListening: () => Promise.reject(new Error(message)) }} />);
+    fireEvent.click(screen.getByTestId("listening-part-3"));
+    fireEvent.click(screen.getByTestId("listening-generate"));
+    expect(await screen.findByTestId("listening-error")).toHaveTextContent(shown);
+  });
 });

@@ -33,8 +33,8 @@ afterEach(() => {
   patchAppState({ account: null });
 });
 
-const show = (loadDailySet: () => Promise<DailySet>) =>
-  render(<DailyScreen services={{ loadDailySet }} signIn={async () => {}} />);
+const show = (loadDailySet: () => Promise<DailySet>, onOpened = (_date: string) => {}) =>
+  render(<DailyScreen services={{ loadDailySet }} signIn={async () => {}} onOpened={onOpened} />);
 
 describe("daily screen", () => {
   it("invites a signed-out learner to sign in", () => {
@@ -57,6 +57,20 @@ describe("daily screen", () => {
       "study_test_graded",
       "study_answers_recorded",
     ]);
+  });
+
+  it.each([
+    ["a set with items", set.items, ["2026-12-17"]],
+    ["an empty set", [], []],
+  ])("reports the opening of %s", async (_name, items, dates) => {
+    patchAppState({ account: user });
+    const opened: string[] = [];
+    show(
+      async () => ({ ...set, items }),
+      (date) => opened.push(date),
+    );
+    await waitFor(() => expect(screen.queryByTestId("daily-loading")).toBeNull());
+    expect(opened).toEqual(dates);
   });
 
   it.each([

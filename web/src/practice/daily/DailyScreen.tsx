@@ -13,12 +13,13 @@ import { QuestionCard } from "@/study/answer/QuestionCard";
 import { SignInRequiredError, dailyTestId, gradedOn, type DailySet } from "@/practice/banks";
 import type { PracticeServices } from "@/practice/practiceServices";
 import { gradeAndRecord } from "@/practice/recordTest";
+import { emitSignalOnce } from "@/telemetry/telemetry";
 
 export interface DailyScreenProps {
   services: Pick<PracticeServices, "loadDailySet">;
   signIn(): Promise<void>;
   onNavigate?: (page: PageId) => void;
-  /** Once per date, when a loaded set has items. */
+  /** Once per date, when a loaded set has items; by default the usage signal. */
   onOpened?: (date: string) => void;
 }
 
@@ -47,7 +48,9 @@ export function DailyScreen(props: DailyScreenProps) {
   return <DailyQuestions {...props} key={account.id} />;
 }
 
-function DailyQuestions({ services, onNavigate, onOpened }: DailyScreenProps) {
+const reportOpened = (date: string) => emitSignalOnce(`daily:${date}`, "daily_opened", {});
+
+function DailyQuestions({ services, onNavigate, onOpened = reportOpened }: DailyScreenProps) {
   const [load, setLoad] = useState<Load>({ phase: "loading" });
   const [gradedToday, setGradedToday] = useState(false);
   const [answers, setAnswers] = useState<Record<string, string>>({});
@@ -66,7 +69,7 @@ function DailyQuestions({ services, onNavigate, onOpened }: DailyScreenProps) {
         .catch(() => []);
       setGradedToday(gradedOn(events, set.date));
       setLoad({ phase: "loaded", set });
-      if (set.items.length > 0) onOpened?.(set.date);
+      if (set.items.length > 0) onOpened(set.date);
     } catch (failure) {
       setLoad({ phase: failure instanceof SignInRequiredError ? "quiet" : "failed" });
     }

@@ -7,6 +7,9 @@ import { listeningItem, usePublishPageContext } from "@/content/pageContext/page
 import { loadLocalListening, pickListening } from "@/content/pools";
 import type { ListeningQuestion } from "@/content/schemas";
 import { markText, translate } from "@/i18n/translate";
+import { aiCallOptions } from "@/ai/readiness";
+import { aiErrorText } from "@/aiSetup/blockReason";
+import { appStore } from "@/shell/store/appStore";
 import { Button, Card, useOnOpen } from "@/kit";
 import { randomId } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
@@ -111,10 +114,14 @@ export function ListeningScreen({ services }: { services: Pick<PracticeServices,
       const testId = randomId();
       recordTestGenerated(testId, `l-${part}`, part, questions.length);
       setTest({ part, questions, testId });
-    } catch {
+    } catch (failure) {
       setError(
-        translate(
-          "リスニング問題の準備に失敗しました。サインイン状態とネットワークを確認して、もう一度お試しください。",
+        aiErrorText(
+          failure,
+          translate(
+            "リスニング問題の準備に失敗しました。サインイン状態とネットワークを確認して、もう一度お試しください。",
+          ),
+          aiCallOptions(appStore.get()).model,
         ),
       );
     } finally {

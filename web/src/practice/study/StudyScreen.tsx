@@ -3,6 +3,9 @@ import { useState } from "react";
 import { readingItem, usePublishPageContext } from "@/content/pageContext/pageContext";
 import type { ReadingQuestion } from "@/content/schemas";
 import { translate } from "@/i18n/translate";
+import { aiCallOptions } from "@/ai/readiness";
+import { aiErrorText } from "@/aiSetup/blockReason";
+import { appStore } from "@/shell/store/appStore";
 import { Button, Card } from "@/kit";
 import { CurriculumGenerated } from "@/record/catalogue";
 import { randomId, type EventRecord } from "@/record/eventRecord";
@@ -63,9 +66,13 @@ export function StudyScreen() {
           ? translate("完了（{cycle} 周目）", { cycle: draw.cycle })
           : translate("完了（プールから出題）"),
       );
-    } catch {
+    } catch (failure) {
       setError(
-        translate("ドリルの準備に失敗しました。サインイン状態とネットワークを確認して、もう一度お試しください。"),
+        aiErrorText(
+          failure,
+          translate("ドリルの準備に失敗しました。サインイン状態とネットワークを確認して、もう一度お試しください。"),
+          aiCallOptions(appStore.get()).model,
+        ),
       );
     } finally {
       setBusy(false);
