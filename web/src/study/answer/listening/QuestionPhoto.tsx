@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { getCodexBackend } from "@/ai/backends";
 import { markText, translate } from "@/i18n/translate";
 
 /** Reads a stored picture (a path under .quill/images) as a data URL. */
@@ -6,11 +7,14 @@ export type ReadStoredPicture = (path: string) => Promise<string>;
 
 const UNREADABLE = markText("写真を読み込めませんでした。");
 
+// Stored pictures are read by the shell's picture reader, the one the Codex backend offers.
+const readThroughShell: ReadStoredPicture = (path) => getCodexBackend().readImage(path);
+
 /** The photo of a part 1 question: by address directly, or a stored picture read through the shell. */
 export function QuestionPhoto({
   imageUrl,
   imagePath,
-  readStoredPicture,
+  readStoredPicture = readThroughShell,
   testId,
 }: {
   imageUrl?: string | null;
@@ -23,8 +27,7 @@ export function QuestionPhoto({
   useEffect(() => {
     if (imageUrl || !imagePath) return;
     let current = true;
-    const read = readStoredPicture ?? (() => Promise.reject(new Error("no picture reader")));
-    read(imagePath).then(
+    readStoredPicture(imagePath).then(
       (url) => current && setStored({ path: imagePath, url, failed: false }),
       () => current && setStored({ path: imagePath, url: null, failed: true }),
     );

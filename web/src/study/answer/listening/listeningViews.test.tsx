@@ -18,7 +18,10 @@ const listening = (id: string, part: number, extra: Partial<ListeningQuestion> =
 });
 
 describe("listening views", () => {
-  afterEach(() => vi.restoreAllMocks());
+  afterEach(() => {
+    vi.restoreAllMocks();
+    delete window.__quillBridgeMock;
+  });
 
   it("hides a response question's choice texts and script until graded", () => {
     const view = (graded: boolean) => (
@@ -41,26 +44,21 @@ describe("listening views", () => {
 
   it.each([
     ["a stored picture", async () => "data:image/png;base64,AAAA", "img"],
-    [
-      "a stored picture that cannot be read",
-      async () => Promise.reject(new Error("missing")),
-      "写真を読み込めませんでした。",
-    ],
-  ])("shows %s of a photo question", async (_, read, expected) => {
+    ["a stored picture that cannot be read", async () => Promise.reject("missing"), "写真を読み込めませんでした。"],
+  ])("shows %s of a photo question through the shell's picture reader", async (_, read, expected) => {
+    const calls: unknown[] = [];
+    window.__quillBridgeMock = (command, args) => {
+      calls.push([command, args]);
+      return read();
+    };
     const question = listening("p1", 1, { imagePath: ".quill/images/p1.png" });
     render(
-      <ListeningQuestionView
-        question={question}
-        selected={undefined}
-        onChoose={() => {}}
-        graded={false}
-        prefix="l"
-        readStoredPicture={read}
-      />,
+      <ListeningQuestionView question={question} selected={undefined} onChoose={() => {}} graded={false} prefix="l" />,
     );
     expect(screen.getByTestId("l-image-p1")).toHaveAttribute("aria-busy", "true");
     if (expected === "img") expect((await screen.findByRole("img")).getAttribute("src")).toMatch(/^data:image\/png/);
     else expect(await screen.findByText(expected)).toBeInTheDocument();
+    expect(calls).toEqual([["read_image_data_url", { path: ".quill/images/p1.png" }]]);
   });
 
   it("plays a set once for all its questions, numbered on from the first number", () => {
