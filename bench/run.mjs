@@ -1,11 +1,13 @@
 // make bench: the shell beside a bare WebKitGTK window, then the study record and the question
-// pool in the real window; ends with one table of every measure against its target. Never fails on speed.
+// pool in the real window and the study-record sync through the backend stand-in; ends with one
+// table of every measure against its target. Never fails on speed.
 // Usage: node run.mjs <application automation build> <bare web view> <spawn-turn> <verified-download>
 import { downloadMeasures } from "./download_bench.mjs";
 import { poolMeasures } from "./pool_bench.mjs";
 import { recordMeasures } from "./record_bench.mjs";
 import { runnerMeasures } from "./runner_bench.mjs";
 import { shellMeasures } from "./shell_bench.mjs";
+import { syncMeasures } from "./sync_bench.mjs";
 
 const [appBinary, bareBinary, spawnBinary, downloadBinary] = process.argv.slice(2);
 
@@ -15,6 +17,7 @@ const rows = [
   ...(await poolMeasures(appBinary)),
   ...(await runnerMeasures(appBinary, spawnBinary)),
   ...(await downloadMeasures(downloadBinary)),
+  ...(await syncMeasures()),
 ];
 
 const columns = [
