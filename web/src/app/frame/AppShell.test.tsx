@@ -119,6 +119,16 @@ describe("with the tutor chat built", () => {
     expect(signals).toEqual([opened, opened]);
   });
 
+  test("a link to the placement test's second id opens the placement page", () => {
+    render(<AppShell />);
+    fireEvent.click(screen.getByTestId("guide-launch"));
+    signals.length = 0;
+    act(() => shown.at(-1)!.onNavigate("adaptive"));
+    expect(screen.getByTestId("page-title")).toHaveTextContent("ライブ診断");
+    expect(screen.getByTestId("nav-diagnostic")).toHaveAttribute("aria-current", "page");
+    expect(signals).toEqual([["screen_viewed", { screen: "diagnostic" }]]);
+  });
+
   test("with no guide chosen the launcher shows the plain AI", () => {
     appStore.set({ ...initialAppState(), initializing: false, persona: "none" });
     render(<AppShell />);

@@ -26,7 +26,7 @@ import { ErrorBoundary } from "./ErrorBoundary";
 import { accountActions, accountFooter } from "@/app/account/accountWiring";
 import { framePieces } from "./framePieces";
 import type { PageId } from "@/shell/navigation/pageIds";
-import { navigationTable, pageEntry, pageTable } from "./navigationTable";
+import { canonicalPage, navigationTable, pageEntry, pageTable } from "./navigationTable";
 import { PageHeader } from "./PageHeader";
 import { PageScreen } from "./screens";
 import { SetupScreen } from "./SetupScreen";
@@ -69,7 +69,8 @@ export function AppShell() {
     return <SetupScreen error={state.initializing ? null : state.setupError} onRetry={() => void retryStartApp()} />;
   }
 
-  const navigate = (id: PageId) => {
+  const navigate = (requested: PageId) => {
+    const id = canonicalPage(requested);
     if (id !== page) appServices.telemetry?.recordSignal("screen_viewed", { screen: id });
     setPage(id);
   };

@@ -62,6 +62,13 @@ export const pageTable: PageEntry[] = [
   page("settings", markText("設定"), "⚙\u{FE0F}"),
 ];
 
+// Ids that open another page: the shell shows, marks and reports that page instead.
+const samePage: Partial<Record<PageId, PageId>> = { adaptive: "diagnostic" };
+
+export function canonicalPage(id: PageId): PageId {
+  return samePage[id] ?? id;
+}
+
 export function pageEntry(id: PageId): PageEntry {
-  return pageTable.find((entry) => entry.id === id)!;
+  return pageTable.find((entry) => entry.id === canonicalPage(id))!;
 }

@@ -31,6 +31,7 @@ export interface ScreenProps {
 export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
   home: HomeScreen,
   diagnostic: PlacementScreen,
+  adaptive: PlacementScreen,
   goal: GoalScreen,
   curriculum: CurriculumScreen,
   daily: ({ onNavigate }) => (

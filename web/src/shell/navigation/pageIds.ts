@@ -2,6 +2,8 @@
 export const pageIds = [
   "home",
   "diagnostic",
+  // The placement test's second id: it opens the same screen and stays out of the navigation.
+  "adaptive",
   "goal",
   "curriculum",
   "daily",
