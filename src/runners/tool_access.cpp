@@ -41,8 +41,12 @@ ToolAccess tool_access() {
         if (stored().find && stored().begin) return stored();
     }
     // The tollan plug-in registers the application's tool manager at its setup; before
-    // that the cell's own manager has an empty store, so nothing is found.
-    return manager_access(tollan::run::cell::get());
+    // that no tool is found.
+    if (auto manager = tollan::run::cell::get()) return manager_access(*manager);
+    return {
+        .find = [](std::string_view) -> std::optional<std::filesystem::path> { return std::nullopt; },
+        .begin = [](std::string_view) -> std::shared_ptr<void> { return nullptr; },
+    };
 }
 
 runtime::Command tool_command(std::string_view tool, const std::filesystem::path& program,

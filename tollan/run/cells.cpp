@@ -1,6 +1,5 @@
 #include "cells.h"
 
-#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -36,18 +35,18 @@ void set(const Tollan& tollan) {
     if (!cell.tollan) cell.tollan.emplace(tollan);
 }
 
-Tollan get() {
+std::expected<Tollan, AiError> get() {
     auto& cell = manager_cell();
-    // Concurrent first callers wait here, so the fallback is made once.
     std::lock_guard held(cell.lock);
-    if (!cell.tollan) {
-        cell.tollan.emplace(
-            Config::make(std::filesystem::temp_directory_path() / "tollan-run-no-app-cli", "tollan-run"));
-    }
+    if (!cell.tollan) return std::unexpected(AiError::unexpected("no tool manager: the tollan plug-in is not set up"));
     return *cell.tollan;
 }
 
-InUse begin(Tool tool) { return get().begin(tool); }
+std::expected<InUse, AiError> begin(Tool tool) {
+    auto manager = get();
+    if (!manager) return std::unexpected(manager.error());
+    return manager->begin(tool);
+}
 
 void set_client_name(std::string name) {
     auto& cell = name_cell();

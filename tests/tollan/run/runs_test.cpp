@@ -12,21 +12,32 @@
 namespace quill::tollan::run {
 namespace {
 
-TEST(RunTable, StopReachesTheNewestRunUnderAnId) {
+TEST(RunTable, AnIdNamesOneRunningJobAndRunsWithoutOneNeverCollide) {
     asio::io_context io;
     AiRuns runs;
-    std::optional<RunGuard> first(std::in_place, runs, "run-1", io.get_executor());
-    RunGuard second(runs, "run-1", io.get_executor());
+    auto first = RunGuard::enter(runs, "run-1", io.get_executor());
+    ASSERT_TRUE(first);
+    auto second = RunGuard::enter(runs, "run-1", io.get_executor());
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), AiError::of(AiCode::run_id_invalid));
 
+    // The refused run left the first one's entry in place.
     runs.cancel("run-1");
-    EXPECT_TRUE(second.stopped().notified());
-    EXPECT_FALSE(first->stopped().notified());
+    EXPECT_TRUE((*first)->stopped().notified());
 
-    // The older run ending must not take the newer one's entry with it.
-    first.reset();
-    RunGuard other(runs, "run-2", io.get_executor());
-    runs.cancel("run-2");
-    EXPECT_TRUE(other.stopped().notified());
+    // Once the first has ended the id is free again.
+    first->reset();
+    auto again = RunGuard::enter(runs, "run-1", io.get_executor());
+    ASSERT_TRUE(again);
+    EXPECT_FALSE((*again)->stopped().notified());
+
+    auto quiet_a = RunGuard::enter(runs, "", io.get_executor());
+    auto quiet_b = RunGuard::enter(runs, "", io.get_executor());
+    ASSERT_TRUE(quiet_a && quiet_b);
+    runs.cancel("");
+    EXPECT_FALSE((*quiet_a)->stopped().notified());
+    EXPECT_FALSE((*quiet_b)->stopped().notified());
+    EXPECT_FALSE((*again)->stopped().notified());
 
     runs.cancel("unknown");
 }
@@ -36,8 +47,9 @@ TEST(RunTable, AStopAfterTheRunEndedDoesNothing) {
     AiRuns runs;
     std::optional<runtime::Notifier> kept;
     {
-        RunGuard guard(runs, "run-3", io.get_executor());
-        kept = guard.stopped();
+        auto guard = RunGuard::enter(runs, "run-3", io.get_executor());
+        ASSERT_TRUE(guard);
+        kept = (*guard)->stopped();
     }
     runs.cancel("run-3");
     EXPECT_FALSE(kept->notified());
@@ -50,11 +62,12 @@ TEST(RunnerCells, FirstRegistrationAndFirstNameWin) {
     const Tollan host(Config::make("/tmp/tollan-cells-host", "host"));
     cell::set(host);
     cell::set(Tollan(Config::make("/tmp/tollan-cells-second", "second")));
-    EXPECT_EQ(cell::get().config().store_dir, "/tmp/tollan-cells-host");
+    EXPECT_EQ(cell::get()->config().store_dir, "/tmp/tollan-cells-host");
 
     // The registered manager is the host's own: a guard taken through the cell is seen by the host.
     {
         auto guard = cell::begin(Tool::codex);
+        ASSERT_TRUE(guard);
         EXPECT_FALSE(host.idle(Tool::codex));
     }
     EXPECT_TRUE(host.idle(Tool::codex));
