@@ -217,3 +217,136 @@ export async function saveScreenshot(page, name) {
   await page.screenshot({ path, fullPage: false });
   return path;
 }
+
+function freePort() {
+  return new Promise((resolve) => {
+    const probe = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+/**
+ * The loopback side of the redirect as the shell's listener gives it: one GET of /auth/callback on
+ * 127.0.0.1, answered with a small page; resolves with the request target, rejects when cancelled.
+ */
+function loopbackListener() {
+  let server;
+  let reject;
+  return {
+    wait: (port) =>
+      new Promise((resolve, fail) => {
+        reject = fail;
+        server = createServer((request, response) => {
+          if (request.method !== "GET" || !request.url.startsWith("/auth/callback")) {
+            response.writeHead(404).end();
+            return;
+          }
+          response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end("<p>done</p>");
+          server.close();
+          resolve(request.url);
+        });
+        server.once("error", (error) => fail(String(error)));
+        server.listen(port, "127.0.0.1");
+      }),
+    cancel: () => {
+      server?.close();
+      reject?.("サインインをキャンセルしました");
+    },
+  };
+}
+
+// Runs in the page before its scripts: the service settings, and the listener and the system
+// opener handed to the test through exposed functions.
+function signInHooks(settings, announcementsFromService) {
+  window.__quillServiceSettings = settings;
+  // The announcements then come from the web-service stand-in, not the desktop machine's empty list.
+  if (announcementsFromService) delete window.__quillAnnouncementsMock;
+  const machine = window.__quillBridgeMock;
+  window.__quillBridgeMock = async (command, args) => {
+    if (command === "quill_oauth_wait_callback") return window.__quillOauthWait(args.port);
+    if (command === "quill_oauth_cancel") return window.__quillOauthCancel();
+    return machine(command, args);
+  };
+  window.open = (url) => {
+    void window.__quillOpenInBrowser(String(url));
+    return null;
+  };
+}
+
+/**
+ * Google sign-in against the local stand-ins for one test file: the cloud backend and the web service
+ * run from before its first test to after its last. `open` opens the desktop page (with `files`) on
+ * the stand-ins, with the shell's loopback listener and a system opener that opens each address in a
+ * new tab whose page lands in `providerPages`; `announcementsFromService` lets the web service answer
+ * the bell. `atProvider` signs in on the provider's page once it is open and returns that tab.
+ */
+export function signInStandIns(session) {
+  const standIns = { backend: null, service: null };
+  before(async () => {
+    const { startCloudBackend } = await import("../../stand-ins/cloud-backend/server.mjs");
+    const { startWebService } = await import("../../stand-ins/web-service/server.mjs");
+    standIns.backend = await startCloudBackend();
+    standIns.service = await startWebService({ cloudBackend: standIns.backend });
+    standIns.backend.allowOrigin(session.origin);
+    standIns.service.allowOrigin(session.origin);
+  });
+  after(async () => {
+    await standIns.service?.stop();
+    await standIns.backend?.stop();
+  });
+
+  async function open({ files = {}, announcementsFromService = false } = {}) {
+    const { backend, service } = standIns;
+    const signInPort = await freePort();
+    const settings = {
+      cloudBackendUrl: backend.url,
+      cloudBackendKey: backend.publishableKey,
+      webServiceOrigin: service.url,
+      signInPort,
+    };
+    const opened = await session.open({
+      hooks: `(${desktopMachine})(${JSON.stringify(files)}); (${signInHooks})(${JSON.stringify(settings)}, ${announcementsFromService});`,
+      allowOrigins: [backend.url, service.url, `http://127.0.0.1:${signInPort}`],
+    });
+    const listener = loopbackListener();
+    const providerPages = [];
+    await opened.page.exposeFunction("__quillOauthWait", listener.wait);
+    await opened.page.exposeFunction("__quillOauthCancel", listener.cancel);
+    await opened.page.exposeFunction("__quillOpenInBrowser", async (url) => {
+      const tab = await opened.context.newPage();
+      await tab.goto(url);
+      providerPages.push(tab);
+    });
+    return { ...opened, providerPages, signInPort };
+  }
+
+  return {
+    get backend() {
+      return standIns.backend;
+    },
+    get service() {
+      return standIns.service;
+    },
+    open,
+    providerPage,
+    async atProvider(providerPages, { email, name }) {
+      const provider = await providerPage(providerPages);
+      await provider.getByTestId("provider-email").fill(email);
+      await provider.getByTestId("provider-name").fill(name);
+      await provider.getByTestId("provider-allow").click();
+      await provider.getByText("done").waitFor();
+      return provider;
+    },
+  };
+}
+
+/** The provider's page, once the system opener has opened the sign-in address. */
+async function providerPage(providerPages) {
+  for (let waited = 0; providerPages.length === 0; waited += 20) {
+    if (waited >= 60_000) throw new Error("the sign-in address was never opened");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return providerPages[0];
+}

@@ -1,104 +1,21 @@
 // The practice screens against the local stand-ins: signed in through the cloud backend's provider
 // page, the question banks arrive from the web service into the pools, a quick question and the
 // daily set are answered and recorded, and each screen is shown in both themes.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
-import { startCloudBackend } from "../../stand-ins/cloud-backend/server.mjs";
-import { startWebService } from "../../stand-ins/web-service/server.mjs";
-import { browserSession, desktopMachine, saveScreenshot } from "./harness.mjs";
+import { browserSession, saveScreenshot, signInStandIns } from "./harness.mjs";
 
 const session = browserSession();
-let backend;
-let service;
-
-before(async () => {
-  backend = await startCloudBackend();
-  service = await startWebService({ cloudBackend: backend });
-  backend.allowOrigin(session.origin);
-  service.allowOrigin(session.origin);
-});
-after(async () => {
-  await service?.stop();
-  await backend?.stop();
-});
-
-function freePort() {
-  return new Promise((resolve) => {
-    const probe = createServer().listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-// The shell's loopback listener: one GET of /auth/callback, resolved with its request target.
-function loopbackListener() {
-  let server;
-  return {
-    wait: (port) =>
-      new Promise((resolve, fail) => {
-        server = createServer((request, response) => {
-          response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end("<p>done</p>");
-          server.close();
-          resolve(request.url);
-        });
-        server.once("error", (error) => fail(String(error)));
-        server.listen(port, "127.0.0.1");
-      }),
-    cancel: () => server?.close(),
-  };
-}
-
-function accountHooks(settings) {
-  window.__quillServiceSettings = settings;
-  const machine = window.__quillBridgeMock;
-  window.__quillBridgeMock = async (command, args) => {
-    if (command === "quill_oauth_wait_callback") return window.__quillOauthWait(args.port);
-    if (command === "quill_oauth_cancel") return window.__quillOauthCancel();
-    return machine(command, args);
-  };
-  window.open = (url) => {
-    void window.__quillOpenInBrowser(String(url));
-    return null;
-  };
-}
+const standIns = signInStandIns(session);
 
 async function signedInPage() {
-  const signInPort = await freePort();
-  const settings = {
-    cloudBackendUrl: backend.url,
-    cloudBackendKey: backend.publishableKey,
-    webServiceOrigin: service.url,
-    signInPort,
-  };
-  const opened = await session.open({
-    hooks: `(${desktopMachine})({}); (${accountHooks})(${JSON.stringify(settings)});`,
-    allowOrigins: [backend.url, service.url, `http://127.0.0.1:${signInPort}`],
-  });
-  const listener = loopbackListener();
-  const providerPages = [];
-  await opened.page.exposeFunction("__quillOauthWait", listener.wait);
-  await opened.page.exposeFunction("__quillOauthCancel", listener.cancel);
-  await opened.page.exposeFunction("__quillOpenInBrowser", async (url) => {
-    const tab = await opened.context.newPage();
-    await tab.goto(url);
-    providerPages.push(tab);
-  });
-  const { page } = opened;
+  const opened = await standIns.open();
+  const { page, providerPages } = opened;
   await page.getByTestId("nav-daily").click();
   await page.getByTestId("daily-signin").waitFor();
   await saveScreenshot(page, "practice-daily-signin-light");
   await page.getByTestId("daily-signin-button").click();
-  for (let waited = 0; providerPages.length === 0; waited += 20) {
-    assert.ok(waited < 60_000, "the sign-in address was never opened");
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-  const provider = providerPages[0];
-  await provider.getByTestId("provider-email").fill("learner@example.com");
-  await provider.getByTestId("provider-name").fill("Quill Learner");
-  await provider.getByTestId("provider-allow").click();
-  await provider.getByText("done").waitFor();
+  const provider = await standIns.atProvider(providerPages, { email: "learner@example.com", name: "Quill Learner" });
   await provider.close();
   return opened;
 }

@@ -1,101 +1,20 @@
 // Announcements and the study-record sync end to end against the local stand-ins: the bell over the
 // web service's list, and two computers signed in to one account converging on the same record
 // through the cloud backend.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
-import { startCloudBackend } from "../../stand-ins/cloud-backend/server.mjs";
-import { startWebService } from "../../stand-ins/web-service/server.mjs";
-import { auditFiles, browserSession, desktopMachine, saveScreenshot } from "./harness.mjs";
+import { auditFiles, browserSession, saveScreenshot, signInStandIns } from "./harness.mjs";
 
 const session = browserSession();
-let backend;
-let service;
+const standIns = signInStandIns(session);
 
-before(async () => {
-  backend = await startCloudBackend();
-  service = await startWebService({ cloudBackend: backend });
-  backend.allowOrigin(session.origin);
-  service.allowOrigin(session.origin);
-});
-after(async () => {
-  await service?.stop();
-  await backend?.stop();
-});
-
-function freePort() {
-  return new Promise((resolve) => {
-    const probe = createServer().listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-// The shell's loopback listener for the sign-in redirect, and the system opener, handed to the test.
-function syncHooks(settings) {
-  window.__quillServiceSettings = settings;
-  // The announcements come from the web-service stand-in, not the desktop machine's empty list.
-  delete window.__quillAnnouncementsMock;
-  const machine = window.__quillBridgeMock;
-  window.__quillBridgeMock = async (command, args) => {
-    if (command === "quill_oauth_wait_callback") return window.__quillOauthWait(args.port);
-    if (command === "quill_oauth_cancel") return null;
-    return machine(command, args);
-  };
-  window.open = (url) => {
-    void window.__quillOpenInBrowser(String(url));
-    return null;
-  };
-}
-
-function waitForCallback(port) {
-  return new Promise((resolve, fail) => {
-    const server = createServer((request, response) => {
-      if (!request.url.startsWith("/auth/callback")) return void response.writeHead(404).end();
-      response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" }).end("<p>done</p>");
-      server.close();
-      resolve(request.url);
-    });
-    server.once("error", (error) => fail(String(error)));
-    server.listen(port, "127.0.0.1");
-  });
-}
-
-async function openComputer(files) {
-  const signInPort = await freePort();
-  const settings = {
-    cloudBackendUrl: backend.url,
-    cloudBackendKey: backend.publishableKey,
-    webServiceOrigin: service.url,
-    signInPort,
-  };
-  const opened = await session.open({
-    hooks: `(${desktopMachine})(${JSON.stringify(files)}); (${syncHooks})(${JSON.stringify(settings)});`,
-    allowOrigins: [backend.url, service.url, `http://127.0.0.1:${signInPort}`],
-  });
-  const providerPages = [];
-  await opened.page.exposeFunction("__quillOauthWait", waitForCallback);
-  await opened.page.exposeFunction("__quillOpenInBrowser", async (url) => {
-    const tab = await opened.context.newPage();
-    await tab.goto(url);
-    providerPages.push(tab);
-  });
-  return { ...opened, providerPages };
-}
+const openComputer = (files) => standIns.open({ files, announcementsFromService: true });
 
 async function signIn({ page, providerPages }, email) {
   await page.getByTestId("account-button").click();
   await page.getByTestId("open-settings").click();
   await page.getByTestId("account-signin").click();
-  for (let waited = 0; providerPages.length === 0; waited += 20) {
-    assert.ok(waited < 60_000, "the sign-in address was never opened");
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-  const provider = providerPages[0];
-  await provider.getByTestId("provider-email").fill(email);
-  await provider.getByTestId("provider-name").fill("Sync Learner");
-  await provider.getByTestId("provider-allow").click();
+  await standIns.atProvider(providerPages, { email, name: "Sync Learner" });
   await page.getByTestId("account-email").waitFor();
   await page.getByTestId("settings-nav-data").click();
 }
@@ -176,7 +95,7 @@ test("two computers signed in to one account converge on the same record", async
     assert.ok(waited < 60_000, `the first computer never received the second's event: ${ids}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  const { rows } = await backend.db.query(
+  const { rows } = await standIns.backend.db.query(
     "select e.id from public.quill_events e join auth.users u on u.id = e.user_id where u.email = $1 order by e.id",
     [email],
   );
