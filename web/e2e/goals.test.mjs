@@ -119,3 +119,57 @@ for (const theme of ["light", "dark"]) {
     await context.close();
   });
 }
+
+// Claude present but signed out and no Codex: no AI can answer, so the plan is made by the fixed rule.
+function signOutClaude() {
+  window.__quillClaudeBackendMock.status = async () => ({ loggedIn: false, email: null });
+  window.__quillClaudeBackendMock.run = async () => {
+    throw new Error("no AI call is expected without a signed-in AI");
+  };
+}
+
+test("without an AI the basic plan is made from the placement result and the study drill follows it", async () => {
+  // Part 7 is now the weakest, so the plan and the drill lead with it rather than with part 5.
+  const graded = { ...seeded[1], payload: { ...seeded[1].payload, partAccuracy: { 5: 0.7, 7: 0.3, 2: 0.8 } } };
+  const files = {
+    ".quill/preferences.json": JSON.stringify({ personaPicked: true }),
+    ...auditFiles([seeded[0], graded]),
+  };
+  const { page, context, pageErrors } = await session.open({
+    hooks: `(${desktopMachine})(${JSON.stringify(files)}); (${signOutClaude})();`,
+  });
+  await page.getByTestId("nav-curriculum").click();
+  await page.getByTestId("curriculum-generate-basic").click();
+  const plan = page.getByTestId("curriculum-plan");
+  await plan.getByText("3 学習サイクル / 重点 Part: 7, 5, 2").waitFor();
+  await plan.getByText(/Part 7（.+）の正答率を 30% → 45% に上げる/).waitFor();
+  assert.equal(await page.getByTestId("curriculum-status").innerText(), "完了（簡易版）");
+  assert.equal(await page.getByTestId("curriculum-generate").count(), 0);
+  await saveScreenshot(page, "curriculum-basic-light");
+
+  const stored = await page.evaluate(() =>
+    [...window.__quillFiles]
+      .filter(([path]) => path.startsWith(".quill/audit/"))
+      .flatMap(([, text]) => text.trim().split("\n"))
+      .map((line) => JSON.parse(line))
+      .filter((event) => event.type === "curriculum_generated"),
+  );
+  assert.equal(stored.length, 1);
+  assert.deepEqual(stored[0].payload.focusParts, [7, 5, 2]);
+  assert.equal(stored[0].payload.targetScore, 730);
+
+  await page.getByTestId("nav-study").click();
+  await page.getByTestId("study-generate").click();
+  await page.getByText("重点 Part 7・5問").waitFor();
+
+  await page.getByTestId("account-button").click();
+  await page.getByTestId("open-settings").click();
+  await page.getByTestId("settings-nav-display").click();
+  await page.getByTestId("theme-dark").click();
+  await page.getByTestId("nav-curriculum").click();
+  await page.getByTestId("curriculum-generate-basic").click();
+  await page.getByTestId("curriculum-plan").waitFor();
+  await saveScreenshot(page, "curriculum-basic-dark");
+  assert.deepEqual(pageErrors, []);
+  await context.close();
+});
