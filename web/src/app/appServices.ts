@@ -19,8 +19,8 @@ export const appServices: StartupServices = {
     recordSignal,
     reportRenderError,
   },
-  // The AI tools' readiness, upkeep events and the ChatGPT sign-in watch; what's new and the application
-  // update are not built yet. Each entry reads the bundle when called, as the bundle's module reads this one.
+  // The AI tools' readiness, upkeep events and the ChatGPT sign-in watch, what's new and the application
+  // update. Each entry reads the bundle when called, as the bundle's module reads this one.
   aiTools: {
     watchChatGptSignIn: () => aiToolsServices.watchChatGptSignIn(),
     listenToolUpkeep: () => aiToolsServices.listenToolUpkeep(),

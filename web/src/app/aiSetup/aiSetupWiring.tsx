@@ -12,6 +12,7 @@ import { tollanClient } from "@/shell/tollan/tollanClient";
 import { watchChatGptSignIn } from "@/ai/signInWatcher";
 import type { StartupServices } from "@/shell/startup/startupServices";
 import { appServices } from "@/app/appServices";
+import { decideAppWhatsNew, startAppUpdate } from "@/appUpdate/appUpdate";
 
 export const readinessActions = createReadinessActions({
   claude: getClaudeBackend,
@@ -26,16 +27,16 @@ export const readinessActions = createReadinessActions({
 
 /**
  * The start-up's AI tools bundle, part of `appServices`: a start-up that finds neither tool waits for an
- * install and otherwise ends on the setup screen. What's new and the application update are not built yet.
+ * install and otherwise ends on the setup screen; what's new and the application update join it here.
  */
 export const aiToolsServices: NonNullable<StartupServices["aiTools"]> = {
   watchChatGptSignIn: () => void watchChatGptSignIn(),
   listenToolUpkeep: () => readinessActions.listenToolUpkeep(),
-  decideWhatsNew: () => {},
+  decideWhatsNew: (record, version) => decideAppWhatsNew(record, version),
   refreshClaudeStatus: () => readinessActions.refreshClaudeStatus(),
   refreshCodexStatus: () => readinessActions.refreshCodexStatus(),
   claudeInstall: readinessActions.claudeInstall,
-  startAppUpdate: () => {},
+  startAppUpdate: (version) => startAppUpdate(version),
   refreshCodexUsage: () => readinessActions.refreshCodexUsage(),
 };
 

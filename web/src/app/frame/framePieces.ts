@@ -2,6 +2,8 @@ import type { ComponentType } from "react";
 import type { Guides } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { AccountSignInBanner } from "@/app/account/accountWiring";
+import { UpdateBanner } from "@/appUpdate/UpdateBanner";
+import { WhatsNewBanner } from "@/appUpdate/WhatsNewBanner";
 import { HeaderAnnouncementBell } from "@/app/announcements/announcementsWiring";
 import { SyncConsentNotice } from "@/app/sync/syncWiring";
 import { personaGuides } from "@/tutor/personas/personaGuides";
@@ -28,8 +30,7 @@ export interface FramePieces {
 
 /** What is built so far; an absent piece leaves its slot empty until it is built. */
 export const framePieces: FramePieces = {
-  // Update and what's-new banners: not built yet.
-  banners: [AccountSignInBanner, SyncConsentNotice],
+  banners: [UpdateBanner, WhatsNewBanner, AccountSignInBanner, SyncConsentNotice],
   announcementBell: HeaderAnnouncementBell,
   guides: personaGuides,
   tutorChatPanel: TutorChatPanel,

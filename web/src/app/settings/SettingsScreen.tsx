@@ -12,6 +12,8 @@ import { ThemeCard } from "./cards/ThemeCard";
 import { SettingsPage } from "@/kit/settings/settings-page";
 import { PersonaCard } from "@/tutor/personas/PersonaCard";
 import { TelemetryCard } from "@/telemetry/TelemetryCard";
+import { ReleaseHistoryCard } from "@/appUpdate/ReleaseHistoryCard";
+import { UpdateCard } from "@/appUpdate/UpdateCard";
 
 export const codexUsagePeriodMs = 30_000;
 
@@ -42,8 +44,8 @@ const settingsCards: Record<CardId, ComponentType | undefined> = {
   "codex-card": CodexSettingsCard,
   "theme-card": ThemeCard,
   "language-card": LanguageCard,
-  "app-update-settings": undefined,
-  "release-history-card": undefined,
+  "app-update-settings": UpdateCard,
+  "release-history-card": ReleaseHistoryCard,
   "about-card": AboutCard,
 };
 

@@ -38,7 +38,8 @@ export interface UpdateState {
   installing: boolean;
   progress: number | null;
   installed: boolean;
-  error: { kind: "check" | "install"; code: string; detail: string } | null;
+  /** "restart": the update is installed and only the restart after it failed. */
+  error: { kind: "check" | "install" | "restart"; code: string; detail: string } | null;
   lastCheckedAt: string | null;
 }
 
