@@ -20,8 +20,9 @@ function localized(question, lang) {
   return overlay && typeof overlay === "object" ? { ...record, ...overlay } : record;
 }
 
-function itemOf(question, lang) {
-  const record = localized(question, lang);
+function itemOf(question, lang, idPrefix = "") {
+  const localizedRecord = localized(question, lang);
+  const record = { ...localizedRecord, id: idPrefix + localizedRecord.id };
   const band = Number.isInteger(record.difficulty) ? record.difficulty : undefined;
   return { id: record.id, part: record.part, ...(band ? { band } : {}), question: record };
 }
@@ -41,13 +42,16 @@ export function builtInBanks() {
   return banks;
 }
 
-/** One page of a part's bank after `since` (the cursor of the previous page). */
-export function bankPage(part, since, lang) {
+/**
+ * One page of a part's bank after `since` (the cursor of the previous page); `idPrefix` marks
+ * the ids, so a test can tell downloaded questions from the built-in ones they copy.
+ */
+export function bankPage(part, since, lang, idPrefix = "") {
   const list = builtInBanks().get(part) ?? [];
   const start = /^\d+$/.test(since ?? "") ? Math.min(Number(since), list.length) : 0;
   const end = Math.min(start + pageSize, list.length);
   return {
-    items: list.slice(start, end).map((question) => itemOf(question, lang)),
+    items: list.slice(start, end).map((question) => itemOf(question, lang, idPrefix)),
     next: end < list.length ? String(end) : null,
     cursor: String(end),
   };

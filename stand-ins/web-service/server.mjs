@@ -16,8 +16,9 @@ const languages = ["ja", "ko", "zh-TW"];
 
 /**
  * Starts the stand-in. Options: `port` (0 for a free one), `allowedOrigins` (the
- * application's page origins), `cloudBackend` ({ url, publishableKey, serviceKey }) and
- * `now` (a clock for the daily set's Japan date).
+ * application's page origins), `cloudBackend` ({ url, publishableKey, serviceKey }),
+ * `now` (a clock for the daily set's Japan date) and `bankIdPrefix` (put before every
+ * question-bank id, none by default).
  */
 export async function startWebService(options = {}) {
   const allowedOrigins = options.allowedOrigins ?? [];
@@ -83,7 +84,8 @@ export async function startWebService(options = {}) {
       if (!(await userOf(request))) return sendJson(response, 401, { error: "not_signed_in" });
       const part = Number(url.searchParams.get("part"));
       if (!Number.isInteger(part) || part < 1 || part > 7) return sendJson(response, 400, { error: "part must be 1 to 7" });
-      return sendJson(response, 200, bankPage(part, url.searchParams.get("since"), language(url)));
+      const since = url.searchParams.get("since");
+      return sendJson(response, 200, bankPage(part, since, language(url), options.bankIdPrefix ?? ""));
     }
     if (method === "GET" && path === "/api/daily") {
       if (!(await userOf(request))) return sendJson(response, 401, { error: "not_signed_in" });
