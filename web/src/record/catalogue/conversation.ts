@@ -43,7 +43,7 @@ export const SpeakingDrillStarted = defineEventType(
 export const SpeakingItemGraded = defineEventType(
   "speaking",
   "speaking_item_graded",
-  z.looseObject({ itemId: z.string(), band: z.number(), grade: z.enum(["got", "miss"]) }),
+  z.looseObject({ itemId: z.string(), band: z.number(), grade: z.enum(["got", "close", "miss"]) }),
 );
 
 export const SpeakingDrillCompleted = defineEventType(
