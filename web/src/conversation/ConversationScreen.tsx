@@ -1,0 +1,321 @@
+// The AI conversation: a role-play with an AI partner in a chosen scene and level, ending with written
+// feedback on the learner's English. The scene lives only while the screen is shown; the study record
+// keeps what was said.
+import { useEffect, useRef, useState } from "react";
+import { aiCallOptions, sessionOfReply, sessionToResume, type AiSessionRef } from "@/ai/readiness";
+import type { ProgressCallback } from "@/ai/progress";
+import { getAiRunner } from "@/ai/runner";
+import { AiGateNotice } from "@/aiSetup/AiGateNotice";
+import { aiBlockReason, aiErrorText } from "@/aiSetup/blockReason";
+import { markText, translate } from "@/i18n/translate";
+import { Button, Card, MarkdownView, ThinkingDots, cn } from "@/kit";
+import { ConversationMessage, ConversationStarted } from "@/record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
+import { studyRecord } from "@/record/studyRecord";
+import { appStore, useAppState } from "@/shell/store/appStore";
+import { emitSignal } from "@/telemetry/telemetry";
+import { rolePlayScenarios, type RolePlayScenario } from "@/tutor/prompts/rolePlay";
+import { conversationFeedback, rolePlayOpening, rolePlayTurn } from "@/tutor/prompts/turns";
+import { bands } from "./draw";
+import { conversationHistory, hasConversation, type ChatMessage } from "./rolePlayChat";
+import { SpeechComposer } from "./SpeechComposer";
+
+const texts = {
+  startFailed: markText("会話を開始できませんでした。サインイン状態とネットワークを確認してください。"),
+  turnFailed: markText("（返答に失敗しました。もう一度試してください）"),
+  feedbackFailed: markText("講評の生成に失敗しました。もう一度お試しください。"),
+};
+
+function remember(record: EventRecord) {
+  studyRecord()
+    .append(record)
+    .catch(() => undefined);
+}
+
+function Rating({
+  messageKey,
+  rated,
+  onRate,
+}: {
+  messageKey: string;
+  rated: boolean;
+  onRate: (vote: "up" | "down") => void;
+}) {
+  return (
+    <span className="ml-2 inline-flex gap-1 text-xs">
+      {(["up", "down"] as const).map((vote) => (
+        <button
+          key={vote}
+          type="button"
+          data-testid={`conv-rate-${messageKey}-${vote}`}
+          disabled={rated}
+          aria-label={vote === "up" ? translate("役に立った") : translate("役に立たなかった")}
+          onClick={() => onRate(vote)}
+        >
+          {vote === "up" ? "👍" : "👎"}
+        </button>
+      ))}
+    </span>
+  );
+}
+
+export function ConversationScreen() {
+  const app = useAppState();
+  const blockReason = aiBlockReason(app);
+  const [band, setBand] = useState(2);
+  const [scene, setScene] = useState<RolePlayScenario | null>(null);
+  const [messages, setMessages] = useState<ChatMessage[]>([]);
+  const [busy, setBusy] = useState(false);
+  const [streaming, setStreaming] = useState("");
+  const [stage, setStage] = useState<string | null>(null);
+  const [feedback, setFeedback] = useState<{ text: string; done: boolean } | null>(null);
+  const [rated, setRated] = useState<Set<number>>(new Set());
+  const session = useRef<AiSessionRef | null>(null);
+  const running = useRef(false);
+  // Each opened scene has its own number; a call that lands after the scene closed is not shown.
+  const sceneNumber = useRef(0);
+  const messagesNow = useRef<ChatMessage[]>([]);
+  const open = useRef(true);
+
+  useEffect(() => {
+    open.current = true;
+    return () => {
+      open.current = false;
+    };
+  }, []);
+
+  const current = (number: number) => open.current && sceneNumber.current === number;
+  const setChat = (next: ChatMessage[]) => {
+    messagesNow.current = next;
+    setMessages(next);
+  };
+
+  async function call(work: (number: number, onProgress: ProgressCallback) => Promise<void>) {
+    running.current = true;
+    setBusy(true);
+    setStreaming("");
+    setStage(null);
+    const number = sceneNumber.current;
+    const onProgress: ProgressCallback = (progress) => {
+      if (!current(number)) return;
+      if (progress.kind === "stage") setStage(translate(progress.label));
+      else if (progress.kind === "delta") setStreaming((text) => text + progress.text);
+    };
+    try {
+      await work(number, onProgress);
+    } finally {
+      if (sceneNumber.current === number) running.current = false;
+      if (current(number)) {
+        setBusy(false);
+        setStreaming("");
+        setStage(null);
+      }
+    }
+  }
+
+  function startScene(scenario: RolePlayScenario) {
+    if (running.current || blockReason !== null) return;
+    sceneNumber.current += 1;
+    session.current = null;
+    setScene(scenario);
+    setChat([]);
+    setFeedback(null);
+    setRated(new Set());
+    remember(ConversationStarted.create({ scenarioId: scenario.id, band }));
+    const options = aiCallOptions(appStore.get());
+    void call(async (number, onProgress) => {
+      try {
+        const reply = await rolePlayOpening(getAiRunner(), scenario, band, onProgress, options);
+        remember(ConversationMessage.create({ scenarioId: scenario.id, role: "assistant", text: reply.reply }));
+        if (!current(number)) return;
+        session.current = sessionOfReply(reply.sessionId, options.model);
+        setChat([{ role: "assistant", text: reply.reply }]);
+      } catch (failure) {
+        if (!current(number)) return;
+        setChat([
+          { role: "assistant", text: aiErrorText(failure, translate(texts.startFailed), options.model), notice: true },
+        ]);
+      }
+    });
+  }
+
+  function sendTurn(text: string) {
+    if (running.current || blockReason !== null || !scene) return;
+    const scenario = scene;
+    const before = messagesNow.current;
+    setChat([...before, { role: "user", text }]);
+    remember(ConversationMessage.create({ scenarioId: scenario.id, role: "user", text }));
+    const options = aiCallOptions(appStore.get());
+    const resume = sessionToResume(session.current, options.model) ?? null;
+    void call(async (number, onProgress) => {
+      try {
+        const reply = await rolePlayTurn(getAiRunner(), text, resume, onProgress, options, {
+          scenario,
+          band,
+          history: conversationHistory(before),
+        });
+        remember(ConversationMessage.create({ scenarioId: scenario.id, role: "assistant", text: reply.reply }));
+        if (!current(number)) return;
+        session.current = sessionOfReply(reply.sessionId, options.model) ?? session.current;
+        setChat([...messagesNow.current, { role: "assistant", text: reply.reply }]);
+      } catch (failure) {
+        if (!current(number)) return;
+        setChat([
+          ...messagesNow.current,
+          { role: "assistant", text: aiErrorText(failure, translate(texts.turnFailed), options.model), notice: true },
+        ]);
+      }
+    });
+  }
+
+  function summarise() {
+    if (running.current || blockReason !== null || !hasConversation(messagesNow.current)) return;
+    const history = conversationHistory(messagesNow.current);
+    const options = aiCallOptions(appStore.get());
+    const resume = sessionToResume(session.current, options.model) ?? null;
+    setFeedback({ text: "", done: false });
+    void call(async (number, onProgress) => {
+      const streamInto: ProgressCallback = (progress) => {
+        onProgress(progress);
+        if (progress.kind === "delta" && current(number))
+          setFeedback((box) => ({ text: (box?.text ?? "") + progress.text, done: false }));
+      };
+      try {
+        const reply = await conversationFeedback(getAiRunner(), history, resume, streamInto, options);
+        if (!current(number)) return;
+        setFeedback({ text: reply.reply, done: true });
+        emitSignal("feature_used", { feature: "conversation", action: "complete", band: null, value: history.length });
+      } catch (failure) {
+        if (!current(number)) return;
+        setFeedback({ text: aiErrorText(failure, translate(texts.feedbackFailed), options.model), done: true });
+      }
+    });
+  }
+
+  function end() {
+    sceneNumber.current += 1;
+    running.current = false;
+    session.current = null;
+    setScene(null);
+    setChat([]);
+    setFeedback(null);
+    setBusy(false);
+    setStreaming("");
+    setStage(null);
+  }
+
+  const blocked = blockReason !== null;
+  return (
+    <div data-testid="conversation" className="flex flex-col gap-3">
+      <p className="m-0 text-sm text-muted-foreground">
+        {translate(
+          "AI 自由会話 — 場面を選んで AI と英語で会話します。間違えたら 💡 でやさしく直してくれます。瞬間英作文で作った“英会話脳”の実践の場です。",
+        )}
+      </p>
+      <AiGateNotice reason={blockReason} />
+      {!scene ? (
+        <div className="flex flex-col gap-3">
+          <div className="flex items-center gap-2 text-sm">
+            {translate("レベル：")}
+            {bands.map((value) => (
+              <Button
+                key={value}
+                size="sm"
+                variant={value === band ? "default" : "outline"}
+                data-testid={`conv-band-${value}`}
+                onClick={() => setBand(value)}
+              >
+                B{value}
+              </Button>
+            ))}
+          </div>
+          <div className="grid gap-2" style={{ gridTemplateColumns: "repeat(auto-fill, minmax(200px, 1fr))" }}>
+            {rolePlayScenarios.map((scenario) => (
+              <Button
+                key={scenario.id}
+                variant="outline"
+                data-testid={`conv-scenario-${scenario.id}`}
+                disabled={busy || blocked}
+                onClick={() => startScene(scenario)}
+              >
+                {translate(scenario.title)}
+              </Button>
+            ))}
+          </div>
+        </div>
+      ) : (
+        <Card data-testid="conv-chat" className="flex flex-col gap-2 p-4" style={{ height: "60vh", minHeight: 360 }}>
+          <div className="flex items-center gap-2">
+            <p className="m-0 flex-1 font-semibold">
+              {translate("{title}（B{band}）", { title: translate(scene.title), band })}
+            </p>
+            <Button
+              size="sm"
+              variant="outline"
+              data-testid="conv-summary"
+              disabled={busy || blocked || !hasConversation(messages)}
+              onClick={summarise}
+            >
+              {translate("まとめ講評")}
+            </Button>
+            <Button size="sm" variant="outline" data-testid="conv-end" onClick={end}>
+              {translate("終わる")}
+            </Button>
+          </div>
+          <div data-testid="conv-thread" className="flex flex-1 flex-col gap-2 overflow-y-auto">
+            {messages.length === 0 && !busy && (
+              <p className="m-0 text-sm text-muted-foreground">{translate("会話を準備しています…")}</p>
+            )}
+            {messages.map((message, index) => (
+              <div
+                key={index}
+                data-testid={message.notice ? "conv-notice" : `conv-message-${message.role}`}
+                className={cn(
+                  "max-w-[85%] rounded px-3 py-2 text-sm",
+                  message.role === "user" ? "self-end bg-primary-soft" : "self-start bg-muted",
+                  message.notice && "text-destructive",
+                )}
+                style={message.role === "user" ? { whiteSpace: "pre-wrap" } : undefined}
+              >
+                {message.role === "user" ? message.text : <MarkdownView text={message.text} />}
+                {message.role === "assistant" && !message.notice && (
+                  <Rating
+                    messageKey={String(index)}
+                    rated={rated.has(index)}
+                    onRate={(rating) => {
+                      setRated((set) => new Set(set).add(index));
+                      emitSignal("ai_feedback", { feature: "conversation", rating });
+                    }}
+                  />
+                )}
+              </div>
+            ))}
+            {busy && feedback === null && (
+              <div data-testid="conv-pending" className="self-start rounded bg-muted px-3 py-2 text-sm">
+                {streaming ? <MarkdownView text={streaming} /> : <ThinkingDots label={stage ?? ""} />}
+              </div>
+            )}
+          </div>
+          <SpeechComposer
+            testId="conv-input"
+            lang="en-US"
+            placeholder={translate("英語で返信 (🎤で話すか、入力 → Enter 送信)")}
+            disabled={blocked}
+            pending={busy}
+            onSend={sendTurn}
+          />
+        </Card>
+      )}
+      {feedback && (
+        <Card data-testid="conv-summary-box" className="flex flex-col gap-2 p-4">
+          <p className="m-0 font-semibold">{translate("📝 まとめ講評")}</p>
+          {feedback.text ? (
+            <MarkdownView text={feedback.text} />
+          ) : (
+            <p className="m-0 text-sm">{translate("作成中…")}</p>
+          )}
+        </Card>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,171 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { forgetStudyRecord, studyRecord } from "@/record/studyRecord";
+import { createMemoryBridge } from "@/shell/files/testing/memoryBridge";
+import { ConversationScreen } from "./ConversationScreen";
+import { SpeakingScreen } from "./SpeakingScreen";
+import { randomDraw } from "./draw";
+import { conversationHistory } from "./rolePlayChat";
+
+type Exec = { prompt: string; resume: string | null };
+
+/** Files in memory; each `claude_exec` takes the next scripted answer (an Error fails the call). */
+function install(answers: Array<{ text: string; sessionId: string | null } | Error>) {
+  const files = createMemoryBridge();
+  const execs: Exec[] = [];
+  window.__quillBridgeMock = (command: string, args: Record<string, unknown>) => {
+    if (command !== "claude_exec") return files.invoke(command, args);
+    execs.push({ prompt: String(args.prompt), resume: (args.resume as string | null) ?? null });
+    const answer = answers.shift();
+    if (!answer || answer instanceof Error) throw answer ?? new Error("no answer");
+    return answer;
+  };
+  return execs;
+}
+
+afterEach(() => {
+  delete window.__quillBridgeMock;
+  delete (window as { SpeechRecognition?: unknown }).SpeechRecognition;
+  forgetStudyRecord();
+});
+
+async function say(text: string) {
+  fireEvent.change(screen.getByTestId("conv-input"), { target: { value: text } });
+  fireEvent.click(screen.getByTestId("conv-input-send"));
+  await waitFor(() => expect(screen.getByTestId("conv-input-send")).toBeDisabled());
+}
+
+describe("AI conversation", () => {
+  it("keeps a failure notice out of the history the AI is told and out of the feedback", async () => {
+    forgetStudyRecord();
+    const execs = install([
+      { text: "Hi! What can I get you?", sessionId: null },
+      new Error("network down"),
+      { text: "One latte, coming up.", sessionId: "c-2" },
+      { text: "## 良かった点\n丁寧でした", sessionId: "c-2" },
+    ]);
+    render(<ConversationScreen />);
+    fireEvent.click(screen.getByTestId("conv-scenario-cafe"));
+    expect(await screen.findByTestId("conv-message-assistant")).toHaveTextContent("Hi! What can I get you?");
+
+    await say("Coffee please");
+    expect(await screen.findByTestId("conv-notice")).toHaveTextContent("返答に失敗しました");
+    await say("A latte, please");
+    await waitFor(() => expect(screen.getAllByTestId("conv-message-assistant")).toHaveLength(2));
+
+    // No session came with the opening, so the third call tells the whole conversation again.
+    const turn = execs[2];
+    expect(turn.resume).toBeNull();
+    expect(turn.prompt).toContain("Partner: Hi! What can I get you?\nLearner: Coffee please");
+    expect(turn.prompt).not.toContain("返答に失敗しました");
+
+    fireEvent.click(screen.getByTestId("conv-summary"));
+    expect(await screen.findByTestId("conv-summary-box")).toHaveTextContent("良かった点");
+    const feedback = execs[3];
+    expect(feedback.resume).toBe("c-2");
+    expect(feedback.prompt).toContain("Learner: A latte, please\nPartner: One latte, coming up.");
+    expect(feedback.prompt).not.toContain("返答に失敗しました");
+
+    await waitFor(async () => {
+      const messages = (await studyRecord().readAll()).filter((event) => event.type === "conversation_message");
+      expect(messages.map((event) => [event.payload.role, event.payload.text])).toEqual([
+        ["assistant", "Hi! What can I get you?"],
+        ["user", "Coffee please"],
+        ["user", "A latte, please"],
+        ["assistant", "One latte, coming up."],
+      ]);
+    });
+  });
+
+  it("offers the microphone only where the web view can recognise speech, and appends what it heard", async () => {
+    install([{ text: "Hello there.", sessionId: "c-1" }]);
+    const started: FakeRecogniser[] = [];
+    class FakeRecogniser {
+      lang = "";
+      interimResults = true;
+      continuous = true;
+      onresult: ((event: { results: Array<Array<{ transcript: string }>> }) => void) | null = null;
+      onend: (() => void) | null = null;
+      onerror: (() => void) | null = null;
+      start() {
+        started.push(this);
+      }
+      stop() {
+        this.onend?.();
+      }
+    }
+    (window as { SpeechRecognition?: unknown }).SpeechRecognition = FakeRecogniser;
+    render(<ConversationScreen />);
+    fireEvent.click(screen.getByTestId("conv-scenario-small-talk"));
+    await screen.findByTestId("conv-message-assistant");
+    expect(screen.queryByTestId("conv-input-speech-notice")).toBeNull();
+
+    fireEvent.change(screen.getByTestId("conv-input"), { target: { value: "Well," } });
+    fireEvent.click(screen.getByTestId("conv-input-mic"));
+    expect(started).toHaveLength(1);
+    expect(started[0]).toMatchObject({ lang: "en-US", interimResults: false, continuous: false });
+    expect(screen.getByTestId("conv-input-mic")).toHaveAttribute("aria-pressed", "true");
+    act(() => started[0].onresult?.({ results: [[{ transcript: " it was sunny " }], [{ transcript: "." }]] }));
+    act(() => started[0].onend?.());
+    expect(screen.getByTestId("conv-input")).toHaveValue("Well, it was sunny .");
+    expect(screen.getByTestId("conv-input-mic")).toHaveAttribute("aria-pressed", "false");
+  });
+
+  it("without a recogniser shows the notice and no microphone", async () => {
+    install([{ text: "Hello there.", sessionId: "c-1" }]);
+    render(<ConversationScreen />);
+    fireEvent.click(screen.getByTestId("conv-scenario-phone"));
+    await screen.findByTestId("conv-message-assistant");
+    expect(screen.queryByTestId("conv-input-mic")).toBeNull();
+    expect(screen.getByTestId("conv-input-speech-notice")).toHaveTextContent("音声入力を使えません");
+  });
+});
+
+describe("conversation pieces", () => {
+  it("the history leaves notices out", () => {
+    expect(
+      conversationHistory([
+        { role: "assistant", text: "Hi" },
+        { role: "assistant", text: "failed", notice: true },
+        { role: "user", text: "Hello" },
+      ]),
+    ).toEqual([
+      { role: "assistant", text: "Hi" },
+      { role: "user", text: "Hello" },
+    ]);
+  });
+
+  const items = [1, 2, 3, 4, 5].map((n) => ({ id: `i${n}`, band: n <= 4 ? 1 : 2 }));
+  it.each([
+    ["prefers items not yet done", new Set(["i1"]), 3, ["i2", "i3", "i4"]],
+    ["draws from the whole band when too few are left", new Set(["i1", "i2"]), 3, ["i1", "i2", "i3", "i4"]],
+  ])("random draw %s", (_, excluded, count, allowed) => {
+    const drawn = randomDraw(items, 1, count, excluded, () => 0.5);
+    expect(drawn).toHaveLength(count);
+    expect(drawn.every((item) => allowed.includes(item.id))).toBe(true);
+    expect(new Set(drawn.map((item) => item.id)).size).toBe(count);
+  });
+});
+
+describe("speaking drill", () => {
+  it("records one start, eight grades and one completion whose count is only the items said right", async () => {
+    install([]);
+    render(<SpeakingScreen />);
+    fireEvent.click(screen.getByTestId("speaking-start"));
+    const picks = ["got", "close", "miss", "got", "close", "got", "miss", "close"];
+    for (const pick of picks) {
+      fireEvent.click(screen.getByTestId("speaking-reveal"));
+      fireEvent.click(screen.getByTestId(`speaking-${pick}`));
+    }
+    expect(screen.getByTestId("speaking-done")).toHaveTextContent("結果: 3/8 言えた 🎉");
+    await waitFor(async () => {
+      const events = (await studyRecord().readAll()).filter((event) => event.context === "speaking");
+      expect(events.map((event) => event.type)).toEqual([
+        "speaking_drill_started",
+        ...picks.map(() => "speaking_item_graded"),
+        "speaking_drill_completed",
+      ]);
+      expect(events.at(-1)?.payload).toEqual({ band: 1, got: 3, total: 8 });
+      expect(events.slice(1, 9).map((event) => event.payload.grade)).toEqual(picks);
+    });
+  });
+});
