@@ -26,8 +26,11 @@ export function ReleaseHistoryCard() {
               <summary className="cursor-pointer" style={{ fontSize: 13 }}>
                 <strong>{note.version}</strong>
                 {note.version === running && (
-                  <span className="text-muted-foreground" data-testid="release-history-current">
-                    {" "}
+                  <span
+                    className="text-muted-foreground"
+                    style={{ marginLeft: 8 }}
+                    data-testid="release-history-current"
+                  >
                     {translate("いまの版")}
                   </span>
                 )}
