@@ -19,6 +19,11 @@ import { StudyScreen } from "@/practice/study/StudyScreen";
 import { WeaknessScreen } from "@/practice/weakness/WeaknessScreen";
 import { accountActions } from "@/app/account/accountWiring";
 import { practiceServices } from "@/app/practice/practiceWiring";
+import { BadgesScreen } from "@/sprints/BadgesScreen";
+import { ConversationScreen } from "@/conversation/ConversationScreen";
+import { SpeakingScreen } from "@/conversation/SpeakingScreen";
+import { TrainingScreen } from "@/conversation/TrainingScreen";
+import { SprintScreen } from "@/sprints/SprintScreen";
 
 export interface ScreenProps {
   onNavigate: (id: PageId) => void;
@@ -41,15 +46,15 @@ export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
   study: StudyScreen,
   listening: () => <ListeningScreen services={practiceServices} />,
   quick: QuickScreen,
-  training: null,
-  speaking: null,
-  conversation: null,
-  sprint: null,
+  training: TrainingScreen,
+  speaking: SpeakingScreen,
+  conversation: ConversationScreen,
+  sprint: SprintScreen,
   review: ReviewScreen,
   debrief: DebriefScreen,
   progress: ProgressScreen,
   history: HistoryScreen,
-  badges: null,
+  badges: BadgesScreen,
   settings: SettingsScreen,
 };
 

@@ -2,6 +2,7 @@ import { AiGateNotice } from "@/aiSetup/AiGateNotice";
 import { markText, translate } from "@/i18n/translate";
 import { Card, cn } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
+import { GamificationCard } from "@/sprints/BadgesScreen";
 import { onboardingSteps } from "./onboarding";
 import { PageLinkCard } from "./PageLinkCard";
 
@@ -106,7 +107,7 @@ export function MoreActivities({ unlocked, blockReason = null, onNavigate }: Mor
           action={translate("ふり返る →")}
           onClick={() => onNavigate?.("debrief")}
         />
-        {/* XP and badges join with the learning cycle. */}
+        <GamificationCard onNavigate={onNavigate} />
       </div>
     </details>
   );
