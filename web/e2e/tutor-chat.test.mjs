@@ -42,6 +42,11 @@ for (const theme of ["light", "dark"]) {
     await saveScreenshot(page, `tutor-chat-reply-${theme}`);
     const prompt = await page.evaluate(() => window.__quillPrompts[0].prompt);
     assert.match(prompt, /何から始めればいい？/);
+    // No answers recorded yet: the weak points say so rather than being left out.
+    assert.match(
+      prompt,
+      /【学習者の弱点】[^\n]*\n(自分の難易度の帯: [^\n]*\n)?\(まだ観点つきの問題を解いた記録が無い。弱点は分からない\)\n/,
+    );
 
     await page.getByTestId("app-link-review").click();
     await page.waitForFunction(

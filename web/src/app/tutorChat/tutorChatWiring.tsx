@@ -14,7 +14,8 @@ import { selectPersona } from "@/tutor/personas/choosePersona";
 import { voicedCallOptions } from "@/tutor/personas/callOptions";
 import { guideViewOf } from "@/tutor/personas/guideView";
 import { tutorTurn } from "@/tutor/prompts/turns";
-import { questionBlock } from "@/tutor/prompts/tutorPrompt";
+import { questionBlock, weaknessBlock } from "@/tutor/prompts/tutorPrompt";
+import { weaknessAnalysis, weaknessDigest } from "@/study/statistics/weakness";
 import { createChatSession } from "@/tutorChat/chatSession";
 import { TutorChatPanelView } from "@/tutorChat/TutorChatPanel";
 import { appServices } from "@/app/appServices";
@@ -38,8 +39,7 @@ export const tutorChat = createChatSession({
   append: (record) => studyRecord().append(record),
   readAll: () => studyRecord().readAll(),
   questionBlock: () => questionBlock(pageContextStore.get()),
-  // The weak points of the record join the prompt once the study statistics offer them.
-  weaknessBlock: () => null,
+  weaknessBlock: (records) => weaknessBlock(weaknessDigest(weaknessAnalysis(records))),
   providerUnusable: (provider, failure) =>
     providerUnusable(provider, failure instanceof Error ? failure.message : String(failure)),
   failureText: (failure, model) => {
