@@ -8,7 +8,7 @@ import { AiGateNotice } from "@/aiSetup/AiGateNotice";
 import { aiBlockReason, aiErrorText } from "@/aiSetup/blockReason";
 import { localDateText } from "@/goals/goalRules";
 import { markText, translate } from "@/i18n/translate";
-import { Button, Card, Input } from "@/kit";
+import { Button, Card } from "@/kit";
 import { DebriefMessageRecorded, ExamResultReported, GoalSet } from "@/record/catalogue";
 import { studyRecord } from "@/record/studyRecord";
 import type { PageId } from "@/shell/navigation/pageIds";
@@ -17,6 +17,9 @@ import { toeicLr } from "@/study/examDefinition";
 import { latestEvent } from "@/study/statistics/learnerLevel";
 import { emitSignal } from "@/telemetry/telemetry";
 import { personaById, type Persona } from "@/tutor/personas/personas";
+import { ChatComposer } from "@/tutorChat/ChatComposer";
+import { ChatView } from "@/tutorChat/ChatThread";
+import { useModelPick } from "@/tutorChat/modelPick";
 import { debriefTurn, isNewResult, outcomeOf, type ExamResult } from "./debriefTurn";
 
 interface Message {
@@ -108,7 +111,7 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
   const [stage, setStage] = useState<string | null>(null);
   const [tools, setTools] = useState<string[]>([]);
   const [error, setError] = useState<string | null>(null);
-  const [input, setInput] = useState("");
+  const modelPick = useModelPick();
   const session = useRef<AiSessionRef | null>(null);
   const running = useRef(false);
   // The newest result known to this visit, so the same result is never recorded twice.
@@ -198,49 +201,17 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
         {translate("受けてきた試験のふり返りルームです。会話しながら結果を記録します（スコアは覚えている範囲でOK）。")}
       </p>
       <AiGateNotice reason={blockReason} />
-      <Card className="flex flex-col gap-3 p-4" style={{ borderColor: persona.color }}>
-        {[{ role: "assistant" as const, text: translate(persona.debriefGreeting) }, ...messages].map(
-          (message, index) => (
-            <div
-              key={index}
-              data-testid={`debrief-message-${message.role}`}
-              className={message.role === "user" ? "self-end rounded bg-primary-soft px-3 py-2" : "px-1"}
-              style={{ whiteSpace: "pre-wrap" }}
-            >
-              {message.text}
-              {message.role === "assistant" && index > 0 && (
-                <span className="ml-2 inline-flex gap-1">
-                  {(["up", "down"] as const).map((vote) => (
-                    <button
-                      key={vote}
-                      type="button"
-                      aria-label={vote === "up" ? translate("役に立った") : translate("役に立たなかった")}
-                      onClick={() => emitSignal("ai_feedback", { feature: "coach-debrief", rating: vote })}
-                    >
-                      {vote === "up" ? "👍" : "👎"}
-                    </button>
-                  ))}
-                </span>
-              )}
-            </div>
-          ),
-        )}
-        {busy && (
-          <div
-            data-testid="debrief-pending"
-            className="text-sm text-muted-foreground"
-            style={{ whiteSpace: "pre-wrap" }}
-          >
-            {stage && <span>{stage} </span>}
-            {streaming}
-            {tools.map((name) => (
-              <span key={name} className="ml-1 rounded border px-1">
-                {name}
-              </span>
-            ))}
-          </div>
-        )}
-      </Card>
+      <ChatView
+        messages={[
+          { role: "assistant" as const, text: translate(persona.debriefGreeting), unrated: true },
+          ...messages,
+        ]}
+        streaming={busy ? streaming : null}
+        stage={stage}
+        tools={tools}
+        tint={persona.color}
+        onRate={(vote) => emitSignal("ai_feedback", { feature: "coach-debrief", rating: vote })}
+      />
       {previous && !captured && (
         <ResultCard result={previous} target={target} persona={persona} testId="debrief-previous" />
       )}
@@ -258,23 +229,16 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
           {error}
         </p>
       )}
-      <form
-        data-testid="debrief-composer"
-        onSubmit={(event) => {
-          event.preventDefault();
-          const message = input;
-          setInput("");
-          void send(message);
-        }}
-      >
-        <Input
-          data-testid="debrief-input"
-          value={input}
-          disabled={busy || blockReason !== null}
+      <div data-testid="debrief-composer">
+        <ChatComposer
+          testId="debrief-input"
+          busy={busy}
+          blocked={blockReason !== null}
           placeholder={translate("受けてきた結果を話す (Enter で送信)")}
-          onChange={(event) => setInput(event.target.value)}
+          model={modelPick}
+          onSubmit={(message) => void send(message)}
         />
-      </form>
+      </div>
     </div>
   );
 }

@@ -12,6 +12,9 @@ import { appStore, useAppState } from "@/shell/store/appStore";
 import { toeicLr } from "@/study/examDefinition";
 import { latestEvent } from "@/study/statistics/learnerLevel";
 import { emitSignal } from "@/telemetry/telemetry";
+import { ChatComposer } from "@/tutorChat/ChatComposer";
+import { ChatView } from "@/tutorChat/ChatThread";
+import { toolActivityLabel } from "@/tutorChat/toolActivity";
 import { requestGoalAdvice } from "./goalAdvice";
 import { formatAdvice, goalTiers, localDateAfterWeeks, validateGoal, type GoalTiers } from "./goalRules";
 
@@ -30,6 +33,10 @@ const consultFailure = markText(
   "相談の応答に失敗しました。サインイン状態とネットワークを確認して、もう一度お試しください。",
 );
 
+// The advice keeps its suggestion on a line of its own, which Markdown would fold into the paragraph.
+const shownTurn = (turn: Turn): Turn =>
+  turn.role === "assistant" ? { ...turn, text: turn.text.replace(/\n/g, "  \n") } : turn;
+
 export function GoalScreen() {
   const app = useAppState();
   const blockReason = aiBlockReason(app);
@@ -44,8 +51,6 @@ export function GoalScreen() {
   const [tools, setTools] = useState<string[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [setMessage, setSetMessage] = useState<string | null>(null);
-  const [input, setInput] = useState("");
-  const [rated, setRated] = useState<Record<number, "up" | "down">>({});
   const session = useRef<AiSessionRef | null>(null);
   const running = useRef(false);
 
@@ -100,7 +105,10 @@ export function GoalScreen() {
         onProgress: (progress) => {
           if (progress.kind === "stage") setStage(translate(progress.label));
           else if (progress.kind === "delta") setStreaming((text) => text + progress.text);
-          else setTools((names) => (names.includes(progress.name) ? names : [...names, progress.name]));
+          else {
+            const label = toolActivityLabel(progress.name);
+            setTools((labels) => (labels.includes(label) ? labels : [...labels, label]));
+          }
         },
       });
       setTurns((list) => [...list, { role: "assistant", text: formatAdvice(answer.advice) }]);
@@ -225,66 +233,20 @@ export function GoalScreen() {
       </Card>
       {(turns.length > 0 || busy) && (
         <Card data-testid="goal-advice" className="flex flex-col gap-3 p-4">
-          {turns.map((turn, index) => (
-            <div
-              key={index}
-              data-testid={`goal-turn-${turn.role}`}
-              className={turn.role === "user" ? "self-end rounded bg-primary-soft px-3 py-2" : "px-1"}
-              style={{ whiteSpace: "pre-wrap" }}
-            >
-              {turn.text}
-              {turn.role === "assistant" && (
-                <span className="ml-2 inline-flex gap-1">
-                  {(["up", "down"] as const).map((vote) => (
-                    <button
-                      key={vote}
-                      type="button"
-                      aria-pressed={rated[index] === vote}
-                      aria-label={vote === "up" ? translate("役に立った") : translate("役に立たなかった")}
-                      onClick={() => {
-                        setRated((votes) => ({ ...votes, [index]: vote }));
-                        emitSignal("ai_feedback", { feature: "coach-goal", rating: vote });
-                      }}
-                    >
-                      {vote === "up" ? "👍" : "👎"}
-                    </button>
-                  ))}
-                </span>
-              )}
-            </div>
-          ))}
-          {busy && (
-            <div
-              data-testid="goal-pending"
-              className="text-sm text-muted-foreground"
-              style={{ whiteSpace: "pre-wrap" }}
-            >
-              {stage && <span data-testid="goal-stage">{stage} </span>}
-              {tools.map((name) => (
-                <span key={name} className="mr-1 rounded border px-1">
-                  {name}
-                </span>
-              ))}
-              {streaming}
-            </div>
-          )}
-          <form
-            className="flex gap-2"
-            onSubmit={(event) => {
-              event.preventDefault();
-              const message = input;
-              setInput("");
-              void send(message);
-            }}
-          >
-            <Input
-              data-testid="goal-chat-input"
-              value={input}
-              disabled={busy || blockReason !== null}
-              placeholder={translate("follow-up の質問を入力 (例: なぜ12週間？)")}
-              onChange={(event) => setInput(event.target.value)}
-            />
-          </form>
+          <ChatView
+            messages={turns.map(shownTurn)}
+            streaming={busy ? streaming : null}
+            stage={stage}
+            tools={tools}
+            onRate={(vote) => emitSignal("ai_feedback", { feature: "coach-goal", rating: vote })}
+          />
+          <ChatComposer
+            testId="goal-chat-input"
+            busy={busy}
+            blocked={blockReason !== null}
+            placeholder={translate("follow-up の質問を入力 (例: なぜ12週間？)")}
+            onSubmit={(message) => void send(message)}
+          />
         </Card>
       )}
     </div>

@@ -119,6 +119,8 @@ export const kitTextOverrides: NamespaceOverrides = {
     rated: "ありがとうございます",
     keys: "Enter で送信・Shift+Enter で改行",
     label: "メッセージ",
+    model: "使うモデル",
+    defaultModel: "モデル: 既定",
     send: "送信",
     stop: "停止",
     mic: "音声入力",
