@@ -88,7 +88,7 @@ export function createUpdateController({ backend, now, every }: ControllerDeps):
   }
 
   async function install(): Promise<void> {
-    if (!backend || state.get().available === null || state.get().installing) return;
+    if (!backend || state.get().available === null || busy()) return;
     patch({ installing: true, progress: null, error: null });
     try {
       await backend.install((progress) => patch({ progress }));

@@ -1,6 +1,6 @@
 // The update backends: the shell's self-updater, or the stand-in a test puts on the window.
 import type { DownloadEvent, ShellUpdate } from "@/shell/ipc/updater";
-import type { AvailableUpdate, UpdateBackend } from "./updateController";
+import type { UpdateBackend } from "./updateController";
 
 export const checkTimeoutMs = 20_000;
 
@@ -49,7 +49,7 @@ export function createShellUpdaterBackend(shell: ShellUpdater): UpdateBackend {
 
 /** What a test puts under `__quillAppUpdaterMock`. */
 export interface AppUpdaterMock {
-  check(): Promise<AvailableUpdate | null>;
+  check(): Promise<{ version: string; notes?: string | null; date?: string | null } | null>;
   install(onProgress: (progress: number | null) => void): Promise<void>;
   relaunch(): Promise<void>;
 }
@@ -64,7 +64,10 @@ declare global {
 export function mockBackend(mock: AppUpdaterMock): UpdateBackend {
   return {
     mode: "updater",
-    check: () => mock.check(),
+    async check() {
+      const found = await mock.check();
+      return found ? { version: found.version, notes: found.notes ?? null, date: found.date ?? null } : null;
+    },
     install: (onProgress) => mock.install(onProgress),
     relaunch: () => mock.relaunch(),
   };
