@@ -1,6 +1,7 @@
 // Announcements and the study-record sync end to end against the local stand-ins: the bell over the
-// web service's list, and two computers signed in to one account converging on the same record
-// through the cloud backend.
+// web service's list; computers signed in to one account converging on the same record through the
+// cloud backend, also when they push at once or one is killed during a sync; and another account
+// that sees none of it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { auditFiles, browserSession, saveScreenshot, signInStandIns } from "./harness.mjs";
@@ -19,16 +20,60 @@ async function signIn({ page, providerPages }, email) {
   await page.getByTestId("settings-nav-data").click();
 }
 
-const localIds = (page) =>
-  page.evaluate(() =>
-    [...window.__quillFiles.entries()]
-      .filter(([path]) => path.startsWith(".quill/audit/"))
-      .flatMap(([, text]) => text.split("\n").filter(Boolean))
-      .map((line) => JSON.parse(line))
-      .map((event) => event.id)
-      .filter((id) => /^(first|second)-/.test(id))
-      .sort(),
+const synced = (page) =>
+  page.getByTestId("learning-sync-status").filter({ hasText: "最後に保存" }).waitFor({ timeout: 60_000 });
+
+/** The ids of the computer's record that match `pattern`, sorted, a duplicate as often as it is there. */
+const recordIds = (page, pattern) =>
+  page.evaluate(
+    (source) =>
+      [...window.__quillFiles.entries()]
+        .filter(([path]) => path.startsWith(".quill/audit/"))
+        .flatMap(([, text]) => text.split("\n").filter(Boolean))
+        .map((line) => JSON.parse(line).id)
+        .filter((id) => new RegExp(source).test(id))
+        .sort(),
+    pattern.source,
   );
+
+const localIds = (page) => recordIds(page, /^(first|second)-/);
+
+async function backendIds(email) {
+  const { rows } = await standIns.backend.db.query(
+    "select e.id from public.quill_events e join auth.users u on u.id = e.user_id where u.email = $1 order by e.id",
+    [email],
+  );
+  return rows.map((row) => row.id);
+}
+
+/** Polls until the computer's matching ids reach `count` (or time runs out), then answers them. */
+async function idsOnceThere(page, pattern, count) {
+  for (let waited = 0; ; waited += 100) {
+    const ids = await recordIds(page, pattern);
+    if (ids.length >= count || waited >= 60_000) return ids;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+/** The computer's files at this moment, as a killed application leaves them. */
+const filesNow = (page) => page.evaluate(() => Object.fromEntries(window.__quillFiles));
+
+/**
+ * Signs in on a computer that `killed` (its files when it dies) ends during the sign-in's own sync;
+ * a sign-in step that fails because the page is gone is no failure. Answers the files it left.
+ */
+async function signInUntilKilled(computer, email, killed) {
+  let dead = false;
+  const files = killed.then((left) => {
+    dead = true;
+    return left;
+  });
+  const signingIn = signIn(computer, email).catch((error) => {
+    if (!dead) throw error;
+  });
+  const [, left] = await Promise.all([signingIn, files]);
+  return left;
+}
 
 const answer = (id, ts) => ({
   id,
@@ -76,33 +121,32 @@ test("two computers signed in to one account converge on the same record", async
   );
   await signIn(first, email);
   // Nothing else is on this computer, so consent is given by itself and the first sync follows.
-  await first.page.getByTestId("learning-sync-status").filter({ hasText: "最後に保存" }).waitFor({ timeout: 60_000 });
+  await synced(first.page);
   assert.equal(await first.page.getByTestId("settings-learning-sync").isChecked(), true);
   await saveScreenshot(first.page, "learning-sync-card-light");
 
   const second = await openComputer(auditFiles([answer("second-1", "2026-03-03T09:00:00Z")]));
   await signIn(second, email);
-  await second.page.getByTestId("learning-sync-status").filter({ hasText: "最後に保存" }).waitFor({ timeout: 60_000 });
+  await synced(second.page);
   assert.deepEqual(await localIds(second.page), ["first-1", "first-2", "second-1"]);
 
   await first.page.getByTestId("learning-sync-now").click();
-  for (let waited = 0; ; waited += 50) {
-    const ids = await localIds(first.page);
-    if (ids.length === 3) {
-      assert.deepEqual(ids, ["first-1", "first-2", "second-1"]);
-      break;
-    }
-    assert.ok(waited < 60_000, `the first computer never received the second's event: ${ids}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  const { rows } = await standIns.backend.db.query(
-    "select e.id from public.quill_events e join auth.users u on u.id = e.user_id where u.email = $1 order by e.id",
-    [email],
-  );
+  assert.deepEqual(await idsOnceThere(first.page, /^(first|second)-/, 3), ["first-1", "first-2", "second-1"]);
   assert.deepEqual(
-    rows.map((row) => row.id).filter((id) => /^(first|second)-/.test(id)),
+    (await backendIds(email)).filter((id) => /^(first|second)-/.test(id)),
     ["first-1", "first-2", "second-1"],
   );
+
+  // Another learner signed in on a third computer gets nothing of the first learner's record.
+  const other = await openComputer(auditFiles([answer("other-1", "2026-03-04T09:00:00Z")]));
+  await signIn(other, "other-learner@example.com");
+  await synced(other.page);
+  assert.deepEqual(await localIds(other.page), []);
+  assert.deepEqual(
+    (await backendIds("other-learner@example.com")).filter((id) => /^(first|second|other)-/.test(id)),
+    ["other-1"],
+  );
+  await other.context.close();
 
   await first.page.getByTestId("settings-nav-display").click();
   await first.page.getByTestId("theme-dark").click();
@@ -112,4 +156,89 @@ test("two computers signed in to one account converge on the same record", async
   assert.deepEqual(second.pageErrors, []);
   await first.context.close();
   await second.context.close();
+});
+
+/** `count` answers whose ids start with `prefix`, a minute apart over several days. */
+function answers(prefix, count) {
+  return Array.from({ length: count }, (_, index) =>
+    answer(
+      `${prefix}-${String(index).padStart(4, "0")}`,
+      new Date(Date.UTC(2026, 1, 1) + index * 600_000).toISOString().replace(".000Z", "Z"),
+    ),
+  );
+}
+
+test("two computers pushing at once store every event once and converge", async () => {
+  const email = "concurrent-learner@example.com";
+  // Each record is more than one push batch, so the two pushes interleave on the backend.
+  const first = await openComputer(auditFiles(answers("left", 700)));
+  const second = await openComputer(auditFiles(answers("right", 700)));
+  await Promise.all([signIn(first, email), signIn(second, email)]);
+  await Promise.all([synced(first.page), synced(second.page)]);
+  await first.page.getByTestId("learning-sync-now").click();
+  await second.page.getByTestId("learning-sync-now").click();
+
+  const all = [...answers("left", 700), ...answers("right", 700)].map((event) => event.id).sort();
+  assert.deepEqual(await idsOnceThere(first.page, /^(left|right)-/, all.length), all);
+  assert.deepEqual(await idsOnceThere(second.page, /^(left|right)-/, all.length), all);
+  assert.deepEqual(await backendIds(email), all);
+  assert.deepEqual(first.pageErrors, []);
+  assert.deepEqual(second.pageErrors, []);
+  await first.context.close();
+  await second.context.close();
+});
+
+test("a computer killed during a sync loses nothing and duplicates nothing after the next sync", async () => {
+  const email = "killed-learner@example.com";
+  const all = answers("kept", 1200).map((event) => event.id);
+
+  // Killed while pushing: the backend has stored the second batch, the answer never arrives.
+  const pushing = await openComputer(auditFiles(answers("kept", 1200)));
+  let pushes = 0;
+  const leftByPush = new Promise((resolve) => {
+    void pushing.page.route("**/rest/v1/rpc/quill_push_events", async (route) => {
+      pushes += 1;
+      if (pushes !== 2) return route.continue();
+      await route.fetch();
+      resolve(await filesNow(pushing.page));
+      await pushing.context.close();
+    });
+  });
+  const restarted = await openComputer(await signInUntilKilled(pushing, email, leftByPush));
+  await signIn(restarted, email);
+  await synced(restarted.page);
+  assert.deepEqual(await recordIds(restarted.page, /^kept-/), all);
+  assert.deepEqual(await backendIds(email), all);
+  await restarted.context.close();
+
+  // Killed while appending what it pulled: an empty computer dies before its 500th appended event.
+  const pulling = await openComputer({});
+  const leftByPull = new Promise((resolve) => {
+    void pulling.page.exposeFunction("__quillKillNow", async () => {
+      resolve(await filesNow(pulling.page));
+      await pulling.context.close();
+    });
+  });
+  await pulling.page.evaluate(() => {
+    const machine = window.__quillBridgeMock;
+    let appended = 0;
+    window.__quillBridgeMock = async (command, args) => {
+      if (command === "quill_fs_append_text" && args.path.startsWith(".quill/audit/") && ++appended === 500) {
+        await window.__quillKillNow();
+        return new Promise(() => {});
+      }
+      return machine(command, args);
+    };
+  });
+  const files = await signInUntilKilled(pulling, email, leftByPull);
+  assert.ok(
+    Object.keys(files).some((path) => path.startsWith(".quill/audit/")),
+    "nothing was appended before the kill",
+  );
+  const again = await openComputer(files);
+  await signIn(again, email);
+  await synced(again.page);
+  assert.deepEqual(await recordIds(again.page, /^kept-/), all);
+  assert.deepEqual(await backendIds(email), all);
+  await again.context.close();
 });
