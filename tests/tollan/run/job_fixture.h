@@ -1,0 +1,173 @@
+#pragma once
+// What the job tests share: the fake `claude` and `codex` of stand-ins/tools as the
+// private copies of a tool store that the runner's cell holds for the whole test
+// process, a working folder and a record file of each test's own, and the events a job
+// sends.
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/runtime/runtime.h"
+#include "tests/tollan/temp_folder.h"
+#include "tollan/core/store.h"
+#include "tollan/core/tollan.h"
+#include "tollan/run/cells.h"
+#include "tollan/run/event_sink.h"
+
+namespace quill::tollan::run::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using quill::testing::TempFolder;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Polls (up to 60 s) until the condition holds.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+// Gone, or a zombie that its parent has not reaped yet.
+inline bool ended(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+inline pid_t read_pid(const fs::path& file) {
+    pid_t pid = 0;
+    eventually([&] {
+        std::ifstream in(file);
+        return static_cast<bool>(in >> pid) && pid > 0;
+    });
+    return pid;
+}
+
+// The store holding both fakes, registered once for the process.
+inline const fs::path& fake_store() {
+    static TempFolder store;
+    static const bool registered = [] {
+        const auto install = [](const std::string& version_folder, const std::string& executable,
+                                const std::string& fake) {
+            const fs::path program = store.path() / version_folder / executable;
+            quill::testing::write_file(
+                program, "#!/bin/sh\nexec node '" QUILL_SOURCE_DIR "/stand-ins/tools/" + fake + "' \"$@\"\n");
+            fs::permissions(program, fs::perms::owner_all);
+            quill::testing::write_file(store.path() / version_folder / completion_stamp, "test\n");
+        };
+        install("claude-code/2.1.3", "claude", "claude");
+        install("codex/0.46.0", "bin/codex", "codex");
+        cell::set(Tollan(Config::make(store.path(), "test")));
+        return true;
+    }();
+    (void)registered;
+    return store.path();
+}
+
+// Takes a tool's copy out of the store for as long as it lives.
+class Uninstalled {
+public:
+    explicit Uninstalled(const std::string& tool_folder)
+        : from_(fake_store() / tool_folder), to_(fake_store() / (tool_folder + ".away")) {
+        fs::rename(from_, to_);
+    }
+    ~Uninstalled() { fs::rename(to_, from_); }
+    Uninstalled(const Uninstalled&) = delete;
+    Uninstalled& operator=(const Uninstalled&) = delete;
+
+private:
+    fs::path from_;
+    fs::path to_;
+};
+
+// Keeps every event a job sends, in order.
+class Events {
+public:
+    EventSink sink() {
+        return [this](const std::string& text) {
+            std::lock_guard held(lock_);
+            texts_.push_back(text);
+        };
+    }
+    std::vector<std::string> texts() const {
+        std::lock_guard held(lock_);
+        return texts_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> texts_;
+};
+
+class JobTest : public ::testing::Test {
+protected:
+    JobTest() {
+        // A closed pipe must answer EPIPE, not end the test, as it does in the application.
+        ::signal(SIGPIPE, SIG_IGN);
+        fake_store();
+        fs::create_directories(workdir_);
+    }
+
+    template <class T>
+    T run(asio::awaitable<T> task) {
+        return asio::co_spawn(runtime_.executor(), std::move(task), asio::use_future).get();
+    }
+
+    template <class T>
+    std::future<T> start(asio::awaitable<T> task) {
+        return asio::co_spawn(runtime_.executor(), std::move(task), asio::use_future);
+    }
+
+    std::vector<nlohmann::json> record() const {
+        std::vector<nlohmann::json> lines;
+        std::ifstream in(record_file_);
+        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+        return lines;
+    }
+
+    TempFolder folder_;
+    fs::path workdir_ = folder_.path() / "work";
+    fs::path record_file_ = folder_.path() / "record.jsonl";
+    fs::path child_pid_file_ = folder_.path() / "child.pid";
+    runtime::Runtime runtime_{2, 2};
+};
+
+}  // namespace quill::tollan::run::testing

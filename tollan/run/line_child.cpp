@@ -1,0 +1,148 @@
+#include "line_child.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <asio/bind_executor.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+namespace quill::tollan::run {
+
+using asio::experimental::as_tuple;
+using runtime::Clock;
+
+std::expected<std::shared_ptr<LineChild>, std::string> LineChild::start(asio::any_io_executor strand,
+                                                                        const runtime::Command& command) {
+    auto child = runtime::Child::start(strand, command);
+    if (!child) return std::unexpected(child.error());
+    return std::make_shared<LineChild>(strand, std::move(*child));
+}
+
+LineChild::LineChild(asio::any_io_executor strand, runtime::Child child)
+    : strand_(strand), child_(std::move(child)), limit_(strand), errors_closed_(strand) {}
+
+void LineChild::arm(Clock::time_point until, asio::posix::stream_descriptor& stream) {
+    const unsigned armed = ++generation_;
+    limit_passed_ = false;
+    limit_.expires_at(until);
+    limit_.async_wait(asio::bind_executor(strand_, [self = shared_from_this(), armed, &stream](std::error_code error) {
+        if (error || armed != self->generation_) return;
+        self->limit_passed_ = true;
+        stream.cancel();
+    }));
+}
+
+void LineChild::disarm() {
+    ++generation_;
+    limit_.cancel();
+}
+
+asio::awaitable<std::expected<void, std::string>> LineChild::write_input(std::string_view text,
+                                                                         Clock::time_point until) {
+    auto& input = child_.input();
+    arm(until, input);
+    auto [error, written] =
+        co_await asio::async_write(input, asio::buffer(text.data(), text.size()), as_tuple(asio::use_awaitable));
+    const bool passed = limit_passed_;
+    disarm();
+    std::error_code ignored;
+    input.close(ignored);
+    if (passed) co_return std::unexpected(std::string(std::strerror(ETIMEDOUT)));
+    if (error) co_return std::unexpected(error.message());
+    if (written < text.size()) co_return std::unexpected(std::string(std::strerror(EPIPE)));
+    co_return std::expected<void, std::string>{};
+}
+
+void LineChild::collect_errors() {
+    auto reader = [](std::shared_ptr<LineChild> self) -> asio::awaitable<void> {
+        std::array<char, 8192> chunk;
+        for (;;) {
+            auto [error, got] =
+                co_await self->child_.errors().async_read_some(asio::buffer(chunk), as_tuple(asio::use_awaitable));
+            self->error_line_.append(chunk.data(), got);
+            for (auto end = self->error_line_.find('\n'); end != std::string::npos;
+                 end = self->error_line_.find('\n')) {
+                self->errors_.append(self->error_line_, 0, end + 1);
+                self->error_line_.erase(0, end + 1);
+            }
+            if (error) break;
+        }
+        // A last line without its line feed still counts as a line.
+        if (!self->error_line_.empty()) self->errors_ += std::exchange(self->error_line_, {}) + "\n";
+        self->errors_done_ = true;
+        self->errors_closed_.cancel();
+    };
+    asio::co_spawn(strand_, reader(shared_from_this()), asio::detached);
+}
+
+asio::awaitable<LineChild::Next> LineChild::next_line(Clock::time_point until) {
+    std::array<char, 8192> chunk;
+    for (;;) {
+        if (stopped_) co_return Next{Read::stopped, {}};
+        if (const auto end = pending_.find('\n'); end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            co_return Next{Read::line, std::move(line)};
+        }
+        if (output_ended_) {
+            if (pending_.empty()) co_return Next{Read::ended, {}};
+            co_return Next{Read::line, std::exchange(pending_, {})};
+        }
+        if (Clock::now() >= until) co_return Next{Read::timed_out, {}};
+
+        arm(until, child_.output());
+        auto [error, got] =
+            co_await child_.output().async_read_some(asio::buffer(chunk), as_tuple(asio::use_awaitable));
+        const bool passed = limit_passed_;
+        disarm();
+        pending_.append(chunk.data(), got);
+        if (error == asio::error::operation_aborted) {
+            if (stopped_) co_return Next{Read::stopped, {}};
+            if (passed) co_return Next{Read::timed_out, {}};
+            continue;
+        }
+        if (error) output_ended_ = true;
+    }
+}
+
+void LineChild::stop() {
+    asio::post(strand_, [self = shared_from_this()] {
+        self->stopped_ = true;
+        self->child_.output().cancel();
+    });
+}
+
+void LineChild::kill_tree() { child_.kill_tree(); }
+
+asio::awaitable<LineChild::Exit> LineChild::finish(Clock::duration settle) {
+    // The exit is bounded by killing the tree: a reaped child then ends the wait.
+    const unsigned armed = ++generation_;
+    limit_.expires_after(settle);
+    limit_.async_wait(asio::bind_executor(strand_, [self = shared_from_this(), armed](std::error_code error) {
+        if (!error && armed == self->generation_) self->child_.kill_tree();
+    }));
+    Exit exit;
+    exit.status = co_await child_.wait();
+    disarm();
+
+    if (!errors_done_) {
+        errors_closed_.expires_after(settle);
+        co_await errors_closed_.async_wait(as_tuple(asio::use_awaitable));
+        // Still open: a grandchild outside the group holds it. What came is enough.
+        if (!errors_done_) child_.errors().cancel();
+    }
+    exit.errors = errors_;
+    co_return exit;
+}
+
+bool exited_with_zero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+}  // namespace quill::tollan::run
