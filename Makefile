@@ -37,6 +37,8 @@ test-web: setup
 	cd web && npm run typecheck && npm run lint && npm run format-check && npx vitest run
 	@# A report of texts the Korean and Traditional Chinese tables lack; it never fails the run.
 	cd web && npm run --silent i18n-report
+	@# The built-in questions' answer cues beside chance; a report as well.
+	cd web && npm run --silent content-report
 
 test-services: setup
 	cd stand-ins/cloud-backend && node --test
