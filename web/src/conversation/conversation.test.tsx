@@ -1,20 +1,21 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { forgetStudyRecord, studyRecord } from "@/record/studyRecord";
+import { appStore, patchAppState } from "@/shell/store/appStore";
 import { createMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { ConversationScreen } from "./ConversationScreen";
 import { SpeakingScreen } from "./SpeakingScreen";
 import { randomDraw } from "./draw";
 import { conversationHistory } from "./rolePlayChat";
 
-type Exec = { prompt: string; resume: string | null };
+type Exec = { command: string; prompt: string; resume: string | null };
 
 /** Files in memory; each `claude_exec` takes the next scripted answer (an Error fails the call). */
 function install(answers: Array<{ text: string; sessionId: string | null } | Error>) {
   const files = createMemoryBridge();
   const execs: Exec[] = [];
   window.__quillBridgeMock = (command: string, args: Record<string, unknown>) => {
-    if (command !== "claude_exec") return files.invoke(command, args);
-    execs.push({ prompt: String(args.prompt), resume: (args.resume as string | null) ?? null });
+    if (command !== "claude_exec" && command !== "codex_exec") return files.invoke(command, args);
+    execs.push({ command, prompt: String(args.prompt), resume: (args.resume as string | null) ?? null });
     const answer = answers.shift();
     if (!answer || answer instanceof Error) throw answer ?? new Error("no answer");
     return answer;
@@ -74,6 +75,34 @@ describe("AI conversation", () => {
         ["assistant", "One latte, coming up."],
       ]);
     });
+  });
+
+  it("after a switch to the other AI, the next turn tells the whole conversation and resumes nothing", async () => {
+    const execs = install([
+      { text: "Good morning!", sessionId: "c-1" },
+      { text: "Nice weather.", sessionId: "c-1" },
+      { text: "Indeed it is.", sessionId: "x-1" },
+    ]);
+    const model = appStore.get().model;
+    render(<ConversationScreen />);
+    fireEvent.click(screen.getByTestId("conv-scenario-small-talk"));
+    await screen.findByText("Good morning!");
+    await say("Morning!");
+    await screen.findByText("Nice weather.");
+    act(() => patchAppState({ model: "gpt:" }));
+    try {
+      await say("Yes, sunny");
+      await screen.findByText("Indeed it is.");
+    } finally {
+      act(() => patchAppState({ model }));
+    }
+    expect(execs.map(({ command, resume }) => [command, resume])).toEqual([
+      ["claude_exec", null],
+      ["claude_exec", "c-1"],
+      ["codex_exec", null],
+    ]);
+    expect(execs[1].prompt).not.toContain("Partner: Good morning!");
+    expect(execs[2].prompt).toContain("Partner: Good morning!\nLearner: Morning!\nPartner: Nice weather.");
   });
 
   it("offers the microphone only where the web view can recognise speech, and appends what it heard", async () => {
