@@ -4,6 +4,8 @@ import { appStore, patchAppState } from "@/shell/store/appStore";
 import { createMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { ConversationScreen } from "./ConversationScreen";
 import { SpeakingScreen } from "./SpeakingScreen";
+import { TrainingScreen } from "./TrainingScreen";
+import { shadowingContent } from "@/content";
 import { randomDraw } from "./draw";
 import { conversationHistory } from "./rolePlayChat";
 
@@ -195,6 +197,33 @@ describe("speaking drill", () => {
       ]);
       expect(events.at(-1)?.payload).toEqual({ band: 1, got: 3, total: 8 });
       expect(events.slice(1, 9).map((event) => event.payload.grade)).toEqual(picks);
+    });
+  });
+});
+
+describe("shadowing training", () => {
+  it("takes every passage of a band once through six stages, then offers the band again from the start", async () => {
+    install([]);
+    const passages = shadowingContent().filter((passage) => passage.band === 4).length;
+    render(<TrainingScreen />);
+    fireEvent.click(screen.getByTestId("training-band-4"));
+    fireEvent.click(screen.getByTestId("training-start"));
+    expect(screen.getByTestId("training-translation")).toBeInTheDocument();
+    for (let step = 0; step < passages * 6; step += 1) fireEvent.click(screen.getByTestId("training-next"));
+    expect(screen.getByTestId("training-band-done")).toHaveTextContent("B4 はひと通り完了しました 🎉");
+    expect(screen.queryByTestId("training-next-band")).toBeNull();
+
+    fireEvent.click(screen.getByTestId("training-again"));
+    fireEvent.click(screen.getByTestId("training-band-4"));
+    fireEvent.click(screen.getByTestId("training-start"));
+    expect(screen.getByTestId("training-passage")).toBeInTheDocument();
+
+    await waitFor(async () => {
+      const events = (await studyRecord().readAll()).filter((event) => event.context === "shadowing");
+      const done = events.filter((event) => event.type === "shadowing_passage_completed");
+      expect(new Set(done.map((event) => event.payload.passageId)).size).toBe(passages);
+      expect(events.filter((event) => event.type === "shadowing_stage_completed")).toHaveLength(passages * 6);
+      expect(events.filter((event) => event.type === "shadowing_session_started")).toHaveLength(passages + 1);
     });
   });
 });
