@@ -50,6 +50,8 @@ public:
     const std::optional<std::string>& reply() const { return reply_; }
     bool streamed() const { return streamed_; }
     const TurnError& error() const { return error_; }
+    // The server reported the turn as failed.
+    bool failed() const { return failed_; }
 
 private:
     void send(const std::string& text) const;
@@ -58,6 +60,7 @@ private:
     std::optional<std::string> reply_;
     bool streamed_ = false;
     TurnError error_;
+    bool failed_ = false;
 };
 
 std::string chat_prompt(const ChatRequest& request);

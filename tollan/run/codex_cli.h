@@ -77,11 +77,12 @@ void to_json(nlohmann::json& json, const CodexWindow& window);
 void to_json(nlohmann::json& json, const CodexLimits& limits);
 
 // Time limits of the jobs; the tests shorten them.
-struct PictureLimits {
-    std::chrono::steady_clock::duration overall = std::chrono::seconds(600);
-};
 inline constexpr std::chrono::milliseconds status_limit{20'000};
 inline constexpr std::chrono::milliseconds limits_limit{15'000};
+struct PictureLimits {
+    std::chrono::steady_clock::duration overall = std::chrono::seconds(600);
+    std::chrono::milliseconds status = status_limit;
+};
 
 // The picture job. `folder` is the run's own folder (made here, removed by the caller);
 // `images` the image store.
@@ -91,8 +92,8 @@ asio::awaitable<std::expected<GenerateResult, AiError>> generate(runtime::Runtim
                                                                  EventSink sink, PictureLimits limits = {});
 
 // Blocking: run it on the blocking pool. Each query of the tool that passes `limit` is
-// killed with its tree and read as unanswered.
-IllustrationStatus status(std::chrono::milliseconds limit = status_limit);
+// killed with its tree and read as unanswered. Fails only without the host's tool manager.
+std::expected<IllustrationStatus, AiError> status(std::chrono::milliseconds limit = status_limit);
 
 // None when Codex is missing or the app server gives no answer in time.
 asio::awaitable<std::expected<std::optional<CodexLimits>, AiError>> read_limits(
@@ -155,6 +156,7 @@ AiError not_made(const RecordedFailure& failure, std::string_view errors);
 bool login_gone(std::string_view text);
 bool usage_limited(std::string_view text);
 
-std::optional<std::filesystem::path> find_codex_path();
+// None when the tool manager has no `codex`; fails without the host's tool manager.
+std::expected<std::optional<std::filesystem::path>, AiError> find_codex_path();
 
 }  // namespace quill::tollan::run::codex_cli

@@ -1,0 +1,86 @@
+#pragma once
+// One started `codex` process as the job runner's Codex jobs drive it: its standard
+// output read line by line under a time limit, its standard error collected on the side,
+// a run's stop that may arrive from any thread, and an end that is waited for within a
+// bound. Every handler runs on the child's own strand, so a stop or a limit ends a
+// pending read by cancelling it; no two awaitables are raced.
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "platform/runtime/notifier.h"
+#include "platform/runtime/process.h"
+#include "platform/runtime/runtime.h"
+
+namespace quill::tollan::run {
+
+class CodexChild : public std::enable_shared_from_this<CodexChild> {
+public:
+    // Starts the command on `strand`; the coroutines that use the child run there too.
+    // The error is the system's text.
+    static std::expected<std::shared_ptr<CodexChild>, std::string> start(asio::any_io_executor strand,
+                                                                         const runtime::Command& command);
+
+    CodexChild(asio::any_io_executor strand, runtime::Child child);
+    CodexChild(const CodexChild&) = delete;
+    CodexChild& operator=(const CodexChild&) = delete;
+
+    // Writes the whole text to standard input; the error is the system's text (a write
+    // still pending at `until` fails as a time-out).
+    asio::awaitable<std::expected<void, std::string>> write(std::string_view text, runtime::Clock::time_point until);
+    void close_input();
+
+    // Collects standard error in the background until it closes.
+    void collect_errors();
+    // Drops standard error unread, so a chatty tool never blocks on a full pipe.
+    void discard_errors();
+
+    // Once `stop` is notified the pending read and every later one answer `stopped`. The
+    // watch holds the child until the notifier fires, so the owner notifies it once the
+    // run is over and nobody else can reach it.
+    void watch(const runtime::Notifier& stop);
+
+    enum class Read { line, ended, timed_out, stopped };
+    struct Next {
+        Read how;
+        std::string line;  // without its line feed
+    };
+    // The next line of standard output. The end of output and a read error are `ended`.
+    asio::awaitable<Next> next_line(runtime::Clock::time_point until);
+
+    bool stopped() const { return stopped_; }
+    pid_t pid() const { return child_.pid(); }
+    void kill_tree();
+
+    // Waits for the exit; past `settle` the tree is killed first. Then waits at most
+    // `settle` more for standard error to close and answers what it held.
+    asio::awaitable<std::string> finish(runtime::Clock::duration settle = std::chrono::seconds(10));
+
+private:
+    friend asio::awaitable<void> watch_stop(std::shared_ptr<CodexChild> self, runtime::Notifier stop);
+    void arm(runtime::Clock::time_point until, asio::posix::stream_descriptor& stream);
+    void disarm();
+
+    asio::any_io_executor strand_;
+    runtime::Child child_;
+    asio::steady_timer limit_;
+    asio::steady_timer errors_closed_;
+    std::string pending_;
+    std::string errors_;
+    bool output_ended_ = false;
+    bool errors_done_ = true;
+    bool stopped_ = false;
+    bool limit_passed_ = false;
+    // Each armed limit has its number; a limit handler already queued when its wait
+    // completed sees a newer number and does nothing.
+    unsigned generation_ = 0;
+};
+
+}  // namespace quill::tollan::run
