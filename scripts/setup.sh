@@ -13,7 +13,7 @@ debian_packages=(
   chromium
   espeak-ng lame
   postgresql-15
-  python3 openssl git
+  python3 openssl git minisign
 )
 
 missing=()
