@@ -220,13 +220,13 @@ std::expected<std::string, Failure> fetch_text(const std::string& url, const Opt
     return trim(decode_utf8(body));
 }
 
-std::expected<void, Failure> download_verified(const std::string& url, const fs::path& destination,
-                                               const std::string& expected_sha256, const Options& options,
-                                               const Progress& progress) {
-    std::unique_ptr<EVP_MD_CTX, DigestCloser> digest(EVP_MD_CTX_new());
-    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
-        return std::unexpected(failure(url + ": SHA-256 is not available"));
-    }
+namespace {
+
+// The body into `destination`, each chunk handed to `on_chunk` before it is written. The
+// file is gone afterwards unless the transfer succeeded.
+std::expected<void, Failure> stream_to_file(const std::string& url, const fs::path& destination, const Options& options,
+                                            const Progress& progress,
+                                            const std::function<void(const char*, std::size_t)>& on_chunk) {
     int fd = -1;
     const auto remove_file = [&] {
         if (fd >= 0) ::close(fd);
@@ -252,7 +252,7 @@ std::expected<void, Failure> download_verified(const std::string& url, const fs:
             transfer.stopped = *opened;
             return false;
         }
-        EVP_DigestUpdate(digest.get(), data, size);
+        if (on_chunk) on_chunk(data, size);
         while (size > 0) {
             const ssize_t put = ::write(fd, data, size);
             if (put < 0 && errno == EINTR) continue;
@@ -272,10 +272,32 @@ std::expected<void, Failure> download_verified(const std::string& url, const fs:
     }
     if (done && ::close(std::exchange(fd, -1)) != 0)
         done = std::unexpected(failure(system_failure(destination, errno)));
-    if (!done) {
-        remove_file();
-        return done;
+    if (!done) remove_file();
+    return done;
+}
+
+}  // namespace
+
+std::expected<void, Failure> download(const std::string& url, const fs::path& destination, const Options& options,
+                                      const Progress& progress) {
+    return stream_to_file(url, destination, options, progress, {});
+}
+
+std::expected<void, Failure> download_verified(const std::string& url, const fs::path& destination,
+                                               const std::string& expected_sha256, const Options& options,
+                                               const Progress& progress) {
+    std::unique_ptr<EVP_MD_CTX, DigestCloser> digest(EVP_MD_CTX_new());
+    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
+        return std::unexpected(failure(url + ": SHA-256 is not available"));
     }
+    auto done = stream_to_file(url, destination, options, progress, [&digest](const char* data, std::size_t size) {
+        EVP_DigestUpdate(digest.get(), data, size);
+    });
+    if (!done) return done;
+    const auto remove_file = [&] {
+        std::error_code ignored;
+        fs::remove(destination, ignored);
+    };
 
     std::array<std::uint8_t, EVP_MAX_MD_SIZE> value{};
     unsigned int length = 0;

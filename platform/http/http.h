@@ -50,6 +50,12 @@ std::expected<void, Failure> download_verified(const std::string& url, const std
                                                const std::string& expected_sha256, const Options& options,
                                                const Progress& progress = {});
 
+// Streams the body into `destination` like download_verified, for a file that is checked
+// another way afterwards (a signature). A body cut short of its announced length fails;
+// on any failure the destination file is gone afterwards.
+std::expected<void, Failure> download(const std::string& url, const std::filesystem::path& destination,
+                                      const Options& options, const Progress& progress = {});
+
 // Lowercase hexadecimal, two digits per byte.
 std::string hex(std::span<const std::uint8_t> bytes);
 

@@ -2,10 +2,13 @@
 // What the shell needs of the built-in configuration; start-up fills it in.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "permission_table.h"
 
@@ -36,6 +39,8 @@ struct Context {
     std::function<std::optional<Asset>(std::string_view path)> find_asset = {};
     // Which plug-in commands the page may call; nothing is granted without it.
     PermissionTable permissions = {};
+    // The configuration's settings by plug-in name, read by each plug-in at its setup.
+    std::map<std::string, nlohmann::json> plugin_settings = {};
 };
 
 }  // namespace quill::shell
