@@ -18,7 +18,7 @@ const visibleLength = (text) => [...text].reduce((sum, char) => sum + (char.char
 export const passageOf = (stem) => stem.split("\n---\n")[0];
 
 /** One item as the cue statistics see it. */
-function itemView(table, question, group, position) {
+export function cueItem(table, question, group, position) {
   const k = question.choices.length;
   const lengths = question.choices.map((choice) => visibleLength(choice.text));
   const longest = Math.max(...lengths);
@@ -52,7 +52,7 @@ function groupedByPassage(table, questions) {
     const count = (seen.get(passage) ?? 0) + 1;
     seen.set(passage, count);
     const blank = question.part === 6 ? Number(question.stem.split("\n---\n")[1]?.match(/___(\d+)___/)?.[1]) : NaN;
-    return itemView(table, question, passage, Number.isNaN(blank) ? count : blank);
+    return cueItem(table, question, passage, Number.isNaN(blank) ? count : blank);
   });
 }
 
@@ -64,12 +64,12 @@ export function loadTables() {
   for (const group of listening) {
     tables.set(
       `listening part ${group.part}`,
-      group.questions.map((q) => itemView(`listening part ${group.part}`, q, q.setId ?? q.id, q.setNo ?? 1)),
+      group.questions.map((q) => cueItem(`listening part ${group.part}`, q, q.setId ?? q.id, q.setNo ?? 1)),
     );
   }
   tables.set(
     "reading part 5",
-    reading[0].questions.map((q) => itemView("reading part 5", q, q.id, 1)),
+    reading[0].questions.map((q) => cueItem("reading part 5", q, q.id, 1)),
   );
   tables.set("reading part 6", groupedByPassage("reading part 6", reading[1].questions));
   tables.set("reading part 7", groupedByPassage("reading part 7", reading[2].questions));
@@ -77,7 +77,7 @@ export function loadTables() {
     const name = `placement ${area}`;
     tables.set(
       name,
-      placement.filter((item) => item.area === area).map((item) => itemView(name, item.question, item.question.id, 1)),
+      placement.filter((item) => item.area === area).map((item) => cueItem(name, item.question, item.question.id, 1)),
     );
   }
   const listeningItems = placement.filter((item) => item.area === "listening");
@@ -85,13 +85,13 @@ export function loadTables() {
     "placement listening 4-choice",
     listeningItems
       .filter((item) => item.step <= 3)
-      .map((item) => itemView("placement listening 4-choice", item.question, item.question.id, 1)),
+      .map((item) => cueItem("placement listening 4-choice", item.question, item.question.id, 1)),
   );
   tables.set(
     "placement listening 3-choice",
     listeningItems
       .filter((item) => item.step > 3)
-      .map((item) => itemView("placement listening 3-choice", item.question, item.question.id, 1)),
+      .map((item) => cueItem("placement listening 3-choice", item.question, item.question.id, 1)),
   );
   return { tables, listening, reading, placement };
 }
@@ -248,11 +248,23 @@ export function placementOverlap({ listening, reading, placement }) {
     if (hits.length > 0)
       shared.push({ id: item.question.id, area: item.area, practiceId: practice.get(hits[0]), sentence: hits[0] });
   }
+  // The same item reworded a little (a name or a place changed) is still the same item.
+  const words = (text) => new Set(normal(text).match(/[a-z]+|-{3,}/g) ?? []);
+  const practiceStems = reading[0].questions.map((q) => ({ id: q.id, words: words(q.stem) }));
+  const similar = [];
+  for (const item of placement.filter((it) => it.area === "grammar" || it.area === "vocab")) {
+    const own = words(item.question.stem.split("\n")[0]);
+    for (const other of practiceStems) {
+      const common = [...own].filter((word) => other.words.has(word)).length;
+      const share = common / (own.size + other.words.size - common);
+      if (share >= 0.5) similar.push({ id: item.question.id, area: item.area, practiceId: other.id, share });
+    }
+  }
   const passages = new Map();
   for (const item of placement.filter((it) => it.area === "reading")) {
     const passage = normal(passageOf(item.question.stem));
     passages.set(passage, [...(passages.get(passage) ?? []), item.question.id]);
   }
   const sharedPassages = [...passages.values()].filter((ids) => ids.length > 1);
-  return { shared, sharedPassages };
+  return { shared, similar, sharedPassages };
 }

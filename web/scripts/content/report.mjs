@@ -31,6 +31,9 @@ const overlap = placementOverlap(content);
 console.log(`\n== placement against the practice bank`);
 console.log(`   placement items sharing a sentence with the practice bank: ${overlap.shared.length}`);
 for (const hit of overlap.shared) console.log(`     ${hit.area} ${hit.id} ~ ${hit.practiceId}: ${hit.sentence}`);
+console.log(`   placement grammar and vocabulary items close to a practice sentence: ${overlap.similar.length}`);
+for (const hit of overlap.similar)
+  console.log(`     ${hit.area} ${hit.id} ~ ${hit.practiceId} (${(100 * hit.share).toFixed(0)} % of words shared)`);
 console.log(`   placement reading passages used by more than one item: ${overlap.sharedPassages.length}`);
 for (const ids of overlap.sharedPassages) console.log(`     ${ids.join(", ")}`);
 

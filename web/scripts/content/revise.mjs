@@ -7,7 +7,7 @@
 // Each change is appended to the change list as "old -> new".
 // Usage: node revise.mjs revisions.json [--log changed.txt]
 //
-// A revision: { "id", "order"?: "CABD" (the current letters in their new order),
+// A revision: { "id", "stem"?, "order"?: "CABD" (the current letters in their new order),
 //   "choices"?: { "B": "new text" }, "choicesI18n"?: { "ko": { "B": "..." }, "zh-TW": {...} },
 //   "explanation"?: { "ja": "...", "ko": "...", "zh-TW": "..." } (letters as after the new order),
 //   "difficulty"?: 1-4, "keepId"?: true (only for explanation and difficulty changes) }
@@ -47,6 +47,7 @@ function revise(revision) {
   if (!found) throw new Error(`${revision.id}: no such item`);
   const q = found.q;
   const before = JSON.stringify([q.stem, q.choices, q.answer]);
+  if (revision.stem) q.stem = revision.stem;
   for (const [letter, text] of Object.entries(revision.choices ?? {})) {
     const choice = q.choices.find((c) => c.key === letter);
     if (!choice) throw new Error(`${q.id}: no option ${letter}`);

@@ -1,0 +1,90 @@
+// @vitest-environment node
+// The placement test's model assumes independent answers, and the answer cues of the content
+// report have to see a cue when there is one. Both are checked here; the report itself only prints.
+// eslint-disable-next-line no-restricted-imports -- the report's own module lives with the scripts, outside the page
+import { cueFigures, cueItem, loadTables, placementOverlap } from "../../scripts/content/cues.mjs";
+
+const LETTERS = ["A", "B", "C", "D"];
+
+/** A four-option question whose key sits at `keyIndex`; option lengths follow `lengths`. */
+function question(id: string, keyIndex: number, lengths = [10, 10, 10, 10]) {
+  return {
+    id,
+    stem: "stem",
+    choices: lengths.map((length, i) => ({ key: LETTERS[i], text: "x".repeat(length) })),
+    answer: LETTERS[keyIndex],
+    explanation: `正解は (${LETTERS[keyIndex]})。`,
+  };
+}
+
+const figure = (items: ReturnType<typeof cueItem>[], name: string) => {
+  const found = cueFigures(items, { rounds: 1000 }).find((candidate) => candidate.name === name);
+  if (!found) throw new Error(`no figure ${name}`);
+  return found;
+};
+
+describe("answer cues", () => {
+  test("sets of three whose keys are always three different letters stand outside chance", () => {
+    // Keys ABC, BCD, CDA, ... : every set different, letters and positions otherwise even.
+    const cued = Array.from({ length: 60 }, (_, i) =>
+      cueItem("t", question(`q${i}`, (Math.floor(i / 3) + (i % 3)) % 4), `set${Math.floor(i / 3)}`, (i % 3) + 1),
+    );
+    expect(figure(cued, "distinctSets")).toMatchObject({ value: 20, of: 20, inside: false });
+    // The same sets with a repeated key in every other set fall back inside.
+    const mixed = cued.map((item, i) =>
+      Math.floor(i / 3) % 2 === 0 && i % 3 === 2 ? { ...item, keyIndex: cued[i - 1].keyIndex } : item,
+    );
+    expect(figure(mixed, "distinctSets").inside).toBe(true);
+  });
+
+  test("a key that is the uniquely longest option far more often than chance is marked, ties do not count", () => {
+    const longest = Array.from({ length: 40 }, (_, i) =>
+      cueItem(
+        "t",
+        question(
+          `q${i}`,
+          i % 4,
+          [8, 8, 8, 8].map((n, j) => (j === i % 4 ? 20 : n)),
+        ),
+        `q${i}`,
+        1,
+      ),
+    );
+    expect(figure(longest, "longest")).toMatchObject({ value: 40, of: 40, inside: false });
+    const tied = Array.from({ length: 40 }, (_, i) =>
+      cueItem("t", question(`q${i}`, i % 4, [20, 20, 20, 20]), `q${i}`, 1),
+    );
+    expect(figure(tied, "longest").of).toBe(0);
+  });
+
+  test("a gloss on the key alone is counted, Japanese options weigh double for length", () => {
+    const glossed = cueItem(
+      "t",
+      {
+        ...question("g", 1),
+        choices: [
+          { key: "A", text: "図書館" },
+          { key: "B", text: "（面会の）予約" },
+          { key: "C", text: "銀行" },
+          { key: "D", text: "appointment" },
+        ],
+      },
+      "g",
+      1,
+    );
+    expect(glossed).toMatchObject({ glossIndex: 1, longestIndex: 1 });
+  });
+});
+
+describe("placement against the practice bank", () => {
+  const overlap = placementOverlap(loadTables());
+
+  test("no placement item repeats a practice sentence or a practice item reworded", () => {
+    expect(overlap.shared).toEqual([]);
+    expect(overlap.similar).toEqual([]);
+  });
+
+  test("each placement reading item reads its own passage", () => {
+    expect(overlap.sharedPassages).toEqual([]);
+  });
+});
