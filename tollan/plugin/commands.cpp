@@ -39,6 +39,37 @@ shell::ArgumentResult<Tool> read_argument(const shell::ArgumentSource& source, T
     return shell::wrong_argument(source, argument.key, "\"claude\" or \"codex\"", *value);
 }
 
+shell::ArgumentResult<std::shared_ptr<const AiJobsState>> read_argument(const shell::ArgumentSource&,
+                                                                        const JobsStateArgument& argument) {
+    auto jobs = argument.cells->jobs();
+    if (!jobs) return std::unexpected(std::string("state not managed: the tollan plug-in has not been set up"));
+    return jobs;
+}
+
+shell::ArgumentResult<run::job::Job> read_argument(const shell::ArgumentSource& source, JobArgument argument) {
+    const Json* value = shell::find_argument(source, argument.key);
+    if (!value) return shell::missing_argument(source, argument.key);
+    auto job = run::job::read_job(*value);
+    if (!job) {
+        return std::unexpected("invalid argument `" + std::string(argument.key) + "` for command `" +
+                               std::string(source.command) + "`: " + job.error());
+    }
+    return std::move(*job);
+}
+
+asio::awaitable<std::expected<Json, run::AiError>> run_job(runtime::Runtime& runtime,
+                                                           std::shared_ptr<const AiJobsState> jobs, run::job::Job job,
+                                                           std::optional<std::string> place, run::EventSink sink,
+                                                           run::job::Limits limits) {
+    const std::string name = place.value_or("local");
+    const auto found = jobs->places.find(name);
+    if (found == jobs->places.end()) co_return std::unexpected(run::AiError::place_unknown(name));
+    run::job::Place resolved{.dir = found->second, .images = jobs->images};
+    if (auto checked = run::job::check(job); !checked) co_return std::unexpected(checked.error());
+    co_return co_await run::job::dispatch(runtime, std::move(job), jobs->runs, std::move(resolved), std::move(sink),
+                                          limits);
+}
+
 std::expected<GitUpdate, Error> git_settings(const AppUpdate& update) {
     if (const auto* git = std::get_if<GitUpdate>(&update)) return *git;
     return std::unexpected(Error{ErrorCode::update_unavailable, std::nullopt, "not_git"});
@@ -96,6 +127,19 @@ std::vector<shell::CommandRow> command_rows(runtime::Runtime& runtime, std::shar
     using shell::task_command;
     const ToolArgument tool{"tool"};
     runtime::Runtime* rt = &runtime;
+    // The job state lives as long as the call: the task holds it.
+    auto run_row = [rt](std::shared_ptr<const AiJobsState> jobs, run::job::Job job, std::optional<std::string> place,
+                        shell::Channel on_event) -> asio::awaitable<std::expected<OrderedJson, OrderedJson>> {
+        // A receiver that has gone away does not end the job.
+        run::EventSink sink = [on_event](const std::string& text) {
+            try {
+                on_event.send(text);
+            } catch (const std::exception&) {}
+        };
+        auto outcome = co_await run_job(*rt, std::move(jobs), std::move(job), std::move(place), std::move(sink));
+        if (!outcome) co_return std::unexpected(OrderedJson(Json(outcome.error())));
+        co_return OrderedJson(std::move(*outcome));
+    };
 
     return {
         task_command(runtime, "info",
@@ -161,6 +205,8 @@ std::vector<shell::CommandRow> command_rows(runtime::Runtime& runtime, std::shar
                            if (!git) co_return std::unexpected(git.error());
                            co_return co_await git_apply(*rt, *git);
                        })),
+        task_command(runtime, "run", std::move(run_row), JobsStateArgument{cells}, JobArgument{"job"},
+                     shell::arg::OptionalText{"place"}, shell::arg::Channel{"onEvent"}),
     };
 }
 
