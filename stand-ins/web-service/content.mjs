@@ -20,9 +20,20 @@ function localized(question, lang) {
   return overlay && typeof overlay === "object" ? { ...record, ...overlay } : record;
 }
 
-function itemOf(question, lang, idPrefix = "") {
+// Where the cloud backend serves the lesson audio that the built-in records name by path.
+const audioPrefix = "/storage/v1/object/public/content-images/";
+
+/**
+ * An item as the service sends it: `idPrefix` before the id, and the recording's full address on
+ * `audioHost` (the cloud backend), or no recording when there is no host to serve it.
+ */
+function itemOf(question, lang, { idPrefix = "", audioHost } = {}) {
   const localizedRecord = localized(question, lang);
   const record = { ...localizedRecord, id: idPrefix + localizedRecord.id };
+  if (typeof record.audioUrl === "string" && !/^https?:\/\//.test(record.audioUrl)) {
+    if (audioHost) record.audioUrl = `${audioHost}${audioPrefix}${record.audioUrl}`;
+    else delete record.audioUrl;
+  }
   const band = Number.isInteger(record.difficulty) ? record.difficulty : undefined;
   return { id: record.id, part: record.part, ...(band ? { band } : {}), question: record };
 }
@@ -43,15 +54,15 @@ export function builtInBanks() {
 }
 
 /**
- * One page of a part's bank after `since` (the cursor of the previous page); `idPrefix` marks
- * the ids, so a test can tell downloaded questions from the built-in ones they copy.
+ * One page of a part's bank after `since` (the cursor of the previous page); `options.idPrefix`
+ * marks the ids, so a test can tell downloaded questions from the built-in ones they copy.
  */
-export function bankPage(part, since, lang, idPrefix = "") {
+export function bankPage(part, since, lang, options = {}) {
   const list = builtInBanks().get(part) ?? [];
   const start = /^\d+$/.test(since ?? "") ? Math.min(Number(since), list.length) : 0;
   const end = Math.min(start + pageSize, list.length);
   return {
-    items: list.slice(start, end).map((question) => itemOf(question, lang, idPrefix)),
+    items: list.slice(start, end).map((question) => itemOf(question, lang, options)),
     next: end < list.length ? String(end) : null,
     cursor: String(end),
   };
@@ -69,7 +80,7 @@ function seedOf(text) {
 }
 
 /** Ten questions for the day, the same all day for one band and language. */
-export function dailySet(date, band, lang) {
+export function dailySet(date, band, lang, options = {}) {
   const all = [...builtInBanks().values()].flat();
   const near = band ? all.filter((question) => Math.abs((question.difficulty ?? 2) - band) <= 1) : all;
   const candidates = near.length >= dailySize ? near : all;
@@ -79,5 +90,5 @@ export function dailySet(date, band, lang) {
     seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0;
     chosen.add(candidates[seed % candidates.length]);
   }
-  return { date, items: [...chosen].map((question) => itemOf(question, lang)) };
+  return { date, items: [...chosen].map((question) => itemOf(question, lang, options)) };
 }

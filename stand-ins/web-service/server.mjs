@@ -26,6 +26,8 @@ export async function startWebService(options = {}) {
   const announcements = JSON.parse(readFileSync(join(here, "announcements.json"), "utf8"));
   const telemetry = [];
   const deleted = [];
+  // Recordings are served by the cloud backend's public storage.
+  const itemOptions = { audioHost: options.cloudBackend?.url };
 
   // The signed-in user behind a token, as the cloud backend knows it; null when it refuses.
   async function userOf(request) {
@@ -85,7 +87,8 @@ export async function startWebService(options = {}) {
       const part = Number(url.searchParams.get("part"));
       if (!Number.isInteger(part) || part < 1 || part > 7) return sendJson(response, 400, { error: "part must be 1 to 7" });
       const since = url.searchParams.get("since");
-      return sendJson(response, 200, bankPage(part, since, language(url), options.bankIdPrefix ?? ""));
+      const page = bankPage(part, since, language(url), { ...itemOptions, idPrefix: options.bankIdPrefix });
+      return sendJson(response, 200, page);
     }
     if (method === "GET" && path === "/api/daily") {
       if (!(await userOf(request))) return sendJson(response, 401, { error: "not_signed_in" });
@@ -94,7 +97,7 @@ export async function startWebService(options = {}) {
       if (band !== null && !(Number.isInteger(band) && band >= 1 && band <= 5)) {
         return sendJson(response, 400, { error: "band must be 1 to 5" });
       }
-      return sendJson(response, 200, dailySet(japanDate(now()), band, language(url)));
+      return sendJson(response, 200, dailySet(japanDate(now()), band, language(url), itemOptions));
     }
     if (method === "POST" && path === "/api/account/delete") return deleteAccount(request, response);
     if (method === "GET" && path === "/api/announcements") {
