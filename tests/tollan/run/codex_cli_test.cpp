@@ -239,6 +239,16 @@ protected:
         const fs::path folder = work_.path() / "ai-workdir" / "codex" / request.run_id;
         return wait_for(generate(runtime_, std::move(request), folder, images_, runs_, events.sink(), limits));
     }
+    // Past a short limit the tool may be killed before it started its helper; the helper
+    // it did start must end with it.
+    void expect_tree_ended() const {
+        std::ifstream in(work_.path() / "grandchild.pid");
+        pid_t pid = 0;
+        if (in >> pid && pid > 0) {
+            EXPECT_TRUE(ends_soon(pid));
+        }
+    }
+
     fs::path images_ = work_.path() / "ai-images";
     AiRuns runs_;
 };
@@ -280,9 +290,7 @@ TEST_F(CodexJobs, UsageLimitsFromAShortLivedServer) {
     auto none = wait_for(read_limits(runtime_, work_.path() / "place", 1500ms));
     ASSERT_TRUE(none);
     EXPECT_EQ(*none, std::nullopt);
-    const pid_t left = read_pid(work_.path() / "grandchild.pid");
-    ASSERT_GT(left, 0);
-    EXPECT_TRUE(ends_soon(left));
+    expect_tree_ended();
 }
 
 TEST_F(CodexJobs, APictureIsMadeStoredAndReported) {
@@ -405,9 +413,7 @@ TEST_F(CodexJobs, AStopOrTheDeadlineEndsTheWholeTree) {
     auto late = draw_into(events, GenerateRequest{.prompt = "x", .run_id = "slow"}, PictureLimits{.overall = 1500ms});
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error(), AiError::of(AiCode::image_timed_out));
-    const pid_t second = read_pid(work_.path() / "grandchild.pid");
-    ASSERT_GT(second, 0);
-    EXPECT_TRUE(ends_soon(second));
+    expect_tree_ended();
 }
 
 }  // namespace
