@@ -5,14 +5,7 @@
 // debrief room, and finds those on home and progress. A second launch in Korean finds the downloaded
 // questions pruned from the pool database.
 import assert from "node:assert/strict";
-import {
-  chmodSync,
-  existsSync,
-  mkdirSync,
-  readFileSync,
-  readdirSync,
-  writeFileSync,
-} from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { join } from "node:path";
@@ -20,19 +13,12 @@ import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import { startCloudBackend } from "../../stand-ins/cloud-backend/server.mjs";
 import { startWebService } from "../../stand-ins/web-service/server.mjs";
-import {
-  dataFolderName,
-  openSession,
-  startDriver,
-  waitFor,
-} from "./webdriver.mjs";
+import { dataFolderName, openSession, startDriver, waitFor } from "./webdriver.mjs";
 
 const binary = process.env.QUILL_AUTOMATION_BINARY;
 const screenshotDir = process.env.QUILL_SCREENSHOT_DIR ?? ".";
 const webRoot = fileURLToPath(new URL("../../web/", import.meta.url));
-const { chromium } = createRequire(join(webRoot, "package.json"))(
-  "playwright-core",
-);
+const { chromium } = createRequire(join(webRoot, "package.json"))("playwright-core");
 const appOrigin = "vale://localhost";
 // Downloaded questions copy the built-in ones; their ids carry this mark so the two stay apart.
 const downloaded = "dl-";
@@ -44,12 +30,9 @@ const running = [];
 
 // At least 30 seconds for anything the page does, however busy the machine.
 const patiently = 600;
-const shown = (testId) =>
-  `return !!document.querySelector('[data-testid="${testId}"]')`;
-const text = (testId) =>
-  `return document.querySelector('[data-testid="${testId}"]')?.textContent || null`;
-const enabled = (testId) =>
-  `return !!document.querySelector('[data-testid="${testId}"]:not([disabled])')`;
+const shown = (testId) => `return !!document.querySelector('[data-testid="${testId}"]')`;
+const text = (testId) => `return document.querySelector('[data-testid="${testId}"]')?.textContent || null`;
+const enabled = (testId) => `return !!document.querySelector('[data-testid="${testId}"]:not([disabled])')`;
 
 // The tutor's answers by request: goal advice, the plan, and a debrief turn that carries the result.
 const replies = [
@@ -114,16 +97,10 @@ const appData = (home) => join(home, "data", dataFolderName, ".quill");
 // and the stand-in Claude's answers.
 function prepareFirstStart(home, settings) {
   mkdirSync(appData(home), { recursive: true });
-  writeFileSync(
-    join(appData(home), "preferences.json"),
-    JSON.stringify({ persona: "clio", personaPicked: true }),
-  );
+  writeFileSync(join(appData(home), "preferences.json"), JSON.stringify({ persona: "clio", personaPicked: true }));
   const bin = join(home, "bin");
   mkdirSync(bin);
-  writeFileSync(
-    join(bin, "xdg-open"),
-    `#!/bin/sh\necho "$1" >> '${join(home, "opened.log")}'\n`,
-  );
+  writeFileSync(join(bin, "xdg-open"), `#!/bin/sh\necho "$1" >> '${join(home, "opened.log")}'\n`);
   chmodSync(join(bin, "xdg-open"), 0o755);
   writeFileSync(join(home, "claude-replies.json"), JSON.stringify(replies));
   return {
@@ -165,9 +142,7 @@ function studyRecord(home) {
 // The first record of `type` that `matches`, once the study record holds it (screens append without waiting).
 async function recordOf(home, type, matches = () => true) {
   for (let attempt = 0; attempt < patiently; attempt += 1) {
-    const found = studyRecord(home).find(
-      (record) => record.type === type && matches(record),
-    );
+    const found = studyRecord(home).find((record) => record.type === type && matches(record));
     if (found) return found;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
@@ -182,10 +157,7 @@ const poolScript = `
     (error) => done({ error: String(error) }));`;
 
 async function screenshot(page, name) {
-  writeFileSync(
-    join(screenshotDir, `window-${name}.png`),
-    await page.screenshot(),
-  );
+  writeFileSync(join(screenshotDir, `window-${name}.png`), await page.screenshot());
 }
 
 before(async () => {
@@ -198,12 +170,7 @@ before(async () => {
   browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-    ],
+    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
   });
 });
 
@@ -231,9 +198,7 @@ test("practice, goal, plan and debrief are recorded and shown; a language change
     webServiceOrigin: service.url,
     signInPort: await freePort(),
   };
-  const { driver, page } = await launch((home) =>
-    prepareFirstStart(home, settings),
-  );
+  const { driver, page } = await launch((home) => prepareFirstStart(home, settings));
   const { home } = driver;
 
   // Signing in from the daily screen.
@@ -254,18 +219,13 @@ test("practice, goal, plan and debrief are recorded and shown; a language change
     "return !!document.querySelector('[data-testid=daily-questions], [data-testid=daily-diagnostic-invite]')",
     patiently,
   );
-  if (await page.execute(shown("daily-diagnostic-invite")))
-    await page.click("[data-testid=daily-try]");
+  if (await page.execute(shown("daily-diagnostic-invite"))) await page.click("[data-testid=daily-try]");
   await waitFor(page, shown("daily-questions"), patiently);
-  const daily = JSON.parse(
-    readFileSync(join(appData(home), "daily", "latest.json"), "utf8"),
-  );
+  const daily = JSON.parse(readFileSync(join(appData(home), "daily", "latest.json"), "utf8"));
   const missed = daily.items.find((item) => item.kind === "reading").question;
   for (const { question } of daily.items) {
     const key =
-      question === missed
-        ? question.choices.find((choice) => choice.key !== question.answer).key
-        : question.answer;
+      question === missed ? question.choices.find((choice) => choice.key !== question.answer).key : question.answer;
     await page.click(`[data-testid="daily-choice-${question.id}-${key}"]`);
   }
   await page.click("[data-testid=daily-grade]");
@@ -276,22 +236,15 @@ test("practice, goal, plan and debrief are recorded and shown; a language change
     new RegExp(`${daily.items.length - 1}/${daily.items.length} 正解`),
   );
   await screenshot(page, "practice-daily");
-  const dailyGraded = await recordOf(home, "study_test_graded", (record) =>
-    record.payload.testId.startsWith("daily-"),
-  );
+  const dailyGraded = await recordOf(home, "study_test_graded", (record) => record.payload.testId.startsWith("daily-"));
   assert.equal(dailyGraded.payload.testId, `daily-${daily.date}`);
 
   // The bank run after the sign-in brings the downloaded questions into the pool database.
-  await recordOf(
-    home,
-    "study_orb_content_synced",
-    (record) => record.payload.part === 5,
-  );
+  await recordOf(home, "study_orb_content_synced", (record) => record.payload.part === 5);
   let pool;
   for (let attempt = 0; attempt < patiently; attempt += 1) {
     pool = await page.executeAsync(poolScript, [5]);
-    if (pool.questions?.some((question) => question.id.startsWith(downloaded)))
-      break;
+    if (pool.questions?.some((question) => question.id.startsWith(downloaded))) break;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   assert.ok(
@@ -325,10 +278,12 @@ test("practice, goal, plan and debrief are recorded and shown; a language change
   await page.click("[data-testid=study-generate]");
   await waitFor(page, shown("study-questions"), patiently);
   await screenshot(page, "practice-study");
+  await recordOf(home, "study_orb_content_synced", (record) => record.payload.part === 3);
   await page.click("[data-testid=nav-listening]");
   await page.click("[data-testid=listening-part-3]");
   await page.click("[data-testid=listening-generate]");
   await waitFor(page, shown("listening-questions"), patiently);
+  assert.match(await page.execute(text("listening-status")), /ダウンロード問題/);
   await screenshot(page, "practice-listening");
   await page.click("[data-testid=nav-weakness]");
   await waitFor(page, shown("weakness-top"), patiently);
@@ -344,10 +299,7 @@ test("practice, goal, plan and debrief are recorded and shown; a language change
     patiently,
   );
   await page.click("[data-testid=goal-set]");
-  assert.match(
-    await waitFor(page, text("goal-set-msg"), patiently),
-    /目標を設定しました: 560 点/,
-  );
+  assert.match(await waitFor(page, text("goal-set-msg"), patiently), /目標を設定しました: 560 点/);
   await screenshot(page, "goal");
 
   // A plan from the tutor.
@@ -369,15 +321,10 @@ test("practice, goal, plan and debrief are recorded and shown; a language change
     "return !!document.querySelector('[data-testid=debrief-composer] textarea:not([disabled])')",
     patiently,
   );
-  await page.type(
-    "[data-testid=debrief-composer] textarea",
-    "I took the official test and got 700.\uE007",
-  );
+  await page.type("[data-testid=debrief-composer] textarea", "I took the official test and got 700.\uE007");
   await waitFor(page, shown("debrief-captured"), patiently);
   assert.equal(
-    await page.execute(
-      "return document.querySelector('[data-testid=debrief-captured]').dataset.outcome",
-    ),
+    await page.execute("return document.querySelector('[data-testid=debrief-captured]').dataset.outcome"),
     "achieved",
   );
   const reported = await recordOf(home, "exam_result_reported");
@@ -405,17 +352,9 @@ test("practice, goal, plan and debrief are recorded and shown; a language change
     );
   await screenshot(page, "practice-home");
   await page.click("[data-testid=nav-progress]");
-  assert.match(
-    await waitFor(page, text("progress-reported-item"), patiently),
-    /700/,
-  );
+  assert.match(await waitFor(page, text("progress-reported-item"), patiently), /700/);
   await screenshot(page, "practice-progress");
-  for (const type of [
-    "goal_advice_generated",
-    "goal_set",
-    "curriculum_generated",
-    "study_answers_recorded",
-  ])
+  for (const type of ["goal_advice_generated", "goal_set", "curriculum_generated", "study_answers_recorded"])
     assert.ok(
       studyRecord(home).some((record) => record.type === type),
       type,
@@ -428,13 +367,8 @@ test("practice, goal, plan and debrief are recorded and shown; a language change
   running.length = 0;
   await service.stop();
   service = null;
-  const preferences = JSON.parse(
-    readFileSync(join(appData(home), "preferences.json"), "utf8"),
-  );
-  writeFileSync(
-    join(appData(home), "preferences.json"),
-    JSON.stringify({ ...preferences, locale: "ko" }),
-  );
+  const preferences = JSON.parse(readFileSync(join(appData(home), "preferences.json"), "utf8"));
+  writeFileSync(join(appData(home), "preferences.json"), JSON.stringify({ ...preferences, locale: "ko" }));
   const second = await launch(
     () => ({
       QUILL_TEST_PAGE_SCRIPT: `window.__quillServiceSettings = ${JSON.stringify(settings)};`,
@@ -442,24 +376,16 @@ test("practice, goal, plan and debrief are recorded and shown; a language change
     { home },
   );
   const pruned = await recordOf(home, "study_orb_content_pruned");
-  assert.ok(pruned.payload.parts.includes(5), JSON.stringify(pruned.payload));
+  for (const part of [3, 5]) assert.ok(pruned.payload.parts.includes(part), JSON.stringify(pruned.payload));
   await waitFor(second.page, "return !!window.__QUILL_INTERNALS__", patiently);
   const left = await second.page.executeAsync(poolScript, [5]);
   assert.deepEqual(
-    left.questions
-      .filter((question) => question.id.startsWith(downloaded))
-      .map((question) => question.id),
+    left.questions.filter((question) => question.id.startsWith(downloaded)).map((question) => question.id),
     [],
   );
-  assert.ok(
-    left.questions.length > 0,
-    "the built-in questions of part 5 went too",
-  );
-  const bank = JSON.parse(
-    readFileSync(
-      join(appData(home), "orb-bank", "toeic-lr-part5.json"),
-      "utf8",
-    ),
-  );
-  assert.deepEqual(bank.ids, []);
+  assert.ok(left.questions.length > 0, "the built-in questions of part 5 went too");
+  for (const part of [3, 5]) {
+    const bank = JSON.parse(readFileSync(join(appData(home), "orb-bank", `toeic-lr-part${part}.json`), "utf8"));
+    assert.deepEqual([bank.ids, bank.listening], [[], []]);
+  }
 });
