@@ -8,6 +8,7 @@
 
 #include "platform/shell/permission_table.h"
 #include "platform/shell/plugin.h"
+#include "platform/shell/updater_plugin.h"
 #include "tollan/plugin/plugin.h"
 
 namespace quill::app {
@@ -25,6 +26,8 @@ struct TestHooks {
     std::string outside_test_origin;
     // A script run in the page before its own (see RunOptions).
     std::string test_page_script;
+    // The self-updater's feed, authority and key for a local stand-in.
+    shell::UpdaterOptions updater;
 };
 
 // Returns the process exit status: 0 when the window closed, 101 when start-up failed.
