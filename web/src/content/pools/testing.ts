@@ -5,7 +5,7 @@ type Row = Record<string, unknown> & { id: string; used: boolean; examId: string
 
 export function createMemoryPools() {
   const rows: Row[] = [];
-  const failing = { load: 0 };
+  const failing = { load: 0, save: 0 };
   const saves: unknown[] = [];
 
   async function invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
@@ -24,6 +24,10 @@ export function createMemoryPools() {
       });
     }
     if (command === "quill_pool_save") {
+      if (failing.save > 0) {
+        failing.save -= 1;
+        throw "sqlite commit failed: database is locked";
+      }
       const pool = JSON.parse(String(args.poolJson));
       saves.push(pool);
       for (const id of pool.removeIds ?? []) {

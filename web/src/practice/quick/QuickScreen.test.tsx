@@ -28,6 +28,7 @@ let remove = () => true;
 afterEach(() => {
   remove();
   forgetStudyRecord();
+  vi.restoreAllMocks();
 });
 
 describe("quick practice", () => {
@@ -73,5 +74,18 @@ describe("quick practice", () => {
     await waitFor(() =>
       expect(screen.getByTestId("quick-error")).toHaveTextContent("問題プールを読み込めませんでした"),
     );
+  });
+
+  it("stays usable when a draw cannot be saved: the next try draws the next part", async () => {
+    const pools = createMemoryPools();
+    pools.store(question("five", 5), false, 5);
+    pools.store(question("six", 6), false, 6);
+    pools.failing.save = 1;
+    remove = install(pools);
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    render(<QuickScreen />);
+    expect(await screen.findByTestId("quick-error")).toHaveTextContent("ドリルの準備に失敗しました");
+    fireEvent.click(screen.getByTestId("quick-retry"));
+    expect(await screen.findByTestId("quick-part")).toHaveTextContent("Part 6");
   });
 });

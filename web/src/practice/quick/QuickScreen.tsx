@@ -2,15 +2,19 @@
 import { useRef, useState } from "react";
 import type { ReadingQuestion } from "@/content/schemas";
 import { readingItem, usePublishPageContext } from "@/content/pageContext/pageContext";
-import { translate } from "@/i18n/translate";
+import { markText, translate } from "@/i18n/translate";
 import { randomId } from "@/record/eventRecord";
 import { Button, Card, useOnOpen } from "@/kit";
 import { QuestionCard } from "@/study/answer/QuestionCard";
-import { drawPractice } from "@/practice/practiceDraw";
+import { drawPractice, type PracticeDraw } from "@/practice/practiceDraw";
 import { gradeAndRecord, recordTestGenerated } from "@/practice/recordTest";
 import { saveReplayOutcomes } from "@/practice/replayOutcomes";
 
 export const QUICK_PARTS = [5, 6, 7] as const;
+
+const DRAW_FAILED = markText(
+  "ドリルの準備に失敗しました。サインイン状態とネットワークを確認して、もう一度お試しください。",
+);
 
 interface Shown {
   question: ReadingQuestion;
@@ -35,7 +39,15 @@ export function QuickScreen() {
     setChoice(undefined);
     setGraded(false);
     setError(null);
-    const result = await drawPractice(part, 1);
+    let result: PracticeDraw;
+    try {
+      result = await drawPractice(part, 1);
+    } catch (failure) {
+      // The pool kept its state (its save failed), so another draw may simply be tried.
+      console.warn("quick practice: the draw failed", failure);
+      setError(DRAW_FAILED);
+      return;
+    }
     if (!result.ok) {
       setError(result.message);
       return;
