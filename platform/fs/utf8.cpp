@@ -46,4 +46,20 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
     return true;
 }
 
+std::string to_utf8_lossy(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t length = utf8_sequence_length(bytes, pos);
+        if (length == 0) {
+            text += "\xEF\xBF\xBD";
+            ++pos;
+        } else {
+            text.append(bytes.substr(pos, length));
+            pos += length;
+        }
+    }
+    return text;
+}
+
 }  // namespace quill::fs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quill::fs {
@@ -11,5 +12,9 @@ namespace quill::fs {
 std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) noexcept;
 
 bool is_valid_utf8(std::string_view bytes) noexcept;
+
+// The bytes as UTF-8 text, every byte that does not start a well-formed sequence
+// replaced by U+FFFD; valid input comes back unchanged.
+std::string to_utf8_lossy(std::string_view bytes);
 
 }  // namespace quill::fs

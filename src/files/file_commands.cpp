@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using quill::fs::FileHandle;
 using quill::fs::is_valid_utf8;
 using quill::fs::system_error_text;
+using quill::fs::to_utf8_lossy;
 using quill::fs::write_atomically;
 
 namespace {
@@ -118,6 +119,27 @@ std::expected<std::string, std::string> fs_read_text(const std::string& path) {
     if (!content) return std::unexpected(failure("read", path, content.error()));
     if (!is_valid_utf8(*content)) return std::unexpected(failure("read", path, "stream did not contain valid UTF-8"));
     return std::move(*content);
+}
+
+std::expected<std::string, std::string> fs_read_text_lenient(const std::string& path) {
+    const auto resolved = QUILL_TRY(resolve_page_path(path));
+    auto content = read_whole(resolved);
+    if (!content) return std::unexpected(failure("read", path, content.error()));
+    if (is_valid_utf8(*content)) return std::move(*content);
+    return to_utf8_lossy(*content);
+}
+
+std::expected<void, std::string> fs_copy_file(const std::string& path, const std::string& target) {
+    const auto from = QUILL_TRY(resolve_page_path(path));
+    const auto to = QUILL_TRY(resolve_page_path(target));
+    const auto content = read_whole(from);
+    if (!content) return std::unexpected(failure("copy", path, content.error()));
+    QUILL_TRY(create_parent_folders(to));
+    if (is_special_file(to)) return std::unexpected(failure("copy", target, not_a_regular_file));
+    if (auto written = write_atomically(to, *content); !written) {
+        return std::unexpected(failure("copy", target, system_error_text(written.error())));
+    }
+    return {};
 }
 
 std::expected<void, std::string> fs_write_text(const std::string& path, const std::string& content, bool executable) {

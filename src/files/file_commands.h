@@ -17,6 +17,15 @@ std::expected<std::vector<std::string>, std::string> fs_list_dir(const std::stri
 // The whole file, which must be valid UTF-8.
 std::expected<std::string, std::string> fs_read_text(const std::string& path);
 
+// The whole file, with every byte that is not part of valid UTF-8 turned into U+FFFD:
+// for the study record, where one damaged line must not hide all the others. A file
+// that cannot be read at all still fails.
+std::expected<std::string, std::string> fs_read_text_lenient(const std::string& path);
+
+// Copies the file's bytes exactly to `target`, replacing it atomically: keeps a file
+// aside that cannot be read as text.
+std::expected<void, std::string> fs_copy_file(const std::string& path, const std::string& target);
+
 // Replaces the whole file atomically, creating missing folders; `executable` sets 0755.
 std::expected<void, std::string> fs_write_text(const std::string& path, const std::string& content, bool executable);
 

@@ -47,6 +47,9 @@ TEST_F(FileCommands, EveryCommandAppliesThePathRuleBeforeTouchingAnything) {
         [&](const std::string& p) { return error_of(fs_exists(p)); },
         [&](const std::string& p) { return error_of(fs_list_dir(p)); },
         [&](const std::string& p) { return error_of(fs_read_text(p)); },
+        [&](const std::string& p) { return error_of(fs_read_text_lenient(p)); },
+        [&](const std::string& p) { return error_of(fs_copy_file(p, ".quill/copy")); },
+        [&](const std::string& p) { return error_of(fs_copy_file(".quill/kept", p)); },
         [&](const std::string& p) { return error_of(fs_write_text(p, "x", true)); },
         [&](const std::string& p) { return error_of(fs_append_text(p, "x\n")); },
     };
@@ -94,6 +97,44 @@ TEST_F(FileCommands, ReadsWholeUtf8FilesAndNamesWhyOthersFail) {
     EXPECT_EQ(fs_read_text(".quill/latin1.txt").error(),
               "read failed for .quill/latin1.txt: stream did not contain valid UTF-8");
     EXPECT_EQ(fs_read_text(".quill/folder").error(), "read failed for .quill/folder: Is a directory (os error 21)");
+}
+
+// One stray byte in one line of a day file: the lenient read keeps every other byte, so
+// the reader can drop just that line; only a file that cannot be read at all fails.
+TEST_F(FileCommands, LenientReadReplacesOnlyTheBytesThatAreNotUtf8) {
+    const std::string good = "{\"id\":\"a\",\"note\":\"学習\"}\n";
+    put(".quill/audit/2026-03-31.jsonl", good + "{\"id\":\"b\",\"note\":\"caf\xE9 \xFF\"}\n" + good);
+    put(".quill/audit/clean.jsonl", good);
+    put(".quill/audit/cut.jsonl", good + "\xE5\xAD");  // a character cut short at the end
+    fs::create_directories(at(".quill/audit/folder"));
+
+    EXPECT_EQ(fs_read_text_lenient(".quill/audit/2026-03-31.jsonl"),
+              good + "{\"id\":\"b\",\"note\":\"caf\uFFFD \uFFFD\"}\n" + good);
+    EXPECT_EQ(fs_read_text_lenient(".quill/audit/clean.jsonl"), good);
+    EXPECT_EQ(fs_read_text_lenient(".quill/audit/cut.jsonl"), good + "\uFFFD\uFFFD");
+    EXPECT_EQ(fs_read_text_lenient(".quill/audit/none.jsonl").error(),
+              "read failed for .quill/audit/none.jsonl: No such file or directory (os error 2)");
+    EXPECT_EQ(fs_read_text_lenient(".quill/audit/folder").error(),
+              "read failed for .quill/audit/folder: Is a directory (os error 21)");
+    // The strict read is unchanged.
+    EXPECT_EQ(fs_read_text(".quill/audit/2026-03-31.jsonl").error(),
+              "read failed for .quill/audit/2026-03-31.jsonl: stream did not contain valid UTF-8");
+}
+
+TEST_F(FileCommands, CopyKeepsTheExactBytesAndNamesWhyItFails) {
+    const std::string undecodable = "{\"theme\":\"\xFF\xFE\"}";
+    put(".quill/preferences.json", undecodable);
+    ASSERT_TRUE(fs_copy_file(".quill/preferences.json", ".quill/kept/preferences.kept.json"));
+    EXPECT_EQ(content_of(".quill/kept/preferences.kept.json"), undecodable);
+    EXPECT_EQ(content_of(".quill/preferences.json"), undecodable);
+    EXPECT_THAT(strays(".quill/kept", "preferences.kept.json"), ::testing::IsEmpty());
+
+    EXPECT_EQ(fs_copy_file(".quill/none.json", ".quill/copy.json").error(),
+              "copy failed for .quill/none.json: No such file or directory (os error 2)");
+    EXPECT_FALSE(fs::exists(at(".quill/copy.json")));
+    fs::create_directories(at(".quill/folder"));
+    EXPECT_EQ(fs_copy_file(".quill/preferences.json", ".quill/folder").error(),
+              "copy failed for .quill/folder: Is a directory (os error 21)");
 }
 
 TEST_F(FileCommands, WriteCreatesFoldersAndLeavesExactlyTheBytes) {
@@ -206,6 +247,12 @@ TEST_F(FileCommands, HostileInputsAreRefusedOrServedWithoutHarm) {
          std::unexpected("write failed for .quill/pipe: not a regular file")},
         {"a FIFO listed", [&] { return text_of(fs_list_dir(".quill/pipe")); },
          std::unexpected("readdir failed for .quill/pipe: Not a directory (os error 20)")},
+        {"a FIFO read leniently", [] { return fs_read_text_lenient(".quill/pipe"); },
+         std::unexpected("read failed for .quill/pipe: not a regular file")},
+        {"a FIFO copied", [&] { return text_of(fs_copy_file(".quill/pipe", ".quill/copy")); },
+         std::unexpected("copy failed for .quill/pipe: not a regular file")},
+        {"a FIFO copied over", [&] { return text_of(fs_copy_file(longest_name, ".quill/pipe")); },
+         std::unexpected("copy failed for .quill/pipe: not a regular file")},
         {"a FIFO asked about", [&] { return text_of(fs_exists(".quill/pipe")); }, "done"},
         {"a device file behind a link", [] { return fs_read_text(".quill/null"); },
          std::unexpected("path outside .quill rejected: .quill/null")},

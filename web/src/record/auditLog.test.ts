@@ -99,14 +99,33 @@ describe("study record files", () => {
     expect(await logOver({}).log.readAll()).toEqual([]);
   });
 
-  it("fails as a whole when a day file cannot be read, rather than returning a partial or empty record", async () => {
+  it("fails as a whole when a day file cannot be opened, rather than returning a partial or empty record", async () => {
     const { bridge, log } = logOver({
       ".quill/audit/2026-03-30.jsonl": line(rec("a", "2026-03-30T10:00:00Z")),
-      ".quill/audit/2026-03-31.jsonl": "\xff",
+      ".quill/audit/2026-03-31.jsonl": line(rec("b", "2026-03-31T10:00:00Z")),
+    });
+    bridge.denied.add(".quill/audit/2026-03-31.jsonl");
+    await expect(log.readAll()).rejects.toBe(
+      "read failed for .quill/audit/2026-03-31.jsonl: Permission denied (os error 13)",
+    );
+  });
+
+  it("skips only the lines a byte that is not UTF-8 damaged, reading every good line of every file", async () => {
+    // What the lenient read gives for a file whose line b held a 0xFF byte inside a string
+    // (still a JSON object once decoded) and whose line c lost its closing brace to one.
+    const { bridge, log } = logOver({
+      ".quill/audit/2026-03-30.jsonl": line(rec("a", "2026-03-30T10:00:00Z")),
+      ".quill/audit/2026-03-31.jsonl":
+        line(rec("b", "2026-03-31T09:00:00Z", { payload: { note: "caf\uFFFD" } })) +
+        line(rec("keep1", "2026-03-31T10:00:00Z", { payload: { note: "学習" } })) +
+        `${JSON.stringify(rec("c", "2026-03-31T11:00:00Z")).slice(0, -1)}\uFFFD\n` +
+        line(rec("keep2", "2026-03-31T12:00:00Z")),
+      ".quill/audit/2026-04-01.jsonl": line(rec("d", "2026-04-01T10:00:00Z", { payload: { note: "\uFFFD typed" } })),
     });
     bridge.unreadable.add(".quill/audit/2026-03-31.jsonl");
-    await expect(log.readAll()).rejects.toBe(
-      "read failed for .quill/audit/2026-03-31.jsonl: stream did not contain valid UTF-8",
-    );
+    vi.mocked(console.warn).mockClear();
+    expect((await log.readAll()).map((record) => record.id)).toEqual(["a", "keep1", "keep2", "d"]);
+    expect(console.warn).toHaveBeenCalledTimes(2);
+    expect(console.warn).toHaveBeenCalledWith("読めない記録の行を飛ばしました: 2026-03-31.jsonl");
   });
 });

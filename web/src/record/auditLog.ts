@@ -8,12 +8,15 @@ export const STUDY_RECORD_FOLDER = ".quill/audit";
 export interface AuditLog {
   /** Appends the record's line to the file of its own UTC date. */
   append(record: EventRecord): Promise<void>;
-  /** Every record of every day file, oldest first; damaged lines are skipped, a read failure rejects. */
+  /**
+   * Every record of every day file, oldest first; damaged lines are skipped (bytes that are not
+   * UTF-8 damage only their own line), a read failure rejects.
+   */
   readAll(): Promise<EventRecord[]>;
 }
 
 export function createAuditLog(
-  files: Pick<DataFiles, "readText" | "appendText" | "list">,
+  files: Pick<DataFiles, "readText" | "readTextLenient" | "appendText" | "list">,
   folder = STUDY_RECORD_FOLDER,
   afterAppend: (record: EventRecord) => void = () => {},
 ): AuditLog {
@@ -29,10 +32,15 @@ export function createAuditLog(
     async readAll() {
       const names = (await files.list(folder)).filter((name) => name.endsWith(".jsonl")).sort();
       // All reads in flight at once: each is a separate round trip to the shell.
-      const texts = await Promise.all(names.map((name) => files.readText(`${folder}/${name}`)));
+      const days = await Promise.all(names.map((name) => readDay(files, `${folder}/${name}`)));
       const records: EventRecord[] = [];
       for (const [index, name] of names.entries()) {
-        for (const line of texts[index].split("\n")) {
+        const { text, damaged } = days[index];
+        for (const line of text.split("\n")) {
+          if (damaged && line.includes(REPLACEMENT)) {
+            console.warn(`読めない記録の行を飛ばしました: ${name}`);
+            continue;
+          }
           const record = parseLine(line.trim(), name);
           if (record) records.push(record);
         }
@@ -40,6 +48,28 @@ export function createAuditLog(
       return records.sort(byTimeText);
     },
   };
+}
+
+const REPLACEMENT = "\uFFFD";
+
+function isNotUtf8(error: unknown): boolean {
+  return typeof error === "string" && error.endsWith(": stream did not contain valid UTF-8");
+}
+
+/**
+ * A day file that is not valid UTF-8 (a stray byte from a crash or a disk fault) is read again
+ * leniently; its lines holding U+FFFD are the damaged ones. Any other failure rejects.
+ */
+async function readDay(
+  files: Pick<DataFiles, "readText" | "readTextLenient">,
+  path: string,
+): Promise<{ text: string; damaged: boolean }> {
+  try {
+    return { text: await files.readText(path), damaged: false };
+  } catch (error) {
+    if (!isNotUtf8(error)) throw error;
+    return { text: await files.readTextLenient(path), damaged: true };
+  }
 }
 
 function parseLine(line: string, fileName: string): EventRecord | null {

@@ -94,10 +94,10 @@ describe("the kept record", () => {
 
   it("keeps nothing from a failed read: the next read goes to the files again", async () => {
     const bridge = createMemoryBridge({ ".quill/audit/2026-03-01.jsonl": day(at("a", "2026-03-01T09:00:00Z")) });
-    bridge.unreadable.add(".quill/audit/2026-03-01.jsonl");
+    bridge.denied.add(".quill/audit/2026-03-01.jsonl");
     removeBridge = installMemoryBridge(bridge);
-    await expect(studyRecord().readAll()).rejects.toMatch("valid UTF-8");
-    bridge.unreadable.clear();
+    await expect(studyRecord().readAll()).rejects.toMatch("Permission denied");
+    bridge.denied.clear();
     expect((await studyRecord().readAll()).map((r) => r.id)).toEqual(["a"]);
   });
 });

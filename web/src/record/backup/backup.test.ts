@@ -100,6 +100,20 @@ async function exported() {
 }
 
 describe("backup export and restore", () => {
+  it("exports every good line of a day file that holds a byte that is not UTF-8", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    // The lenient read's text for a day file whose middle line had a 0xFF byte.
+    const source = createTestMachine({
+      files: {
+        ".quill/audit/2025-03-01.jsonl": `${JSON.stringify(ownEvents[0])}\n{"id":"e-cut\uFFFD\n${JSON.stringify(ownEvents[1])}\n`,
+        ".quill/audit/2025-03-02.jsonl": dayFile([ownEvents[2]]),
+      },
+    });
+    source.unreadable.add(".quill/audit/2025-03-01.jsonl");
+    const result = await exportBackup(source.machine);
+    expect(JSON.parse(source.downloads.get(result.fileName)!).events).toEqual(ownEvents);
+  });
+
   it("carries the learner's own record, questions and files to a wiped machine", async () => {
     const { source, result, text } = await exported();
     expect(result).toEqual({

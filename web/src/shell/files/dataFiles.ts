@@ -3,10 +3,14 @@ import type { Invoke } from "@/shell/ipc/bridge";
 /** Page-side client of the five file commands; paths are relative to the data root. */
 export interface DataFiles {
   readText(path: string): Promise<string>;
+  /** The whole file with every byte that is not valid UTF-8 turned into U+FFFD; other read failures reject. */
+  readTextLenient(path: string): Promise<string>;
   writeText(path: string, content: string, options?: { executable?: boolean }): Promise<void>;
   appendText(path: string, content: string): Promise<void>;
   exists(path: string): Promise<boolean>;
   list(path: string): Promise<string[]>;
+  /** Copies the file's bytes exactly, replacing `target`. */
+  copy(path: string, target: string): Promise<void>;
 }
 
 /**
@@ -16,6 +20,7 @@ export interface DataFiles {
 export function createDataFiles(invoke: Invoke): DataFiles {
   return {
     readText: (path) => invoke("quill_fs_read_text", { path }) as Promise<string>,
+    readTextLenient: (path) => invoke("quill_fs_read_text_lenient", { path }) as Promise<string>,
     writeText: async (path, content, options) => {
       await invoke("quill_fs_write_text", { path, content, executable: options?.executable ?? false });
     },
@@ -24,5 +29,8 @@ export function createDataFiles(invoke: Invoke): DataFiles {
     },
     exists: (path) => invoke("quill_fs_exists", { path }) as Promise<boolean>,
     list: (path) => invoke("quill_fs_list_dir", { path }) as Promise<string[]>,
+    copy: async (path, target) => {
+      await invoke("quill_fs_copy_file", { path, target });
+    },
   };
 }

@@ -174,9 +174,9 @@ describe("saving over a file that could not be used", () => {
     expect(preferencesIntoState(initialAppState(), loaded)).toMatchObject(learner);
   });
 
-  test("a file that fails to read is never written over while it still fails", async () => {
+  test("a file that cannot be opened is never written over while it still fails", async () => {
     const memory = memoryFiles({ [preferencesPath]: JSON.stringify(learner) });
-    memory.unreadable.add(preferencesPath);
+    memory.denied.add(preferencesPath);
     const file = createPreferencesFile(memory.client, fixedClock);
     const loaded = await file.load();
     expect(loaded.file).toBe("unreadable");
@@ -184,11 +184,29 @@ describe("saving over a file that could not be used", () => {
 
     await file.save(preferencesOf(initialAppState()));
     expect(memory.writes()).toEqual([]);
+    expect(memory.files.has(keptCopy)).toBe(false);
 
-    memory.unreadable.delete(preferencesPath);
+    memory.denied.delete(preferencesPath);
     await file.save(preferencesOf(initialAppState()));
     expect(memory.files.get(keptCopy)).toBe(JSON.stringify(learner));
-    expect(memory.writes()).toEqual([keptCopy, preferencesPath]);
+    expect(memory.files.get(preferencesPath)).toBe(JSON.stringify(preferencesOf(initialAppState()), null, 2));
+  });
+
+  test("a file that is not UTF-8 is kept aside as its bytes, and the new choice survives a restart", async () => {
+    const memory = memoryFiles({ [preferencesPath]: '{"theme":"\uFFFD"}' });
+    memory.unreadable.add(preferencesPath);
+    const file = createPreferencesFile(memory.client, fixedClock);
+    expect((await file.load()).file).toBe("unreadable");
+
+    await file.save(preferencesOf({ ...initialAppState(), theme: "dark" }));
+    const copies = memory.calls.filter((call) => call.command === "quill_fs_copy_file").map((call) => call.args);
+    expect(copies).toEqual([{ path: preferencesPath, target: keptCopy }]);
+    expect(memory.writes()).toEqual([preferencesPath]);
+
+    memory.unreadable.delete(preferencesPath);
+    const restarted = await createPreferencesFile(memory.client, fixedClock).load();
+    expect(restarted.file).toBe("read");
+    expect(preferencesIntoState(initialAppState(), restarted).theme).toBe("dark");
   });
 
   test("a readable file is replaced directly, unknown keys and all", async () => {

@@ -32,6 +32,12 @@ export function createPreferencesFile(files: DataFiles, time: Clock = clock): Pr
     await files.writeText(asideCopyPath(new Date(time.now())), text);
   }
 
+  // A file that could not be read as text (not UTF-8, or a read that kept failing) is kept as
+  // its bytes: reading it again as text would fail the same way and no save would ever happen.
+  async function keepBytesAside(): Promise<void> {
+    await files.copy(preferencesPath, asideCopyPath(new Date(time.now())));
+  }
+
   // The learner's file as it was found is copied aside once, before anything is written over it.
   async function secureFoundFile(): Promise<boolean> {
     if (guard.kind === "clear") return true;
@@ -39,7 +45,7 @@ export function createPreferencesFile(files: DataFiles, time: Clock = clock): Pr
       if (guard.kind === "damaged") {
         await keepAside(guard.text);
       } else if (await files.exists(preferencesPath)) {
-        await keepAside(await files.readText(preferencesPath));
+        await keepBytesAside();
       }
       guard = { kind: "clear" };
       return true;

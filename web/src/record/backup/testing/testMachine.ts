@@ -68,5 +68,5 @@ export function createTestMachine(options: TestMachineOptions = {}) {
     },
     saveToDownloads: (fileName, content) => invoke("quill_backup_export", { fileName, content }),
   };
-  return { machine, files: bridge.files, pools, downloads, applied, failures };
+  return { machine, files: bridge.files, unreadable: bridge.unreadable, pools, downloads, applied, failures };
 }
