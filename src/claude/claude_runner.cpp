@@ -56,6 +56,13 @@ std::expected<std::filesystem::path, std::string> working_folder(const std::opti
     return app::project_root();
 }
 
+// The tool's rule for one allowed tool: the web tools as they are, the file tools only
+// under the study record's folder ("//" starts an absolute path in the tool's rules).
+std::string permission_rule(const std::string& tool, const std::filesystem::path& record_folder) {
+    if (tool != "Read" && tool != "Grep" && tool != "Glob") return tool;
+    return tool + "(/" + record_folder.string() + "/**)";
+}
+
 const std::string timeout_text = "claude timeout: AI の応答が途中で止まったので打ち切りました。もう一度試してください";
 
 // The turn itself, on its own strand.
@@ -114,7 +121,8 @@ void to_json(json& out, const ClaudeResult& result) {
     out = json{{"text", result.text}, {"sessionId", result.session_id ? json(*result.session_id) : json(nullptr)}};
 }
 
-std::expected<std::vector<std::string>, std::string> claude_args(const ClaudeRequest& request) {
+std::expected<std::vector<std::string>, std::string> claude_args(const ClaudeRequest& request,
+                                                                 const std::filesystem::path& record_folder) {
     for (const auto& tool : request.allowed_tools) {
         if (std::ranges::find(usable_tools, tool) == usable_tools.end()) {
             return std::unexpected("claude_exec: 使えない道具です: " + tool);
@@ -136,10 +144,14 @@ std::expected<std::vector<std::string>, std::string> claude_args(const ClaudeReq
     if (given(request.model)) args.insert(args.end(), {"--model", *request.model});
     if (given(request.effort)) args.insert(args.end(), {"--effort", *request.effort});
     std::string joined;
-    for (const auto& tool : request.allowed_tools) joined += (joined.empty() ? "" : ",") + tool;
+    std::string rules;
+    for (const auto& tool : request.allowed_tools) {
+        joined += (joined.empty() ? "" : ",") + tool;
+        rules += (rules.empty() ? "" : ",") + permission_rule(tool, record_folder);
+    }
     // The turn gets exactly these tools and no MCP server of the learner's own setup.
     args.insert(args.end(), {"--tools", joined});
-    if (!joined.empty()) args.insert(args.end(), {"--allowedTools", joined});
+    if (!rules.empty()) args.insert(args.end(), {"--allowedTools", rules});
     args.push_back("--strict-mcp-config");
     if (given(request.resume)) args.insert(args.end(), {"--resume", *request.resume});
     return args;
@@ -175,7 +187,9 @@ asio::awaitable<std::expected<ClaudeResult, std::string>> claude_exec(ClaudeRequ
                                                                       TurnLimits limits) {
     auto folder = working_folder(request.cwd);
     if (!folder) co_return std::unexpected(folder.error());
-    auto args = claude_args(request);
+    const auto root = app::project_root();
+    if (!root) co_return std::unexpected(root.error());
+    auto args = claude_args(request, *root / ".quill" / "audit");
     if (!args) co_return std::unexpected(args.error());
 
     const auto access = runners::tool_access();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,11 @@ struct TurnLimits {
     std::chrono::steady_clock::duration settle = std::chrono::seconds(10);
 };
 
-// Checks the request and builds the tool's arguments; the error is the command's.
-std::expected<std::vector<std::string>, std::string> claude_args(const ClaudeRequest& request);
+// Checks the request and builds the tool's arguments; the error is the command's. The
+// file tools are allowed only inside `record_folder` (the study record's day files), so a
+// turn that may look at the learner's record cannot read the rest of the disk.
+std::expected<std::vector<std::string>, std::string> claude_args(const ClaudeRequest& request,
+                                                                 const std::filesystem::path& record_folder);
 
 asio::awaitable<std::expected<ClaudeResult, std::string>> claude_exec(ClaudeRequest request, shell::Channel progress,
                                                                       TurnLimits limits = {});

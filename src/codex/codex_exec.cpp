@@ -6,6 +6,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "src/codex/codex_text.h"
+#include "src/codex/record_copy.h"
 #include "src/data_root.h"
 #include "src/files/path_rule.h"
 #include "src/runners/option_checks.h"
@@ -54,7 +55,7 @@ asio::awaitable<std::expected<CodexExecResult, std::string>> run_turn(Prepared p
     const auto models = co_await list_models(prepared.program);
     const auto model =
         tollan::pick_model(prepared.model ? std::optional<std::string_view>(*prepared.model) : std::nullopt, models);
-    const auto config = exec_config(request.effort, request.learner_data, request.web, model, models);
+    const auto config = exec_config(request.effort, request.web, model, models);
     auto args = exec_args(model, prepared.resuming ? request.resume : std::nullopt, config);
 
     const auto command = runners::tool_command("codex", prepared.program, std::move(args), prepared.folder);
@@ -117,7 +118,7 @@ void to_json(json& out, const CodexExecResult& result) {
     out = json{{"text", result.text}, {"sessionId", result.session_id ? json(*result.session_id) : json(nullptr)}};
 }
 
-std::vector<std::string> exec_config(const std::optional<std::string>& effort, bool learner_data, bool web,
+std::vector<std::string> exec_config(const std::optional<std::string>& effort, bool web,
                                      const std::optional<std::string>& model, const std::vector<CodexModel>& models) {
     std::vector<std::string> config = {"--ignore-user-config"};
     for (const char* feature :
@@ -125,8 +126,9 @@ std::vector<std::string> exec_config(const std::optional<std::string>& effort, b
           "in_app_local_automation", "multi_agent", "multi_agent_v2", "view_image", "image_generation"}) {
         config.insert(config.end(), {"-c", std::string("features.") + feature + "=false"});
     }
-    const std::string shell = learner_data ? "true" : "false";
-    config.insert(config.end(), {"-c", "features.shell_tool=" + shell, "-c", "features.unified_exec=" + shell});
+    // No shell, even for a turn that may look at the learner's record: the read-only
+    // sandbox would still read the whole disk (see record_copy.h).
+    config.insert(config.end(), {"-c", "features.shell_tool=false", "-c", "features.unified_exec=false"});
     config.insert(config.end(), {"-c", "skills.bundled.enabled=false", "-c", "skills.include_instructions=false"});
     config.insert(config.end(), {"-c", web ? "web_search=\"live\"" : "web_search=\"disabled\""});
     config.insert(config.end(), {"-c", "mcp_servers={}"});
@@ -240,6 +242,12 @@ asio::awaitable<std::expected<CodexExecResult, std::string>> codex_exec(CodexReq
     const auto program = access.find("codex");
     if (!program) co_return std::unexpected(std::string("codex:setup: ChatGPT (Codex) is not installed"));
     const auto in_use = access.begin("codex");
+
+    if (request.learner_data) {
+        const auto root = app::project_root();
+        if (!root) co_return std::unexpected(root.error());
+        request.prompt = with_record_copy(request.prompt, *root / ".quill" / "audit");
+    }
 
     Prepared prepared{*program, std::move(*folder), request.model, given(request.resume)};
     auto executor = co_await asio::this_coro::executor;

@@ -44,7 +44,7 @@ struct TurnLimits {
 asio::awaitable<std::expected<CodexExecResult, std::string>> codex_exec(CodexRequest request, shell::Channel progress,
                                                                         TurnLimits limits = {});
 
-std::vector<std::string> exec_config(const std::optional<std::string>& effort, bool learner_data, bool web,
+std::vector<std::string> exec_config(const std::optional<std::string>& effort, bool web,
                                      const std::optional<std::string>& model, const std::vector<CodexModel>& models);
 std::vector<std::string> exec_args(const std::optional<std::string>& model, const std::optional<std::string>& resume,
                                    const std::vector<std::string>& config);

@@ -61,7 +61,7 @@ TEST_F(ClaudeRunnerTest, ResumeModelEffortToolsAndFolderBecomeArguments) {
                         .cwd = ".quill/learner",
                         .model = "opus",
                         .effort = "high",
-                        .allowed_tools = {"Read", "Grep"},
+                        .allowed_tools = {"Read", "Grep", "Glob", "WebFetch"},
                         .permission_mode = "",
                         .resume = "0a1b-2c3d",
                         .mcp_config = ""});
@@ -70,10 +70,15 @@ TEST_F(ClaudeRunnerTest, ResumeModelEffortToolsAndFolderBecomeArguments) {
     EXPECT_EQ(result->session_id, "0a1b-2c3d");
     const auto calls = record(record_file_);
     ASSERT_EQ(calls.size(), 1u);
+    // The file tools may read the study record's day files and nothing else, whatever the
+    // working folder; the web tools keep their plain names.
+    const std::string record = "(/" + (root_.root() / ".quill/audit").string() + "/**)";
+    ASSERT_TRUE(record.starts_with("(//"));
     EXPECT_EQ(calls[0]["argv"],
               nlohmann::json({"-p", "--output-format", "stream-json", "--verbose", "--include-partial-messages",
-                              "--model", "opus", "--effort", "high", "--tools", "Read,Grep", "--allowedTools",
-                              "Read,Grep", "--strict-mcp-config", "--resume", "0a1b-2c3d"}));
+                              "--model", "opus", "--effort", "high", "--tools", "Read,Grep,Glob,WebFetch",
+                              "--allowedTools", "Read" + record + ",Grep" + record + ",Glob" + record + ",WebFetch",
+                              "--strict-mcp-config", "--resume", "0a1b-2c3d"}));
     EXPECT_EQ(calls[0]["cwd"], (root_.root() / ".quill" / "learner").string());
 }
 

@@ -4,6 +4,8 @@
 
 #include "src/codex/codex_exec.h"
 
+#include <sstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -85,11 +87,47 @@ TEST_F(CodexExecTest, AResumedTurnNamesTheThreadAndTheSandboxAsAnOverride) {
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->session_id, "0199a1b2-c3d4");
     auto expected = std::vector<std::string>{"exec", "resume", "--json", "--skip-git-repo-check"};
-    const auto config = locked_down_config("true", "\"live\"");
+    const auto config = locked_down_config("false", "\"live\"");
     expected.insert(expected.end(), config.begin(), config.end());
     // Without a requested model the first listed one is used.
     expected.insert(expected.end(), {"-c", "sandbox_mode=\"read-only\"", "-m", "gpt-5.2-codex", "0199a1b2-c3d4", "-"});
     EXPECT_EQ(exec_call()["argv"], nlohmann::json(expected));
+}
+
+// The shell stays off for a turn that may look at the record (its read-only sandbox
+// would read the whole disk); the newest whole lines of the record come in the prompt,
+// never a link's target, a line that is not UTF-8 or anything beyond the size limit.
+TEST_F(CodexExecTest, ATurnOnTheLearnersRecordGetsACopyOfItsNewestLinesAndNoShell) {
+    const auto audit = root_.root() / ".quill" / "audit";
+    const auto event = [](int n) {
+        return R"({"id":"e)" + std::to_string(n) + R"(","ts":"2026-03-01T10:00:00Z","payload":{"pad":")" +
+               std::string(1000, 'x') + "\"}}\n";
+    };
+    std::string older;
+    for (int n = 0; n < 80; ++n) older += event(n);
+    testing::TempDataRoot::write(audit / "2026-03-01.jsonl", older);
+    testing::TempDataRoot::write(audit / "2026-03-02.jsonl", event(100) + "{\"id\":\"bad\xFF\"}\n" + event(101));
+    testing::TempDataRoot::write(root_.root() / "codex-home" / "auth.json", "{\"token\":\"secret\"}\n");
+    std::filesystem::create_symlink(root_.root() / "codex-home" / "auth.json", audit / "2026-03-03.jsonl");
+
+    ASSERT_TRUE(turn({.prompt = "How am I doing?", .learner_data = true}));
+    const auto call = exec_call();
+    const auto argv = call["argv"].get<std::vector<std::string>>();
+    EXPECT_THAT(argv, ::testing::Contains("features.shell_tool=false"));
+    EXPECT_THAT(argv, ::testing::Not(::testing::Contains("features.shell_tool=true")));
+
+    const auto stdin_text = call["stdin"].get<std::string>();
+    EXPECT_TRUE(stdin_text.starts_with("How am I doing?\n\n")) << stdin_text.substr(0, 200);
+    EXPECT_LE(stdin_text.size(), 64u * 1024 + 300);
+    EXPECT_TRUE(stdin_text.ends_with(event(100) + event(101)));
+    EXPECT_EQ(stdin_text.find("bad"), std::string::npos);
+    EXPECT_EQ(stdin_text.find("secret"), std::string::npos);
+    EXPECT_EQ(stdin_text.find(R"({"id":"e0")"), std::string::npos);  // the oldest lines did not fit
+    EXPECT_NE(stdin_text.find(R"({"id":"e79")"), std::string::npos);
+    // Only whole lines: every line after the heading is one event.
+    const auto excerpt = stdin_text.substr(stdin_text.find(":\n") + 2);
+    std::istringstream lines(excerpt);
+    for (std::string line; std::getline(lines, line);) EXPECT_TRUE(line.starts_with(R"({"id":"e)")) << line;
 }
 
 TEST_F(CodexExecTest, RefusedOptionsFailBeforeAnythingStarts) {
