@@ -16,6 +16,7 @@
 #include "crash/crash_recorder.h"
 #include "data_root.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/signal_stack.h"
 #include "platform/shell/opener_plugin.h"
 #include "platform/shell/process_plugin.h"
 #include "platform/shell/run.h"
@@ -46,6 +47,7 @@ std::expected<BuiltConfig, std::string> build_config_on_large_stack(config::Embe
     const int error = pthread_create(
         &thread, &attributes,
         [](void* data) -> void* {
+            runtime::ensure_signal_stack();
             auto& job = *static_cast<ConfigJob*>(data);
             job.result = config::build_config(job.assets);
             if (!*job.result) {
@@ -133,10 +135,17 @@ int run(TestHooks hooks) {
     builder.setup([](shell::App& app) -> std::expected<void, std::string> {
         if (auto stored = init_data_root(app.app_data_dir()); !stored) return stored;
         crash::refresh_crash_log_path();
+        // The web view exists by now, and with it the engine's own fatal-signal handler.
+        crash::keep_crash_recorder_first();
         return {};
     });
 
-    builder.invoke_handler(command_handler(runtime));
+    // The engine may install its handler later than the web view's creation: before each
+    // command the recorder makes sure it is still the first to see a fatal signal.
+    builder.invoke_handler([handler = command_handler(runtime)](shell::CommandCall& call) {
+        crash::keep_crash_recorder_first();
+        return handler(call);
+    });
 
     auto built = build_config_on_large_stack(config::web_assets());
     if (!built) return fail_startup(built.error());

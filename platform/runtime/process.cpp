@@ -1,6 +1,7 @@
 #include "platform/runtime/process.h"
 
 #include "platform/runtime/notifier.h"
+#include "platform/runtime/signal_stack.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -276,6 +277,7 @@ std::expected<Child, std::string> Child::start(asio::any_io_executor executor, c
     auto watch = std::make_unique<ExitWatch>(executor);
     const pid_t pid = started->pid;
     watch->thread = std::thread([pid, exited = watch->exited] {
+        ensure_signal_stack();
         siginfo_t info{};
         // WNOWAIT: the child stays a zombie until its owner reaps it.
         while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
@@ -321,6 +323,7 @@ std::expected<void, std::string> spawn_detached(const std::string& program, cons
     }
     // The opener may outlive the call by far (a browser it starts); only its exit is reaped.
     std::thread([pid] {
+        ensure_signal_stack();
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();

@@ -1,5 +1,7 @@
 #include "runtime.h"
 
+#include "platform/runtime/signal_stack.h"
+
 #include <exception>
 #include <iostream>
 
@@ -9,7 +11,10 @@ Runtime::Runtime(std::size_t worker_threads, std::size_t blocking_threads)
     : keep_running_(asio::make_work_guard(io_)), blocking_(blocking_threads) {
     workers_.reserve(worker_threads);
     for (std::size_t i = 0; i < worker_threads; ++i) {
-        workers_.emplace_back([this] { io_.run(); });
+        workers_.emplace_back([this] {
+            ensure_signal_stack();
+            io_.run();
+        });
     }
 }
 

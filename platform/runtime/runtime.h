@@ -16,6 +16,8 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "platform/runtime/signal_stack.h"
+
 namespace quill::runtime {
 
 using Clock = std::chrono::steady_clock;
@@ -56,7 +58,11 @@ asio::awaitable<std::invoke_result_t<Fn>> Runtime::run_blocking(Fn fn) {
     using Result = std::invoke_result_t<Fn>;
     // Named, not a temporary: g++ 12 destroys a capturing lambda written inside a
     // co_await expression twice.
-    auto on_pool = [fn = std::move(fn)]() mutable -> asio::awaitable<Result> { co_return fn(); };
+    auto on_pool = [fn = std::move(fn)]() mutable -> asio::awaitable<Result> {
+        // The pool's threads are started by asio: each gets its signal stack with its first job.
+        ensure_signal_stack();
+        co_return fn();
+    };
     co_return co_await asio::co_spawn(blocking_.get_executor(), std::move(on_pool), asio::use_awaitable);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/signal_stack.h"
 #include "src/crash/crash_line.h"
 #include "src/files/path_rule.h"
 
@@ -36,6 +37,8 @@ struct CrashLogPath {
 CrashLogPath path_slots[2];
 std::atomic<const CrashLogPath*> current_path{nullptr};
 std::mutex refresh_lock;
+// Guards the kept previous actions while the fatal signals are taken (again).
+std::mutex take_lock;
 
 struct sigaction previous_actions[fatal_signal_count];
 std::terminate_handler previous_terminate = nullptr;
@@ -45,7 +48,10 @@ std::atomic<bool> installed{false};
 // SIGABRT on the same thread; this keeps that one error from being recorded twice.
 [[gnu::tls_model("initial-exec")]] thread_local bool recorded_on_this_thread = false;
 
-alignas(16) char alternate_stack[64 * 1024];
+// Set once this thread has handed a fatal signal on. A handler installed after ours that
+// keeps ours as its own previous one calls back into it; the second time round the
+// signal goes to the default action, so the two never pass it back and forth.
+[[gnu::tls_model("initial-exec")]] thread_local bool passed_on_this_thread = false;
 
 // Creates every missing folder above the file, with async-signal-safe calls only.
 void create_parent_folders(const char* file) {
@@ -105,12 +111,34 @@ const char* signal_message(int signal_number) {
 
 void on_fatal_signal(int signal_number, siginfo_t*, void*) {
     record_once(signal_message(signal_number));
+    if (passed_on_this_thread) {
+        ::signal(signal_number, SIG_DFL);
+        ::raise(signal_number);
+        return;
+    }
+    passed_on_this_thread = true;
     // Hand the signal back to whoever had it before: with the default action restored
     // the re-raised signal, delivered as this handler returns, ends the process by it.
     for (int i = 0; i < fatal_signal_count; ++i) {
         if (fatal_signals[i] == signal_number) ::sigaction(signal_number, &previous_actions[i], nullptr);
     }
     ::raise(signal_number);
+}
+
+bool is_ours(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == on_fatal_signal;
+}
+
+void take_fatal_signals() {
+    struct sigaction action {};
+    action.sa_sigaction = on_fatal_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < fatal_signal_count; ++i) {
+        struct sigaction current {};
+        if (::sigaction(fatal_signals[i], nullptr, &current) != 0 || is_ours(current)) continue;
+        ::sigaction(fatal_signals[i], &action, &previous_actions[i]);
+    }
 }
 
 // Texts thrown as std::exception, std::string or a C string count as the message;
@@ -137,16 +165,6 @@ void record_current_exception() {
     std::abort();
 }
 
-// A stack overflow can only be recorded on a stack of its own.
-void provide_alternate_stack() {
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
-    stack_t ours{};
-    ours.ss_sp = alternate_stack;
-    ours.ss_size = sizeof alternate_stack;
-    ::sigaltstack(&ours, nullptr);
-}
-
 }  // namespace
 
 void refresh_crash_log_path() {
@@ -169,13 +187,17 @@ void record_fatal_error(std::string_view message, std::source_location where) {
 void install_crash_recorder() {
     if (installed.exchange(true)) return;
     refresh_crash_log_path();
-    provide_alternate_stack();
+    // A stack overflow can only be recorded on a stack of its own.
+    runtime::ensure_signal_stack();
     previous_terminate = std::set_terminate(on_terminate);
-    struct sigaction action {};
-    action.sa_sigaction = on_fatal_signal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < fatal_signal_count; ++i) ::sigaction(fatal_signals[i], &action, &previous_actions[i]);
+    std::lock_guard guard(take_lock);
+    take_fatal_signals();
+}
+
+void keep_crash_recorder_first() {
+    if (!installed.load()) return;
+    std::lock_guard guard(take_lock);
+    take_fatal_signals();
 }
 
 }  // namespace quill::crash

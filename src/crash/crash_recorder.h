@@ -14,6 +14,12 @@ namespace quill::crash {
 // threads exist; later calls do nothing.
 void install_crash_recorder();
 
+// Takes the fatal signals back from any handler installed after the recorder's (the web
+// engine installs its own, without a signal stack, so a stack overflow would go
+// unrecorded), keeping that handler to pass each signal on to. Cheap when the recorder
+// is still first; does nothing before install_crash_recorder.
+void keep_crash_recorder_first();
+
 // Works out the crash log's place from the data root again. Call it once the data root
 // has been stored: until then the recorder writes under the development fallback root,
 // or nowhere when there is none.

@@ -30,7 +30,10 @@ Death run_helper(const fs::path& folder, std::vector<std::string> arguments) {
         ::chdir(folder.c_str());
         const int error_fd = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(error_fd, STDERR_FILENO);
-        ::setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0", 1);
+        ::setenv("ASAN_OPTIONS",
+                 "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:"
+                 "detect_stack_use_after_return=0",
+                 1);
         arguments.insert(arguments.begin(), QUILL_CRASH_HELPER);
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
@@ -79,6 +82,24 @@ TEST(CrashRecorder, RecordsOneLineAndStillDiesByTheSignal) {
         const auto lines = crash_lines(data_root.root());
         ASSERT_EQ(lines.size(), 1u) << c.how;
         EXPECT_TRUE(std::regex_match(lines[0], std::regex(record_with(c.message)))) << lines[0];
+    }
+}
+
+// A stack overflow leaves no stack for a handler but the thread's own signal stack: on
+// the main thread, on the runtime's threads, and with a later handler (standing for the
+// web engine's, with and without a signal stack of its own, passing the signal back to
+// the recorder) that the recorder has taken the signal back from.
+TEST(CrashRecorder, RecordsAStackOverflowOnEveryThreadOnceAndTheProcessEnds) {
+    for (const std::string how : {"overflow", "overflow-on-worker", "overflow-on-blocking-pool", "engine-then-overflow",
+                                  "engine-on-its-stack-then-overflow"}) {
+        TempDataRoot data_root;
+        const Death death = run_helper(data_root.root(), {how});
+        EXPECT_EQ(death.signal, SIGSEGV) << how << ": " << death.standard_error;
+        const auto lines = crash_lines(data_root.root());
+        ASSERT_EQ(lines.size(), 1u) << how;
+        EXPECT_TRUE(
+            std::regex_match(lines[0], std::regex(record_with(R"(fatal signal SIGSEGV \(invalid memory access\))"))))
+            << lines[0];
     }
 }
 
