@@ -74,7 +74,8 @@ asio::awaitable<std::expected<Json, AiError>> image(runtime::Runtime& runtime, c
     auto made = co_await codex_cli::generate(runtime, std::move(request), *folder, place.images, runs, std::move(sink));
     std::error_code ignored;
     fs::remove_all(*folder, ignored);
-    co_return passed_on(std::move(made));
+    if (!made) co_return std::unexpected(made.error());
+    co_return to_value(*made);
 }
 
 template <class Fn>
