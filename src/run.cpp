@@ -20,6 +20,7 @@
 #include "platform/shell/opener_plugin.h"
 #include "platform/shell/process_plugin.h"
 #include "platform/shell/run.h"
+#include "platform/shell/updater_plugin.h"
 #include "src/backup/backup_export.h"
 #include "tollan/plugin/plugin.h"
 
@@ -104,6 +105,7 @@ shell::Context shell_context(const config::BuiltinConfig& built) {
             return shell::Asset{.mime_type = std::string(asset->mime_type), .body = std::move(*body)};
         },
         .permissions = built.permissions,
+        .plugin_settings = built.plugin_settings,
     };
 }
 
@@ -123,7 +125,7 @@ int run(TestHooks hooks) {
         if (auto root = project_root()) roots.push_back(std::move(*root));
         return roots;
     }));
-    // The self-updater's place: it is set up after the opener and before process.
+    builder.plugin(shell::updater_plugin(runtime, std::move(hooks.updater)));
     builder.plugin(shell::process_plugin());
     // The tool folders claude-code/ and codex/ lie straight in the data folder.
     tollan::plugin::Builder tollan_plugin;
