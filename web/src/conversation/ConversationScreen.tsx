@@ -26,6 +26,9 @@ const texts = {
   feedbackFailed: markText("講評の生成に失敗しました。もう一度お試しください。"),
 };
 
+// The partner's 💡 correction comes on its own line; Markdown would fold it into the reply's paragraph.
+const asMarkdown = (text: string) => text.replace(/\n(?=💡)/gu, "\n\n");
+
 function remember(record: EventRecord) {
   studyRecord()
     .append(record)
@@ -277,7 +280,7 @@ export function ConversationScreen() {
                 )}
                 style={message.role === "user" ? { whiteSpace: "pre-wrap" } : undefined}
               >
-                {message.role === "user" ? message.text : <MarkdownView text={message.text} />}
+                {message.role === "user" ? message.text : <MarkdownView text={asMarkdown(message.text)} />}
                 {message.role === "assistant" && !message.notice && (
                   <Rating
                     messageKey={String(index)}
@@ -292,7 +295,7 @@ export function ConversationScreen() {
             ))}
             {busy && feedback === null && (
               <div data-testid="conv-pending" className="self-start rounded bg-muted px-3 py-2 text-sm">
-                {streaming ? <MarkdownView text={streaming} /> : <ThinkingDots label={stage ?? ""} />}
+                {streaming ? <MarkdownView text={asMarkdown(streaming)} /> : <ThinkingDots label={stage ?? ""} />}
               </div>
             )}
           </div>
