@@ -140,10 +140,15 @@ std::expected<void, std::string> sync_path(const fs::path& path, int flags) {
 }
 
 // A file beside the executable, made now so that a folder the user may not write to is
-// found before anything is downloaded.
+// found before anything is downloaded. What an install that was ended midway left there
+// goes first.
 std::expected<fs::path, std::string> staging_file(const fs::path& executable) {
-    std::string pattern =
-        (executable.parent_path() / ("." + executable.filename().string() + ".update-XXXXXX")).string();
+    const std::string prefix = "." + executable.filename().string() + ".update-";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(executable.parent_path(), error)) {
+        if (entry.path().filename().string().starts_with(prefix)) fs::remove(entry.path(), error);
+    }
+    std::string pattern = (executable.parent_path() / (prefix + "XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         return std::unexpected("cannot replace " + executable.string() + ": " + std::strerror(errno) +
@@ -356,6 +361,8 @@ std::expected<OrderedJson, std::string> check(UpdaterState& state, std::optional
         if (!state.settings) return std::unexpected(state.settings.error());
         settings = *state.settings;
     }
+    // Nothing could be installed, so the feed is not asked.
+    if (auto key = built_in_key(settings); !key) return std::unexpected(key.error());
     const auto seconds = std::chrono::seconds(timeout_ms ? std::max<std::uint64_t>(1, (*timeout_ms + 999) / 1000) : 20);
     auto found = check_for_update(settings, state.version, state.http_options(seconds));
     if (!found) return std::unexpected(found.error());

@@ -364,6 +364,12 @@ TEST_F(Updater, AKillDuringTheInstallLeavesTheOldOrTheNewExecutableNeverABrokenO
         (now == bytes ? new_seen : old_seen) += 1;
     }
     EXPECT_GT(old_seen, 0);
+
+    // The next install clears what the ended ones left beside the executable.
+    restore();
+    ASSERT_TRUE(install(update));
+    EXPECT_EQ(read_text(executable_), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "app"), fs::directory_iterator()), 1);
 }
 
 }  // namespace
