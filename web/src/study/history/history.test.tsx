@@ -114,13 +114,13 @@ describe("history screen", () => {
 
   it("shows an error when the record cannot be read, and the empty state for an empty record", async () => {
     const bridge = createMemoryBridge({ ".quill/audit/2025-04-01.jsonl": "" });
-    bridge.unreadable.add(".quill/audit/2025-04-01.jsonl");
+    bridge.denied.add(".quill/audit/2025-04-01.jsonl");
     remove = installMemoryBridge(bridge);
     const { unmount } = render(<HistoryScreen />);
     expect(await screen.findByTestId("history-error")).toBeInTheDocument();
     unmount();
 
-    bridge.unreadable.clear();
+    bridge.denied.clear();
     render(<HistoryScreen />);
     expect(await screen.findByTestId("history-empty")).toBeInTheDocument();
   });

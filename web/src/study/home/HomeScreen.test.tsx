@@ -78,7 +78,7 @@ describe("home screen", () => {
 
   it("shows an error, not a fresh start, when the record cannot be read", async () => {
     const bridge = createMemoryBridge({ ".quill/audit/2026-01-04.jsonl": placement });
-    bridge.unreadable.add(".quill/audit/2026-01-04.jsonl");
+    bridge.denied.add(".quill/audit/2026-01-04.jsonl");
     remove = installMemoryBridge(bridge);
     render(<HomeScreen />);
 
@@ -86,7 +86,7 @@ describe("home screen", () => {
     expect(screen.queryByTestId("home-placement")).toBeNull();
     expect(screen.queryByTestId("home-streak")).toBeNull();
 
-    bridge.unreadable.clear();
+    bridge.denied.clear();
     await userEvent.click(screen.getByTestId("home-error-retry"));
     expect(await screen.findByTestId("home-menu")).toBeInTheDocument();
   });

@@ -114,7 +114,7 @@ describe("progress screen", () => {
 
   it("shows an error, not the empty state, when the record cannot be read", async () => {
     const seeded = seed([]);
-    seeded.bridge.unreadable.add(".quill/audit/2025-04-01.jsonl");
+    seeded.bridge.denied.add(".quill/audit/2025-04-01.jsonl");
     remove = seeded.remove;
     render(<ProgressScreen />);
     expect(await screen.findByTestId("progress-error")).toBeInTheDocument();

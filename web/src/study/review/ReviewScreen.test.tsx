@@ -93,13 +93,13 @@ describe("review screen", () => {
   it("shows an error with retry, not an empty review, when the study record cannot be read", async () => {
     const seeded = seed([recordedLine("q1", "B")]);
     remove = seeded.remove;
-    seeded.bridge.unreadable.add(DAY_FILE);
+    seeded.bridge.denied.add(DAY_FILE);
     vi.spyOn(console, "error").mockImplementation(() => {});
     render(<ReviewScreen />);
     expect(await screen.findByTestId("review-error")).toBeInTheDocument();
     expect(screen.queryByTestId("review-empty")).toBeNull();
 
-    seeded.bridge.unreadable.clear();
+    seeded.bridge.denied.clear();
     await userEvent.click(screen.getByTestId("review-retry"));
     expect(await screen.findByTestId("review-due-count")).toHaveTextContent("1");
   });
