@@ -85,8 +85,10 @@ def tool_bytes(name, version):
             body = f.read()
     else:
         body = b"#!/bin/sh\necho 'fake %s'\n" % name.encode()
-    # Each version is its own file, so an update is visible on disk.
-    return body + b"\n# version %s\n" % version.encode()
+    # Each version is its own file, so an update is visible on disk. The mark is a comment in
+    # the fakes' own language (JavaScript), so an installed copy still runs.
+    comment = b"#" if body.startswith(b"#!/bin/sh") else b"//"
+    return body + b"\n%s version %s\n" % (comment, version.encode())
 
 
 def tar_member(archive, name, data=b"", mode=0o755, kind=tarfile.REGTYPE, link=""):
