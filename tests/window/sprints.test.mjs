@@ -132,7 +132,7 @@ test("a sprint outlives leaving its screen and counts its check once; a role-pla
   await page.click("[data-testid=conv-scenario-cafe]");
   await waitFor(page, containing("conv-thread", "What can I get for you today?"), patiently);
   assert.equal(await page.execute(shown("conv-input-mic")), false);
-  assert.match(await page.execute(text("conv-input-speech-notice")), /音声入力を使えません/);
+  assert.match(await page.execute(text("conv-input-mic-unavailable")), /音声入力を使えません/);
   await page.type("[data-testid=conv-input]", "I want latte\uE007");
   await waitFor(page, containing("conv-thread", "Could I get a latte?"), patiently);
   await waitFor(page, enabled("conv-summary"), patiently);

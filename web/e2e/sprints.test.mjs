@@ -106,10 +106,10 @@ for (const theme of ["light", "dark"]) {
     await page.getByTestId("nav-conversation").click();
     await page.getByTestId("conv-band-3").click();
     await page.getByTestId("conv-scenario-cafe").click();
-    await page.getByTestId("conv-message-assistant").getByText("Hi! What can I get you today?").waitFor();
+    await page.getByTestId("conv-thread").getByText("Hi! What can I get you today?").waitFor();
     // A browser without speech recognition gets the notice instead of a microphone.
     const micShown = await page.getByTestId("conv-input-mic").count();
-    const noticeShown = await page.getByTestId("conv-input-speech-notice").count();
+    const noticeShown = await page.getByTestId("conv-input-mic-unavailable").count();
     assert.equal(micShown + noticeShown, 1);
     await page.getByTestId("conv-input").fill("I want latte");
     await page.getByTestId("conv-input").press("Enter");

@@ -8,7 +8,7 @@ import { getAiRunner } from "@/ai/runner";
 import { AiGateNotice } from "@/aiSetup/AiGateNotice";
 import { aiBlockReason, aiErrorText } from "@/aiSetup/blockReason";
 import { markText, translate } from "@/i18n/translate";
-import { Button, Card, MarkdownView, ThinkingDots, cn } from "@/kit";
+import { Button, Card, MarkdownView } from "@/kit";
 import { ConversationMessage, ConversationStarted } from "@/record/catalogue";
 import type { EventRecord } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
@@ -16,9 +16,11 @@ import { appStore, useAppState } from "@/shell/store/appStore";
 import { emitSignal } from "@/telemetry/telemetry";
 import { rolePlayScenarios, type RolePlayScenario } from "@/tutor/prompts/rolePlay";
 import { conversationFeedback, rolePlayOpening, rolePlayTurn } from "@/tutor/prompts/turns";
+import { ChatComposer } from "@/tutorChat/ChatComposer";
+import { ChatView } from "@/tutorChat/ChatThread";
+import { useModelPick } from "@/tutorChat/modelPick";
 import { bands } from "./draw";
 import { conversationHistory, hasConversation, type ChatMessage } from "./rolePlayChat";
-import { SpeechComposer } from "./SpeechComposer";
 
 const texts = {
   startFailed: markText("会話を開始できませんでした。サインイン状態とネットワークを確認してください。"),
@@ -35,36 +37,10 @@ function remember(record: EventRecord) {
     .catch(() => undefined);
 }
 
-function Rating({
-  messageKey,
-  rated,
-  onRate,
-}: {
-  messageKey: string;
-  rated: boolean;
-  onRate: (vote: "up" | "down") => void;
-}) {
-  return (
-    <span className="ml-2 inline-flex gap-1 text-xs">
-      {(["up", "down"] as const).map((vote) => (
-        <button
-          key={vote}
-          type="button"
-          data-testid={`conv-rate-${messageKey}-${vote}`}
-          disabled={rated}
-          aria-label={vote === "up" ? translate("役に立った") : translate("役に立たなかった")}
-          onClick={() => onRate(vote)}
-        >
-          {vote === "up" ? "👍" : "👎"}
-        </button>
-      ))}
-    </span>
-  );
-}
-
 export function ConversationScreen() {
   const app = useAppState();
   const blockReason = aiBlockReason(app);
+  const modelPick = useModelPick();
   const [band, setBand] = useState(2);
   const [scene, setScene] = useState<RolePlayScenario | null>(null);
   const [messages, setMessages] = useState<ChatMessage[]>([]);
@@ -72,7 +48,6 @@ export function ConversationScreen() {
   const [streaming, setStreaming] = useState("");
   const [stage, setStage] = useState<string | null>(null);
   const [feedback, setFeedback] = useState<{ text: string; done: boolean } | null>(null);
-  const [rated, setRated] = useState<Set<number>>(new Set());
   const session = useRef<AiSessionRef | null>(null);
   const running = useRef(false);
   // Each opened scene has its own number; a call that lands after the scene closed is not shown.
@@ -123,7 +98,6 @@ export function ConversationScreen() {
     setScene(scenario);
     setChat([]);
     setFeedback(null);
-    setRated(new Set());
     remember(ConversationStarted.create({ scenarioId: scenario.id, band }));
     const options = aiCallOptions(appStore.get());
     void call(async (number, onProgress) => {
@@ -265,47 +239,27 @@ export function ConversationScreen() {
               {translate("終わる")}
             </Button>
           </div>
-          <div data-testid="conv-thread" className="flex flex-1 flex-col gap-2 overflow-y-auto">
-            {messages.length === 0 && !busy && (
-              <p className="m-0 text-sm text-muted-foreground">{translate("会話を準備しています…")}</p>
-            )}
-            {messages.map((message, index) => (
-              <div
-                key={index}
-                data-testid={message.notice ? "conv-notice" : `conv-message-${message.role}`}
-                className={cn(
-                  "max-w-[85%] rounded px-3 py-2 text-sm",
-                  message.role === "user" ? "self-end bg-primary-soft" : "self-start bg-muted",
-                  message.notice && "text-destructive",
-                )}
-                style={message.role === "user" ? { whiteSpace: "pre-wrap" } : undefined}
-              >
-                {message.role === "user" ? message.text : <MarkdownView text={asMarkdown(message.text)} />}
-                {message.role === "assistant" && !message.notice && (
-                  <Rating
-                    messageKey={String(index)}
-                    rated={rated.has(index)}
-                    onRate={(rating) => {
-                      setRated((set) => new Set(set).add(index));
-                      emitSignal("ai_feedback", { feature: "conversation", rating });
-                    }}
-                  />
-                )}
-              </div>
-            ))}
-            {busy && feedback === null && (
-              <div data-testid="conv-pending" className="self-start rounded bg-muted px-3 py-2 text-sm">
-                {streaming ? <MarkdownView text={asMarkdown(streaming)} /> : <ThinkingDots label={stage ?? ""} />}
-              </div>
-            )}
-          </div>
-          <SpeechComposer
+          <ChatView
+            testId="conv-thread"
+            messages={messages.map((message) => ({
+              role: message.role,
+              text: message.role === "assistant" ? asMarkdown(message.text) : message.text,
+              unrated: message.notice,
+            }))}
+            streaming={busy && feedback === null ? asMarkdown(streaming) : null}
+            stage={stage}
+            empty={<p className="m-0 text-sm text-muted-foreground">{translate("会話を準備しています…")}</p>}
+            onRate={(rating) => emitSignal("ai_feedback", { feature: "conversation", rating })}
+          />
+          <ChatComposer
             testId="conv-input"
-            lang="en-US"
+            enableMic
+            micLang="en-US"
             placeholder={translate("英語で返信 (🎤で話すか、入力 → Enter 送信)")}
-            disabled={blocked}
-            pending={busy}
-            onSend={sendTurn}
+            blocked={blocked}
+            busy={busy}
+            model={modelPick}
+            onSubmit={sendTurn}
           />
         </Card>
       )}

@@ -48,12 +48,12 @@ describe("AI conversation", () => {
     ]);
     render(<ConversationScreen />);
     fireEvent.click(screen.getByTestId("conv-scenario-cafe"));
-    expect(await screen.findByTestId("conv-message-assistant")).toHaveTextContent("Hi! What can I get you?");
+    expect(await screen.findByText("Hi! What can I get you?")).toBeInTheDocument();
 
     await say("Coffee please");
-    expect(await screen.findByTestId("conv-notice")).toHaveTextContent("返答に失敗しました");
+    expect(await screen.findByText(/返答に失敗しました/)).toBeInTheDocument();
     await say("A latte, please");
-    await waitFor(() => expect(screen.getAllByTestId("conv-message-assistant")).toHaveLength(2));
+    await screen.findByText("One latte, coming up.");
 
     // No session came with the opening, so the third call tells the whole conversation again.
     const turn = execs[2];
@@ -127,8 +127,8 @@ describe("AI conversation", () => {
     (window as { SpeechRecognition?: unknown }).SpeechRecognition = FakeRecogniser;
     render(<ConversationScreen />);
     fireEvent.click(screen.getByTestId("conv-scenario-small-talk"));
-    await screen.findByTestId("conv-message-assistant");
-    expect(screen.queryByTestId("conv-input-speech-notice")).toBeNull();
+    await screen.findByText("Hello there.");
+    expect(screen.queryByTestId("conv-input-mic-unavailable")).toBeNull();
 
     fireEvent.change(screen.getByTestId("conv-input"), { target: { value: "Well," } });
     fireEvent.click(screen.getByTestId("conv-input-mic"));
@@ -145,9 +145,9 @@ describe("AI conversation", () => {
     install([{ text: "Hello there.", sessionId: "c-1" }]);
     render(<ConversationScreen />);
     fireEvent.click(screen.getByTestId("conv-scenario-phone"));
-    await screen.findByTestId("conv-message-assistant");
+    await screen.findByText("Hello there.");
     expect(screen.queryByTestId("conv-input-mic")).toBeNull();
-    expect(screen.getByTestId("conv-input-speech-notice")).toHaveTextContent("音声入力を使えません");
+    expect(screen.getByTestId("conv-input-mic-unavailable")).toHaveTextContent("音声入力を使えません");
   });
 });
 
