@@ -1,5 +1,6 @@
 #include "automation_plugin.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,15 @@ void emit(shell::App& app, shell::CommandCall& call) {
     call.resolver.resolve(nullptr);
 }
 
+// Runs off the main thread's stack, as a runaway recursion in a command body would; the
+// frames are used after each call, so the recursion cannot become a loop.
+[[gnu::noinline]] int overflow(std::uintmax_t depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth == 0) return frame[0];
+    return overflow(depth - 1) + frame[0];
+}
+
 }  // namespace
 
 shell::Plugin automation_plugin() {
@@ -57,6 +67,10 @@ shell::Plugin automation_plugin() {
                 }
                 if (call.name == "emit") {
                     emit(**app, call);
+                    return true;
+                }
+                if (call.name == "overflow_stack") {
+                    call.resolver.resolve(overflow(UINTMAX_MAX));
                     return true;
                 }
                 return false;

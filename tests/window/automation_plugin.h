@@ -7,7 +7,8 @@
 namespace quill::window_test {
 
 // "automation": channel_order posts a channel's three messages as 0, 2, 1 and then the
-// end marker; emit sends a native event {event, payload} to the page's listeners.
+// end marker; emit sends a native event {event, payload} to the page's listeners;
+// overflow_stack overflows the main thread's stack, for the crash recorder's test.
 shell::Plugin automation_plugin();
 
 // The grants of the automation commands to the window main, generated from the files in
