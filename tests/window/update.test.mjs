@@ -9,31 +9,25 @@ import { createHash } from "node:crypto";
 import {
   chmodSync,
   copyFileSync,
+  existsSync,
   mkdirSync,
   mkdtempSync,
   readFileSync,
   readlinkSync,
   writeFileSync,
 } from "node:fs";
-import { existsSync } from "node:fs";
+import { get } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import {
-  dataFolderName,
-  openSession,
-  startDriver,
-  waitFor,
-} from "./webdriver.mjs";
+import { dataFolderName, openSession, startDriver, waitFor } from "./webdriver.mjs";
 
 const binary = process.env.QUILL_AUTOMATION_BINARY;
 const nextBinary = process.env.QUILL_AUTOMATION_NEXT_BINARY;
 const nextVersion = process.env.QUILL_NEXT_VERSION;
 const screenshotDir = process.env.QUILL_SCREENSHOT_DIR ?? ".";
-const feedScript = fileURLToPath(
-  new URL("../../stand-ins/update-feed/server.py", import.meta.url),
-);
+const feedScript = fileURLToPath(new URL("../../stand-ins/update-feed/server.py", import.meta.url));
 const stops = [];
 
 after(() => {
@@ -41,18 +35,13 @@ after(() => {
 });
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const sha256 = (file) =>
-  createHash("sha256").update(readFileSync(file)).digest("hex");
+const sha256 = (file) => createHash("sha256").update(readFileSync(file)).digest("hex");
 
 async function startFeed(root) {
-  const child = spawn(
-    "python3",
-    [feedScript, "--certs", join(root, "certs"), "--root", root],
-    {
-      detached: true,
-      stdio: ["ignore", "pipe", "inherit"],
-    },
-  );
+  const child = spawn("python3", [feedScript, "--certs", join(root, "certs"), "--root", root], {
+    detached: true,
+    stdio: ["ignore", "pipe", "inherit"],
+  });
   stops.push(() => {
     try {
       process.kill(-child.pid, "SIGTERM");
@@ -64,14 +53,22 @@ async function startFeed(root) {
     let text = "";
     child.stdout.on("data", (chunk) => {
       text += chunk;
-      if (text.includes("\n"))
-        resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
+      if (text.includes("\n")) resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
     });
-    child.on("exit", () =>
-      reject(new Error("the update feed ended before it was ready")),
-    );
+    child.on("exit", () => reject(new Error("the update feed ended before it was ready")));
   });
   return { origin: `https://127.0.0.1:${ready.port}`, ca: ready.ca };
+}
+
+// A GET over https trusting the stand-in's own authority.
+function fetchText(url, ca) {
+  return new Promise((resolve, reject) => {
+    get(url, { ca: readFileSync(ca) }, (response) => {
+      let text = "";
+      response.on("data", (chunk) => (text += chunk));
+      response.on("end", () => resolve(text));
+    }).on("error", reject);
+  });
 }
 
 // "<pid> <version>" lines, one per start of the application.
@@ -94,10 +91,7 @@ async function until(condition, what, attempts = 1200) {
 }
 
 test("the banner installs the feed's update with progress and the process restarts in place on the new version", async () => {
-  assert.ok(
-    nextBinary && nextVersion,
-    "the test needs the next version's automation build",
-  );
+  assert.ok(nextBinary && nextVersion, "the test needs the next version's automation build");
   const work = mkdtempSync(join(tmpdir(), "quill-update-"));
 
   // The installed application: a copy the update may replace.
@@ -113,13 +107,9 @@ test("the banner installs the feed's update with progress and the process restar
   mkdirSync(packages, { recursive: true });
   const packageFile = join(packages, name);
   execFileSync("objcopy", ["--strip-debug", nextBinary, packageFile]);
-  execFileSync(
-    "minisign",
-    ["-G", "-W", "-p", join(work, "maker.pub"), "-s", join(work, "maker.key")],
-    {
-      stdio: "ignore",
-    },
-  );
+  execFileSync("minisign", ["-G", "-W", "-p", join(work, "maker.pub"), "-s", join(work, "maker.key")], {
+    stdio: "ignore",
+  });
   execFileSync(
     "minisign",
     [
@@ -163,27 +153,18 @@ test("the banner installs the feed's update with progress and the process restar
     return {
       QUILL_TEST_UPDATE_FEED: `${feed.origin}/api/app/update/{{target}}/{{arch}}/{{current_version}}`,
       QUILL_TEST_UPDATE_CA: feed.ca,
-      QUILL_TEST_UPDATE_PUBKEY: readFileSync(join(work, "maker.pub")).toString(
-        "base64",
-      ),
+      QUILL_TEST_UPDATE_PUBKEY: readFileSync(join(work, "maker.pub")).toString("base64"),
       QUILL_TEST_START_LOG: startLog,
     };
   });
   stops.push(() => driver.stop());
   const page = await openSession(driver, app);
 
-  const [[pid, version]] = await until(
-    () => starts(startLog).length === 1 && starts(startLog),
-    "the first start",
-  );
+  const [[pid, version]] = await until(() => starts(startLog).length === 1 && starts(startLog), "the first start");
   assert.equal(version, "0.2.19");
   assert.equal(readlinkSync(`/proc/${pid}/exe`), app);
 
-  await waitFor(
-    page,
-    "return !!document.querySelector('[data-testid=update-banner-install]')",
-    1200,
-  );
+  await waitFor(page, "return !!document.querySelector('[data-testid=update-banner-install]')", 1200);
   assert.equal(
     await page.execute(
       "return document.querySelector('[data-testid=update-banner]').textContent.includes(arguments[0])",
@@ -191,19 +172,9 @@ test("the banner installs the feed's update with progress and the process restar
     ),
     true,
   );
-  writeFileSync(
-    join(screenshotDir, "window-update-banner-light.png"),
-    await page.screenshot(),
-  );
+  writeFileSync(join(screenshotDir, "window-update-banner-light.png"), await page.screenshot());
   // The feed was asked with its placeholders filled for this machine and the running version.
-  const asked = JSON.parse(
-    execFileSync("curl", [
-      "-sS",
-      "--cacert",
-      feed.ca,
-      `${feed.origin}/control/requests`,
-    ]),
-  );
+  const asked = JSON.parse(await fetchText(`${feed.origin}/control/requests`, feed.ca));
   assert.equal(asked[0], "/api/app/update/linux/x86_64/0.2.19");
 
   await page.click("[data-testid=update-banner-install]");
@@ -213,17 +184,10 @@ test("the banner installs the feed's update with progress and the process restar
     1200,
   );
   assert.match(progress, /^ダウンロード中…（\d+%）$/);
-  writeFileSync(
-    join(screenshotDir, "window-update-progress-light.png"),
-    await page.screenshot(),
-  );
+  writeFileSync(join(screenshotDir, "window-update-progress-light.png"), await page.screenshot());
 
   // The restart replaces the process image: the same process id starts again from the new file.
-  const restarted = await until(
-    () => starts(startLog).length >= 2 && starts(startLog)[1],
-    "the restart",
-    2400,
-  );
+  const restarted = await until(() => starts(startLog).length >= 2 && starts(startLog)[1], "the restart", 2400);
   assert.deepEqual(restarted, [pid, nextVersion]);
   assert.equal(readlinkSync(`/proc/${pid}/exe`), app);
   assert.equal(sha256(app), sha256(packageFile));
