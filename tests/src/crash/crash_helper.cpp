@@ -40,6 +40,11 @@ void install_engine_handler(int flags) {
     ::sigaction(SIGSEGV, &engine, &engine_found);
 }
 
+// A coroutine function, not a lambda: its frame keeps the runtime it was given.
+asio::awaitable<void> overflow_on_blocking_pool(quill::runtime::Runtime& runtime) {
+    co_await runtime.run_blocking([] { return overflow(UINTMAX_MAX); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,9 +67,7 @@ int main(int argc, char** argv) {
         if (how == "overflow-on-worker") {
             asio::post(runtime.executor(), [] { overflow(UINTMAX_MAX); });
         } else {
-            runtime.spawn([&runtime]() -> asio::awaitable<void> {
-                co_await runtime.run_blocking([] { return overflow(UINTMAX_MAX); });
-            }());
+            runtime.spawn(overflow_on_blocking_pool(runtime));
         }
         for (;;) ::pause();
     }
