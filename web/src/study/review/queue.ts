@@ -1,6 +1,7 @@
 import type { EventRecord } from "@/record/eventRecord";
 import { ReviewItemGraded } from "@/record/catalogue";
-import { positionsOf } from "@/study/statistics/recordKinds";
+import { perRecord } from "@/study/statistics/perRecord";
+import { readingsFrom, readingsOf } from "@/study/statistics/recordKinds";
 import { dueAmong, reviewItems, type ReviewItem } from "./schedule";
 
 export interface ReviewQueue {
@@ -49,6 +50,15 @@ export interface ReviewQueueOptions {
   dailyLimit: number;
 }
 
+// The instant of every grading, in the order of its readings.
+const gradingTimes = perRecord(
+  (events) => readingsOf(events, ReviewItemGraded).map(({ record }) => Date.parse(record.ts)),
+  (previous, events, from) => [
+    ...previous,
+    ...readingsFrom(readingsOf(events, ReviewItemGraded), from).map(({ record }) => Date.parse(record.ts)),
+  ],
+);
+
 /** The day's queue: due units not held, up to the room the day's limit leaves. */
 export function buildReviewQueue(events: readonly EventRecord[], options: ReviewQueueOptions): ReviewQueue {
   const items = reviewItems(events);
@@ -56,12 +66,12 @@ export function buildReviewQueue(events: readonly EventRecord[], options: Review
   const since = Date.parse(options.sinceIso);
 
   const done = new Set<string>();
-  for (const position of positionsOf(events, ReviewItemGraded)) {
-    const event = events[position];
-    // Only gradings since the start of the day matter; the time check is the cheap one.
-    if (!(Date.parse(event.ts) >= since)) continue;
-    const graded = ReviewItemGraded.parse(event);
-    const item = graded && byId.get(graded.questionId);
+  const gradings = readingsOf(events, ReviewItemGraded);
+  const times = gradingTimes(events);
+  for (let i = 0; i < gradings.length; i += 1) {
+    // Only gradings since the start of the day matter.
+    if (!(times[i] >= since)) continue;
+    const item = byId.get(gradings[i].payload.questionId);
     if (item) done.add(reviewUnitKey(item.question));
   }
 

@@ -1,7 +1,7 @@
 import type { EventRecord } from "@/record/eventRecord";
 import { StudyAnswersRecorded } from "@/record/catalogue";
 import { perRecord } from "./perRecord";
-import { readingsOf } from "./recordKinds";
+import { readingsFrom, readingsOf, type Reading } from "./recordKinds";
 
 /** One graded answer; later facts are more recent. */
 export interface AnswerFact {
@@ -13,10 +13,10 @@ export interface AnswerFact {
   ts: string;
 }
 
-/** Facts of every answer set, in record order; a malformed answer is dropped on its own. */
-export const answerFacts: (events: readonly EventRecord[]) => readonly AnswerFact[] = perRecord((events) => {
-  const facts: AnswerFact[] = [];
-  for (const { record, payload } of readingsOf(events, StudyAnswersRecorded)) {
+type AnswersPayload = NonNullable<ReturnType<typeof StudyAnswersRecorded.parse>>;
+
+function addFacts(facts: AnswerFact[], readings: readonly Reading<AnswersPayload>[]): AnswerFact[] {
+  for (const { record, payload } of readings) {
     for (const answer of payload.answers) {
       if (typeof answer !== "object" || answer === null) continue;
       const { questionId, part, skill, band, correct } = answer as Record<string, unknown>;
@@ -32,4 +32,10 @@ export const answerFacts: (events: readonly EventRecord[]) => readonly AnswerFac
     }
   }
   return facts;
-});
+}
+
+/** Facts of every answer set, in record order; a malformed answer is dropped on its own. */
+export const answerFacts: (events: readonly EventRecord[]) => readonly AnswerFact[] = perRecord(
+  (events) => addFacts([], readingsOf(events, StudyAnswersRecorded)),
+  (previous, events, from) => addFacts(previous.slice(), readingsFrom(readingsOf(events, StudyAnswersRecorded), from)),
+);

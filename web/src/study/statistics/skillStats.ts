@@ -23,51 +23,87 @@ export interface PartStat {
 interface Tally {
   answered: number;
   right: number;
-  /** Right among the newest `window` answers. */
-  recentRight: number;
 }
 
-const newTally = (): Tally => ({ answered: 0, right: 0, recentRight: 0 });
+interface SkillTally extends Tally {
+  /** Whether each of the newest `window` answers was right, oldest first. */
+  recent: boolean[];
+}
 
-/** Per part (ascending) and skill (taxonomy order); a skill's accuracy rests on its last `window` answers. */
-export function skillStats(definition: ExamDefinition, facts: readonly AnswerFact[], window = 20): PartStat[] {
-  // One pass, newest first, counting only: a skill's first `window` answers met are its recent ones.
-  const byPart = new Map<number, { tally: Tally; bySkill: Map<string | null, Tally> }>();
-  for (let i = facts.length - 1; i >= 0; i -= 1) {
+/** Counts per part and skill of the facts folded so far, oldest first. */
+export interface SkillTallies {
+  window: number;
+  /** How many facts have been folded in. */
+  facts: number;
+  byPart: Map<number, { tally: Tally; bySkill: Map<string | null, SkillTally> }>;
+}
+
+/** Folds facts after the first `tallies.facts` into the tallies, changing them. */
+function foldFacts(tallies: SkillTallies, facts: readonly AnswerFact[]): SkillTallies {
+  const { byPart, window } = tallies;
+  for (let i = tallies.facts; i < facts.length; i += 1) {
     const fact = facts[i];
     let part = byPart.get(fact.part);
-    if (!part) byPart.set(fact.part, (part = { tally: newTally(), bySkill: new Map() }));
+    if (!part) byPart.set(fact.part, (part = { tally: { answered: 0, right: 0 }, bySkill: new Map() }));
     let skill = part.bySkill.get(fact.skill);
-    if (!skill) part.bySkill.set(fact.skill, (skill = newTally()));
+    if (!skill) part.bySkill.set(fact.skill, (skill = { answered: 0, right: 0, recent: [] }));
+    part.tally.answered += 1;
+    skill.answered += 1;
     if (fact.correct) {
       part.tally.right += 1;
       skill.right += 1;
-      if (skill.answered < window) skill.recentRight += 1;
     }
-    part.tally.answered += 1;
-    skill.answered += 1;
+    skill.recent.push(fact.correct);
+    if (skill.recent.length > window) skill.recent.shift();
   }
+  tallies.facts = facts.length;
+  return tallies;
+}
+
+/** The tallies of `facts`; with `previous`, a copy of it carried over the facts it has not seen. */
+export function tallySkills(facts: readonly AnswerFact[], window = 20, previous?: SkillTallies): SkillTallies {
+  if (!previous || previous.window !== window || previous.facts > facts.length) {
+    return foldFacts({ window, facts: 0, byPart: new Map() }, facts);
+  }
+  const byPart: SkillTallies["byPart"] = new Map();
+  for (const [part, { tally, bySkill }] of previous.byPart) {
+    const skills = new Map(
+      Array.from(bySkill, ([skill, counts]) => [skill, { ...counts, recent: counts.recent.slice() }]),
+    );
+    byPart.set(part, { tally: { ...tally }, bySkill: skills });
+  }
+  return foldFacts({ window, facts: previous.facts, byPart }, facts);
+}
+
+/** Per part (ascending) and skill (taxonomy order); a skill's accuracy rests on its last `window` answers. */
+export function skillStats(definition: ExamDefinition, facts: readonly AnswerFact[], window = 20): PartStat[] {
+  return statsOfTallies(definition, tallySkills(facts, window));
+}
+
+/** The stats that the tallies tell, in the order of `skillStats`. */
+export function statsOfTallies(definition: ExamDefinition, tallies: SkillTallies): PartStat[] {
   const parts = Object.keys(definition.skills)
     .map(Number)
     .sort((a, b) => a - b);
   return parts.map((part) => {
-    const grouped = byPart.get(part);
-    const partTally = grouped?.tally ?? newTally();
+    const grouped = tallies.byPart.get(part);
     let tagged = 0;
     const skills = definition.skills[part].map((skill) => {
-      const { answered, recentRight } = grouped?.bySkill.get(skill.id) ?? newTally();
+      const counts = grouped?.bySkill.get(skill.id);
+      const answered = counts?.answered ?? 0;
       tagged += answered;
-      const recentAnswered = Math.min(answered, window);
+      const recent = counts?.recent ?? [];
+      const recentRight = recent.filter((correct) => correct).length;
       return {
         part,
         skill: skill.id,
         label: skill.label,
         answered,
-        accuracy: recentAnswered === 0 ? null : recentRight / recentAnswered,
-        recentAnswered,
+        accuracy: recent.length === 0 ? null : recentRight / recent.length,
+        recentAnswered: recent.length,
       };
     });
-    const { answered, right } = partTally;
+    const { answered, right } = grouped?.tally ?? { answered: 0, right: 0 };
     return { part, answered, accuracy: answered === 0 ? null : right / answered, skills, untagged: answered - tagged };
   });
 }

@@ -1,6 +1,7 @@
 import type { EventRecord } from "@/record/eventRecord";
 import { DiagnosticGraded, ReviewItemGraded, StudyTestGraded } from "@/record/catalogue";
-import { positionsOf, readingsOf } from "./recordKinds";
+import { perRecord } from "./perRecord";
+import { positionsOf, readingsFrom, readingsOf } from "./recordKinds";
 
 export interface Streak {
   current: number;
@@ -17,28 +18,34 @@ export function shiftDate(date: string, days: number): string {
   return new Date(Date.UTC(year, month - 1, day + days)).toISOString().slice(0, 10);
 }
 
-/** Days in a row with answered questions, counted in UTC dates up to today or yesterday. */
-export function studyStreak(events: readonly EventRecord[], now: string, dailyGoal = 10): Streak {
+/** Adds the questions of records at or after `from` to `perDay`, changing it. */
+function countQuestions(
+  perDay: Map<string, number>,
+  events: readonly EventRecord[],
+  from: number,
+): Map<string, number> {
   // Questions per day: placement answers, test questions, one per review grading.
-  const perDay = new Map<string, number>();
   const count = (ts: unknown, questions: number) => {
     if (questions > 0 && typeof ts === "string") {
       const day = ts.slice(0, 10);
       perDay.set(day, (perDay.get(day) ?? 0) + questions);
     }
   };
-  for (const { record, payload } of readingsOf(events, DiagnosticGraded)) count(record.ts, payload.answeredCount);
-  for (const { record, payload } of readingsOf(events, StudyTestGraded)) count(record.ts, payload.questionCount);
-  for (const position of positionsOf(events, ReviewItemGraded)) count(events[position].ts, 1);
+  for (const { record, payload } of readingsFrom(readingsOf(events, DiagnosticGraded), from)) {
+    count(record.ts, payload.answeredCount);
+  }
+  for (const { record, payload } of readingsFrom(readingsOf(events, StudyTestGraded), from)) {
+    count(record.ts, payload.questionCount);
+  }
+  const graded = positionsOf(events, ReviewItemGraded);
+  let index = graded.length;
+  while (index > 0 && graded[index - 1] >= from) index -= 1;
+  for (; index < graded.length; index += 1) count(events[graded[index]].ts, 1);
+  return perDay;
+}
 
-  const today = now.slice(0, 10);
-  const questionsToday = perDay.get(today) ?? 0;
-  const activeToday = questionsToday > 0;
-
-  let current = 0;
-  const start = activeToday ? today : shiftDate(today, -1);
-  for (let day = start; perDay.has(day); day = shiftDate(day, -1)) current += 1;
-
+/** The longest run of days in a row among the days of `perDay`. */
+function longestRun(perDay: ReadonlyMap<string, number>): number {
   let longest = 0;
   let run = 0;
   let previous: string | null = null;
@@ -47,6 +54,42 @@ export function studyStreak(events: readonly EventRecord[], now: string, dailyGo
     longest = Math.max(longest, run);
     previous = day;
   }
+  return longest;
+}
 
-  return { current, longest, activeToday, questionsToday, dailyGoal, goalMet: questionsToday >= dailyGoal };
+interface StudyDays {
+  perDay: Map<string, number>;
+  longest: number;
+  /** The last streak asked of these days, as the same question is asked by every screen. */
+  last?: { now: string; dailyGoal: number; streak: Streak };
+}
+
+const studyDays = perRecord<StudyDays>(
+  (events) => {
+    const perDay = countQuestions(new Map(), events, 0);
+    return { perDay, longest: longestRun(perDay) };
+  },
+  (previous, events, from) => {
+    const perDay = countQuestions(new Map(previous.perDay), events, from);
+    return { perDay, longest: longestRun(perDay) };
+  },
+);
+
+/** Days in a row with answered questions, counted in UTC dates up to today or yesterday. */
+export function studyStreak(events: readonly EventRecord[], now: string, dailyGoal = 10): Streak {
+  const days = studyDays(events);
+  const today = now.slice(0, 10);
+  const last = days.last;
+  if (last && last.now.slice(0, 10) === today && last.dailyGoal === dailyGoal) return { ...last.streak };
+  const { perDay, longest } = days;
+  const questionsToday = perDay.get(today) ?? 0;
+  const activeToday = questionsToday > 0;
+
+  let current = 0;
+  const start = activeToday ? today : shiftDate(today, -1);
+  for (let day = start; perDay.has(day); day = shiftDate(day, -1)) current += 1;
+
+  const streak = { current, longest, activeToday, questionsToday, dailyGoal, goalMet: questionsToday >= dailyGoal };
+  days.last = { now, dailyGoal, streak };
+  return { ...streak };
 }

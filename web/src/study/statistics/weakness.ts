@@ -3,7 +3,8 @@ import { toeicLr } from "@/study/examDefinition";
 import { findSkill } from "@/study/skillTaxonomy";
 import { answerFacts, type AnswerFact } from "./answerFacts";
 import { currentScore, progressSummary } from "./progressSummary";
-import { skillStats, weakSkills, type PartStat, type SkillStat } from "./skillStats";
+import { perRecord } from "./perRecord";
+import { statsOfTallies, tallySkills, weakSkills, type PartStat, type SkillStat } from "./skillStats";
 import { knownWorkingBand, workingBand } from "./workingBand";
 
 export interface WeaknessAnalysis {
@@ -13,9 +14,15 @@ export interface WeaknessAnalysis {
   band: number;
 }
 
+// The skill tallies of the whole record, carried over the answers of appended records only.
+const recordTallies = perRecord(
+  (events) => tallySkills(answerFacts(events)),
+  (previous, events) => tallySkills(answerFacts(events), previous.window, previous),
+);
+
 export function weaknessAnalysis(events: readonly EventRecord[], limit = 3): WeaknessAnalysis {
   const facts = answerFacts(events);
-  const stats = skillStats(toeicLr, facts);
+  const stats = statsOfTallies(toeicLr, recordTallies(events));
   return {
     facts,
     stats,
