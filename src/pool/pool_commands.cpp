@@ -88,7 +88,13 @@ public:
         }
         static constexpr char hex[] = "0123456789abcdef";
         text.push_back('"');
-        for (const char c : value) {
+        // Runs of characters that need no escape are copied whole, not byte by byte.
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const char c = value[i];
+            if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
+            text.append(value.substr(run, i - run));
+            run = i + 1;
             switch (c) {
                 case '"': raw("\\\""); break;
                 case '\\': raw("\\\\"); break;
@@ -98,15 +104,12 @@ public:
                 case '\r': raw("\\r"); break;
                 case '\t': raw("\\t"); break;
                 default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        raw("\\u00");
-                        text.push_back(hex[(c >> 4) & 0xf]);
-                        text.push_back(hex[c & 0xf]);
-                    } else {
-                        text.push_back(c);
-                    }
+                    raw("\\u00");
+                    text.push_back(hex[(c >> 4) & 0xf]);
+                    text.push_back(hex[c & 0xf]);
             }
         }
+        text.append(value.substr(run));
         text.push_back('"');
     }
 
