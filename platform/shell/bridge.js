@@ -1,9 +1,10 @@
 // Injected into the top frame before any page script runs: the page's only road to the
 // native side. Calls travel as JSON text to the "quill" message handler, whose reply is
-// {"ok": true, "value": ...} or {"ok": false, "error": ...}; the native side delivers
-// channel envelopes and event payloads by calling runCallback. Every call carries the
-// frame key, which only this top-frame script knows: the handler is reachable from frames
-// inside the page too, and the shell answers none of them.
+// {"ok": true, "value": ...} or {"ok": false, "error": ...} as JSON text, or for a large
+// text answer that object itself; the native side delivers channel envelopes and event
+// payloads by calling runCallback. Every call carries the frame key, which only this
+// top-frame script knows: the handler is reachable from frames inside the page too, and
+// the shell answers none of them.
 (() => {
   if (window.__QUILL_INTERNALS__) return;
   const handler = window.webkit.messageHandlers.quill;
@@ -37,7 +38,7 @@
       return Promise.reject(error);
     }
     return handler.postMessage(body).then((reply) => {
-      const answer = JSON.parse(reply);
+      const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
       if (answer.ok) return answer.value;
       throw answer.error;
     });

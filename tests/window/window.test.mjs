@@ -104,6 +104,19 @@ test("answers a command call from the page", async () => {
   assert.match(greeting.value, /Ada/);
 });
 
+// A large text answer travels as the text itself, not as JSON text: it must come back the
+// same, escapes and characters outside the Basic Multilingual Plane included.
+test("answers a large text unchanged", async () => {
+  const answered = await page.executeAsync(`
+    const done = arguments[0];
+    const name = "質問 \\"quoted\\" back\\\\slash\\n\\ttab \\u0001 😀 ".repeat(4000);
+    window.__QUILL_INTERNALS__.invoke("greet", { name }).then(
+      (value) => done({ same: value === "Hello, " + name + "! Welcome to Quillmere Vale.", length: value.length }),
+      (error) => done({ error: String(error) }));`);
+  assert.equal(answered.same, true, JSON.stringify(answered));
+  assert.ok(answered.length > 64 * 1024);
+});
+
 test("rejects an unknown command and a missing argument with the shell's errors", async () => {
   assert.deepEqual(await invoke("no_such_command"), { ok: false, value: "Command no_such_command not found" });
   assert.deepEqual(await invoke("plugin:opener|open_path", { path: "/" }), {

@@ -37,14 +37,38 @@ std::string message_text(JSCValue* message) {
     return text;
 }
 
-// Answers the page's postMessage promise with {"ok", "value"|"error"} as JSON text.
+// Texts from this size on are answered as they are rather than as JSON text: written out
+// as JSON only for the page to read it back, a pool of several megabytes would be escaped
+// and parsed once more on each side.
+constexpr std::size_t large_text = 64 * 1024;
+
+// A large UTF-8 text answered as the object {ok, value} or {ok, error}; null for anything
+// else, which goes as JSON text (the writer puts U+FFFD where a byte is not UTF-8).
+JSCValue* large_text_answer(JSCContext* js, bool ok, const OrderedJson& value) {
+    if (!value.is_string()) return nullptr;
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() < large_text || !g_utf8_validate_len(text.data(), text.size(), nullptr)) return nullptr;
+    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+    JSCValue* carried = jsc_value_new_string_from_bytes(js, bytes);
+    g_bytes_unref(bytes);
+    JSCValue* answer = jsc_value_new_object(js, nullptr, nullptr);
+    JSCValue* flag = jsc_value_new_boolean(js, ok);
+    jsc_value_object_set_property(answer, "ok", flag);
+    jsc_value_object_set_property(answer, ok ? "value" : "error", carried);
+    g_object_unref(flag);
+    g_object_unref(carried);
+    return answer;
+}
+
+// Answers the page's postMessage promise with {"ok", "value"|"error"}: as JSON text, or for
+// a large text as that object itself.
 Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_ref(reply);
     auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     return Resolver([main_thread = session.main_thread, reply, js](bool ok, OrderedJson value) {
-        auto text = answer_text(ok, std::move(value));
-        main_thread->post([reply, js, text = std::move(text)] {
-            JSCValue* answer = jsc_value_new_string(js, text.c_str());
+        main_thread->post([reply, js, ok, value = std::move(value)] {
+            JSCValue* answer = large_text_answer(js, ok, value);
+            if (answer == nullptr) answer = jsc_value_new_string(js, answer_text(ok, value).c_str());
             webkit_script_message_reply_return_value(reply, answer);
             g_object_unref(answer);
             webkit_script_message_reply_unref(reply);
