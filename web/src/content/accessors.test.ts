@@ -1,34 +1,36 @@
 import { setLocale } from "@/i18n/locale";
 import { builtInReadingIds, listeningContent, placementContent, readingContent } from "./accessors";
-import { builtInListening, builtInPlacement } from "./tables";
+import { builtInListening, builtInPlacement, builtInReadingKeys } from "./tables";
 
 describe("content accessors", () => {
-  test("memoise per kind and locale and never touch the compiled tables", () => {
-    const korean = listeningContent("ko");
-    expect(listeningContent("ko")).toBe(korean);
-    expect(listeningContent("zh-TW")).not.toBe(korean);
-    expect(placementContent("ko")).not.toBe(placementContent("ja"));
-    expect(builtInListening.flatMap((group) => group.questions).every((question) => question.i18n)).toBe(true);
-    expect(builtInPlacement.every((item) => item.question.i18n)).toBe(true);
+  test("memoise per kind and locale and never touch the compiled tables", async () => {
+    const korean = await listeningContent("ko");
+    expect(await listeningContent("ko")).toBe(korean);
+    expect(await listeningContent("zh-TW")).not.toBe(korean);
+    expect(await placementContent("ko")).not.toBe(await placementContent("ja"));
+    const listening = await builtInListening();
+    expect(listening.flatMap((group) => group.questions).every((question) => question.i18n)).toBe(true);
+    expect((await builtInPlacement()).every((item) => item.question.i18n)).toBe(true);
   });
 
-  test("without a locale they follow the current one", () => {
+  test("without a locale they follow the current one", async () => {
     setLocale("zh-TW");
     try {
-      expect(placementContent()).toBe(placementContent("zh-TW"));
+      expect(await placementContent()).toBe(await placementContent("zh-TW"));
     } finally {
       setLocale("ja");
     }
-    expect(placementContent()).toBe(placementContent("ja"));
+    expect(await placementContent()).toBe(await placementContent("ja"));
   });
 
-  test("listening is one flat list, part 3 first, overlaid and with the storage host on its audio", () => {
-    const questions = listeningContent("ko");
-    expect(questions).toHaveLength(builtInListening.reduce((sum, group) => sum + group.questions.length, 0));
+  test("listening is one flat list, part 3 first, overlaid and with the storage host on its audio", async () => {
+    const questions = await listeningContent("ko");
+    const builtIn = await builtInListening();
+    expect(questions).toHaveLength(builtIn.reduce((sum, group) => sum + group.questions.length, 0));
     expect(questions.map((question) => question.part)).toEqual([...questions.map((q) => q.part)].sort());
     const [first] = questions;
     if (!first) return;
-    const source = builtInListening[0].questions[0];
+    const source = builtIn[0].questions[0];
     expect(first).not.toHaveProperty("i18n");
     expect(first.explanation).toBe(source.i18n.ko?.explanation);
     expect(first.audioUrl).toMatch(
@@ -36,8 +38,11 @@ describe("content accessors", () => {
     );
   });
 
-  test("built-in reading ids are the ids of every reading pool question", () => {
-    const ids = readingContent("ja").flatMap((pool) => pool.questions.map((question) => question.id));
-    expect(builtInReadingIds()).toEqual(new Set(ids));
+  test("built-in reading ids are the ids of every reading pool question", async () => {
+    const pools = await readingContent("ja");
+    const ids = pools.flatMap((pool) => pool.questions.map((question) => question.id));
+    expect(await builtInReadingIds()).toEqual(new Set(ids));
+    // Seeding takes the pools' turns by these keys before the tables are read.
+    expect(pools.map(({ examId, part }) => ({ examId, part }))).toEqual(builtInReadingKeys);
   });
 });

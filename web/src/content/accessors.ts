@@ -14,35 +14,43 @@ import {
 } from "./tables";
 
 // One process-wide cache keyed `kind:locale`, so each table is overlaid at most once per
-// locale and screens that compare arrays by identity see the same one on every call.
-const cache = new Map<string, unknown>();
+// locale and screens that compare arrays by identity see the same one on every call. The tables
+// are read when first asked for; a failed read is not kept, so the next ask tries again.
+const cache = new Map<string, Promise<unknown>>();
 
-function memoised<T>(kind: string, locale: Locale, build: () => T): T {
+function memoised<T>(kind: string, locale: Locale, build: () => Promise<T>): Promise<T> {
   const key = `${kind}:${locale}`;
-  if (!cache.has(key)) cache.set(key, build());
-  return cache.get(key) as T;
+  let built = cache.get(key) as Promise<T> | undefined;
+  if (!built) {
+    built = build();
+    cache.set(key, built);
+    built.catch(() => cache.delete(key));
+  }
+  return built;
 }
 
-export function drillContent(locale: Locale = currentLocale()): SpeakingDrillItem[] {
-  return memoised("drills", locale, () => builtInDrills.map((item) => applyOverlay(item, locale)));
+export function drillContent(locale: Locale = currentLocale()): Promise<SpeakingDrillItem[]> {
+  return memoised("drills", locale, async () => (await builtInDrills()).map((item) => applyOverlay(item, locale)));
 }
 
-export function shadowingContent(locale: Locale = currentLocale()): ShadowingPassage[] {
-  return memoised("shadowing", locale, () => builtInShadowing.map((passage) => applyOverlay(passage, locale)));
+export function shadowingContent(locale: Locale = currentLocale()): Promise<ShadowingPassage[]> {
+  return memoised("shadowing", locale, async () =>
+    (await builtInShadowing()).map((passage) => applyOverlay(passage, locale)),
+  );
 }
 
 /** The built-in listening questions as one list, the part 3 group first. */
-export function listeningContent(locale: Locale = currentLocale()): ListeningQuestion[] {
-  return memoised("listening", locale, () =>
-    [...builtInListening]
+export function listeningContent(locale: Locale = currentLocale()): Promise<ListeningQuestion[]> {
+  return memoised("listening", locale, async () =>
+    [...(await builtInListening())]
       .sort((a, b) => a.part - b.part)
       .flatMap((group) => group.questions.map((question) => applyOverlay(question, locale))),
   );
 }
 
-export function readingContent(locale: Locale = currentLocale()): QuestionPool[] {
-  return memoised("reading", locale, () =>
-    builtInReadingPools.map((pool) => ({
+export function readingContent(locale: Locale = currentLocale()): Promise<QuestionPool[]> {
+  return memoised("reading", locale, async () =>
+    (await builtInReadingPools()).map((pool) => ({
       ...pool,
       questions: pool.questions.map((question): ReadingQuestion => applyOverlay(question, locale)),
       usedIds: [...pool.usedIds],
@@ -50,9 +58,9 @@ export function readingContent(locale: Locale = currentLocale()): QuestionPool[]
   );
 }
 
-export function placementContent(locale: Locale = currentLocale()): PlacementItem<PlacementQuestion>[] {
-  return memoised("placement", locale, () =>
-    builtInPlacement.map(({ area, step, b, question }) => ({
+export function placementContent(locale: Locale = currentLocale()): Promise<PlacementItem<PlacementQuestion>[]> {
+  return memoised("placement", locale, async () =>
+    (await builtInPlacement()).map(({ area, step, b, question }) => ({
       area,
       step,
       b,
@@ -62,6 +70,6 @@ export function placementContent(locale: Locale = currentLocale()): PlacementIte
 }
 
 /** Ids of the built-in reading questions, to tell them from downloaded or generated ones. */
-export function builtInReadingIds(): Set<string> {
-  return new Set(readingContent("ja").flatMap((pool) => pool.questions.map((question) => question.id)));
+export async function builtInReadingIds(): Promise<Set<string>> {
+  return new Set((await readingContent("ja")).flatMap((pool) => pool.questions.map((question) => question.id)));
 }

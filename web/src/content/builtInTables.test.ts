@@ -99,8 +99,8 @@ const listeningQuestions = listening.flatMap((group) => group.questions as Raw[]
 const readingQuestions = readingPools.flatMap((pool) => pool.questions as Raw[]);
 const placementQuestions = placement.map((item) => item.question as Raw);
 // The data files hold audio object paths; the schemas judge the records as the code exposes them.
-const exposedListening = builtInListening.flatMap((group) => group.questions);
-const exposedPlacement = builtInPlacement.map((item) => item.question);
+const exposedListening = (await builtInListening()).flatMap((group) => group.questions);
+const exposedPlacement = (await builtInPlacement()).map((item) => item.question);
 
 describe("question ids", () => {
   test("are lower-case version-4 UUIDs, unique across the three question tables", () => {

@@ -1,10 +1,3 @@
-import listeningSource from "./data/listening.json";
-import placementSource from "./data/placement.json";
-import readingPart5 from "./data/reading-part5.json";
-import readingPart6 from "./data/reading-part6.json";
-import readingPart7 from "./data/reading-part7.json";
-import shadowingSource from "./data/shadowing.json";
-import drillSource from "./data/speaking-drills.json";
 import { storageAudioUrl } from "./audioAddress";
 import type { ListeningQuestion, QuestionPool, ReadingQuestion } from "./schemas";
 
@@ -61,25 +54,52 @@ function withAudioHost<T extends { audioUrl?: string }>(record: T): T {
   return record.audioUrl === undefined ? record : { ...record, audioUrl: storageAudioUrl(record.audioUrl) };
 }
 
-export const builtInListening: readonly BuiltInListeningGroup[] = (listeningSource as BuiltInListeningGroup[]).map(
-  (group) => ({ ...group, questions: group.questions.map(withAudioHost) }),
+// Each table is its own chunk, read the first time something asks for it and kept from then on; a
+// failed read is tried again at the next ask.
+function loadOnce<T>(load: () => Promise<T>): () => Promise<T> {
+  let loading: Promise<T> | undefined;
+  return () =>
+    (loading ??= load().catch((failure: unknown) => {
+      loading = undefined;
+      throw failure;
+    }));
+}
+
+export const builtInListening: () => Promise<readonly BuiltInListeningGroup[]> = loadOnce(async () =>
+  ((await import("./data/listening.json")).default as BuiltInListeningGroup[]).map((group) => ({
+    ...group,
+    questions: group.questions.map(withAudioHost),
+  })),
 );
 
-export const builtInReadingPools: readonly BuiltInReadingPool[] = [
-  readingPart5,
-  readingPart6,
-  readingPart7,
-] as BuiltInReadingPool[];
-
-export const builtInPlacement: readonly PlacementItem[] = (placementSource as PlacementItem[]).map((item) => ({
-  ...item,
-  question: withAudioHost(item.question),
+/** The pools the built-in reading tables fill, known before the tables are read. */
+export const builtInReadingKeys: readonly { examId: string; part: number }[] = [5, 6, 7].map((part) => ({
+  examId: "toeic-lr",
+  part,
 }));
 
-export const builtInShadowing: readonly Localized<ShadowingPassage>[] = (
-  shadowingSource as Localized<ShadowingPassage>[]
-).map(withAudioHost);
+export const builtInReadingPools: () => Promise<readonly BuiltInReadingPool[]> = loadOnce(
+  async () =>
+    (
+      await Promise.all([
+        import("./data/reading-part5.json"),
+        import("./data/reading-part6.json"),
+        import("./data/reading-part7.json"),
+      ])
+    ).map((table) => table.default) as BuiltInReadingPool[],
+);
 
-export const builtInDrills: readonly Localized<SpeakingDrillItem>[] = (
-  drillSource as Localized<SpeakingDrillItem>[]
-).map(withAudioHost);
+export const builtInPlacement: () => Promise<readonly PlacementItem[]> = loadOnce(async () =>
+  ((await import("./data/placement.json")).default as PlacementItem[]).map((item) => ({
+    ...item,
+    question: withAudioHost(item.question),
+  })),
+);
+
+export const builtInShadowing: () => Promise<readonly Localized<ShadowingPassage>[]> = loadOnce(async () =>
+  ((await import("./data/shadowing.json")).default as Localized<ShadowingPassage>[]).map(withAudioHost),
+);
+
+export const builtInDrills: () => Promise<readonly Localized<SpeakingDrillItem>[]> = loadOnce(async () =>
+  ((await import("./data/speaking-drills.json")).default as Localized<SpeakingDrillItem>[]).map(withAudioHost),
+);

@@ -2,6 +2,7 @@
 // Works without any AI.
 import { useState } from "react";
 import { drillContent } from "@/content";
+import { useContent } from "@/content/useContent";
 import type { SpeakingDrillItem } from "@/content/tables";
 import { markText, translate } from "@/i18n/translate";
 import { Button, Card } from "@/kit";
@@ -27,6 +28,7 @@ function remember(record: EventRecord) {
 }
 
 export function SpeakingScreen() {
+  const drills = useContent(drillContent);
   const [band, setBand] = useState(1);
   const [items, setItems] = useState<SpeakingDrillItem[] | null>(null);
   const [position, setPosition] = useState(0);
@@ -42,7 +44,8 @@ export function SpeakingScreen() {
   }
 
   function start(onBand = band) {
-    const drawn = randomDraw(drillContent(), onBand, speakingSessionSize, graded);
+    if (!drills) return;
+    const drawn = randomDraw(drills, onBand, speakingSessionSize, graded);
     setFinished(null);
     if (drawn.length === 0) {
       setItems(null);
@@ -97,7 +100,7 @@ export function SpeakingScreen() {
         ))}
       </div>
       {!items && !finished && (
-        <Button data-testid="speaking-start" className="self-start" onClick={() => start()}>
+        <Button data-testid="speaking-start" className="self-start" disabled={!drills} onClick={() => start()}>
           {translate("B{band} のドリルを始める（{SESSION}問）", { band, SESSION: speakingSessionSize })}
         </Button>
       )}

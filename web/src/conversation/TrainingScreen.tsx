@@ -2,6 +2,7 @@
 // saying it back. Works without any AI.
 import { useState } from "react";
 import { shadowingContent } from "@/content";
+import { useContent } from "@/content/useContent";
 import type { ShadowingPassage } from "@/content/tables";
 import { translate } from "@/i18n/translate";
 import { Button, Card, cn } from "@/kit";
@@ -18,6 +19,7 @@ function remember(record: EventRecord) {
 }
 
 export function TrainingScreen() {
+  const passages = useContent(shadowingContent);
   const [band, setBand] = useState(1);
   const [passage, setPassage] = useState<ShadowingPassage | null>(null);
   const [stageIndex, setStageIndex] = useState(0);
@@ -25,8 +27,9 @@ export function TrainingScreen() {
   const [bandDone, setBandDone] = useState(false);
 
   function openNext(done: ReadonlySet<string>, onBand = band) {
+    if (!passages) return;
     const [next] = randomDraw(
-      shadowingContent().filter((item) => !done.has(item.id)),
+      passages.filter((item) => !done.has(item.id)),
       onBand,
       1,
       new Set(),
@@ -85,7 +88,12 @@ export function TrainingScreen() {
         ))}
       </div>
       {!passage && !bandDone && (
-        <Button data-testid="training-start" className="self-start" onClick={() => openNext(completed)}>
+        <Button
+          data-testid="training-start"
+          className="self-start"
+          disabled={!passages}
+          onClick={() => openNext(completed)}
+        >
           {translate("B{band} のトレーニングを始める", { band })}
         </Button>
       )}
@@ -103,11 +111,7 @@ export function TrainingScreen() {
               variant="outline"
               data-testid="training-again"
               onClick={() => {
-                const ofBand = new Set(
-                  shadowingContent()
-                    .filter((item) => item.band === band)
-                    .map((item) => item.id),
-                );
+                const ofBand = new Set((passages ?? []).filter((item) => item.band === band).map((item) => item.id));
                 setCompleted((done) => new Set([...done].filter((id) => !ofBand.has(id))));
               }}
             >

@@ -181,6 +181,7 @@ describe("speaking drill", () => {
   it("records one start, eight grades and one completion whose count is only the items said right", async () => {
     install([]);
     render(<SpeakingScreen />);
+    await waitFor(() => expect(screen.getByTestId("speaking-start")).toBeEnabled());
     fireEvent.click(screen.getByTestId("speaking-start"));
     const picks = ["got", "close", "miss", "got", "close", "got", "miss", "close"];
     for (const pick of picks) {
@@ -204,9 +205,11 @@ describe("speaking drill", () => {
 describe("shadowing training", () => {
   it("takes every passage of a band once through six stages, then offers the band again from the start", async () => {
     install([]);
-    const passages = shadowingContent().filter((passage) => passage.band === 4).length;
+    const passages = (await shadowingContent()).filter((passage) => passage.band === 4).length;
     render(<TrainingScreen />);
     fireEvent.click(screen.getByTestId("training-band-4"));
+    // The passages are read as the screen opens; until then it cannot start.
+    await waitFor(() => expect(screen.getByTestId("training-start")).toBeEnabled());
     fireEvent.click(screen.getByTestId("training-start"));
     expect(screen.getByTestId("training-translation")).toBeInTheDocument();
     for (let step = 0; step < passages * 6; step += 1) fireEvent.click(screen.getByTestId("training-next"));

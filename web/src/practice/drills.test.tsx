@@ -88,7 +88,9 @@ describe("listening practice", () => {
 
   it("serves built-in part 4 questions without downloads and repeats no talk within a visit while enough remain", async () => {
     // The built-in part 4 questions come in sets of one talk each; a test serves two.
-    const sets = new Set(listeningContent().flatMap((question) => (question.part === 4 ? [question.setId] : [])));
+    const sets = new Set(
+      (await listeningContent()).flatMap((question) => (question.part === 4 ? [question.setId] : [])),
+    );
     render(<ListeningScreen services={{ bankListening: async () => [] }} />);
     fireEvent.click(screen.getByTestId("listening-part-4"));
     const served: string[][] = [];

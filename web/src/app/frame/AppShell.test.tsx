@@ -26,7 +26,7 @@ afterEach(() => {
   appServices.telemetry = undefined;
 });
 
-test("navigation shows the chosen page and records each change of page once", () => {
+test("navigation shows the chosen page and records each change of page once", async () => {
   render(<AppShell />);
   expect(screen.queryByTestId("page-title")).not.toBeInTheDocument();
 
@@ -36,7 +36,8 @@ test("navigation shows the chosen page and records each change of page once", ()
   fireEvent.click(screen.getByTestId("nav-goal"));
   fireEvent.click(screen.getByTestId("account-button"));
   fireEvent.click(screen.getByTestId("open-settings"));
-  expect(screen.getByTestId("settings")).toBeInTheDocument();
+  // Screens arrive as their own chunks, which takes a while on a loaded machine.
+  expect(await screen.findByTestId("settings", {}, { timeout: 10_000 })).toBeInTheDocument();
 
   expect(signals).toEqual([
     ["screen_viewed", { screen: "goal" }],

@@ -1,39 +1,56 @@
-import type { ComponentType } from "react";
+import { lazy, Suspense, type ComponentType } from "react";
 import { translate } from "@/i18n/translate";
-import { HistoryScreen } from "@/study/history/HistoryScreen";
 import { HomeScreen } from "@/study/home/HomeScreen";
-import { PlacementScreen } from "@/study/placement/PlacementScreen";
-import { CurriculumScreen } from "@/goals/CurriculumScreen";
-import { GoalScreen } from "@/goals/GoalScreen";
-import { DebriefScreen } from "@/debrief/DebriefScreen";
-import { ProgressScreen } from "@/study/progress/ProgressScreen";
-import { ReviewScreen } from "@/study/review/ReviewScreen";
-import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
-import { SettingsScreen } from "@/app/settings/SettingsScreen";
-import type { PageId } from "@/shell/navigation/pageIds";
-import { pageEntry } from "./navigationTable";
-import { DailyScreen } from "@/practice/daily/DailyScreen";
-import { ListeningScreen } from "@/practice/listening/ListeningScreen";
-import { QuickScreen } from "@/practice/quick/QuickScreen";
-import { StudyScreen } from "@/practice/study/StudyScreen";
-import { WeaknessScreen } from "@/practice/weakness/WeaknessScreen";
 import { accountActions } from "@/app/account/accountWiring";
 import { practiceServices } from "@/app/practice/practiceWiring";
+// Home shows the badges itself, so they come with it.
 import { BadgesScreen } from "@/sprints/BadgesScreen";
-import { ConversationScreen } from "@/conversation/ConversationScreen";
-import { SpeakingScreen } from "@/conversation/SpeakingScreen";
-import { TrainingScreen } from "@/conversation/TrainingScreen";
-import { SprintScreen } from "@/sprints/SprintScreen";
+import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
+import type { PageId } from "@/shell/navigation/pageIds";
+import { pageEntry } from "./navigationTable";
 
 export interface ScreenProps {
   onNavigate: (id: PageId) => void;
 }
 
+type Screen = ComponentType<ScreenProps>;
+
+// Each screen but home's is its own chunk, fetched the first time its page opens, so start-up reads
+// and keeps only the frame and the home screen.
+const PlacementScreen = lazy(async () => ({
+  default: (await import("@/study/placement/PlacementScreen")).PlacementScreen,
+}));
+const GoalScreen = lazy(async () => ({ default: (await import("@/goals/GoalScreen")).GoalScreen }));
+const CurriculumScreen = lazy(async () => ({ default: (await import("@/goals/CurriculumScreen")).CurriculumScreen }));
+const StudyScreen = lazy(async () => ({ default: (await import("@/practice/study/StudyScreen")).StudyScreen }));
+const QuickScreen = lazy(async () => ({ default: (await import("@/practice/quick/QuickScreen")).QuickScreen }));
+const TrainingScreen = lazy(async () => ({ default: (await import("@/conversation/TrainingScreen")).TrainingScreen }));
+const SpeakingScreen = lazy(async () => ({ default: (await import("@/conversation/SpeakingScreen")).SpeakingScreen }));
+const ConversationScreen = lazy(async () => ({
+  default: (await import("@/conversation/ConversationScreen")).ConversationScreen,
+}));
+const SprintScreen = lazy(async () => ({ default: (await import("@/sprints/SprintScreen")).SprintScreen }));
+const ReviewScreen = lazy(async () => ({ default: (await import("@/study/review/ReviewScreen")).ReviewScreen }));
+const DebriefScreen = lazy(async () => ({ default: (await import("@/debrief/DebriefScreen")).DebriefScreen }));
+const ProgressScreen = lazy(async () => ({
+  default: (await import("@/study/progress/ProgressScreen")).ProgressScreen,
+}));
+const HistoryScreen = lazy(async () => ({ default: (await import("@/study/history/HistoryScreen")).HistoryScreen }));
+const SettingsScreen = lazy(async () => ({ default: (await import("@/app/settings/SettingsScreen")).SettingsScreen }));
+
+const DailyScreen = lazy(async () => ({ default: (await import("@/practice/daily/DailyScreen")).DailyScreen }));
+const WeaknessScreen = lazy(async () => ({
+  default: (await import("@/practice/weakness/WeaknessScreen")).WeaknessScreen,
+}));
+const ListeningScreen = lazy(async () => ({
+  default: (await import("@/practice/listening/ListeningScreen")).ListeningScreen,
+}));
+
 /**
  * The screen of each page. A page whose screen is not built yet (null) shows the empty-state card
  * until its screen joins here.
  */
-export const screens: Record<PageId, ComponentType<ScreenProps> | null> = {
+export const screens: Record<PageId, Screen | null> = {
   home: HomeScreen,
   diagnostic: PlacementScreen,
   adaptive: PlacementScreen,
@@ -72,5 +89,11 @@ function ComingScreen({ page }: { page: PageId }) {
 
 export function PageScreen({ page, onNavigate }: { page: PageId } & ScreenProps) {
   const Screen = screens[page];
-  return Screen ? <Screen onNavigate={onNavigate} /> : <ComingScreen page={page} />;
+  if (!Screen) return <ComingScreen page={page} />;
+  // While a screen's chunk is on its way the page stays blank but marked busy; it takes a moment.
+  return (
+    <Suspense fallback={<div data-testid="screen-loading" aria-busy="true" />}>
+      <Screen onNavigate={onNavigate} />
+    </Suspense>
+  );
 }

@@ -180,9 +180,9 @@ describe("the pool client", () => {
   });
 });
 
-describe("seeding the built-in reading pools", () => {
-  const builtIn = readingContent("ja");
+const builtIn = await readingContent("ja");
 
+describe("seeding the built-in reading pools", () => {
   it("fills an empty pool keeping its marks, and a draw running alongside is never undone", async () => {
     const { client, pools } = setup({ fresh: 0, used: 0 });
     const seeding = seedBuiltInPools(client, "ja");
@@ -210,7 +210,7 @@ describe("seeding the built-in reading pools", () => {
     const { client } = setup({ fresh: 0, used: 0 });
     await seedBuiltInPools(client, "ja");
     await seedBuiltInPools(client, "ko");
-    const korean = readingContent("ko")[0].questions[0];
+    const korean = (await readingContent("ko"))[0].questions[0];
     const stored = (await client.load("toeic-lr", 5)).questions[0];
     expect(stored.explanation).toBe(korean.explanation);
     expect(stored.explanation).not.toBe(builtIn[0].questions[0].explanation);

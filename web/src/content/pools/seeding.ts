@@ -2,6 +2,7 @@
 // language, so that practice draws from one store and the stored explanations follow the language.
 // Each part is one task of its pool's queue, so a draw running at the same time is never undone.
 import { readingContent } from "@/content/accessors";
+import { builtInReadingKeys } from "@/content/tables";
 import type { Locale } from "@/i18n/locale";
 import type { ReadingQuestion } from "@/content/schemas";
 import { poolKey, runExclusive } from "./keyedQueue";
@@ -19,10 +20,14 @@ function followBuiltIn(stored: ReadingQuestion, builtIn: ReadingQuestion | undef
   return merged;
 }
 
+// Every pool's turn in its queue is taken at once, before the tables are read, so a draw asked for
+// meanwhile waits for the seeding instead of finding an empty pool.
 export async function seedBuiltInPools(client: PoolClient, locale?: Locale): Promise<void> {
-  const pools = [...readingContent(locale)].sort((a, b) => a.part - b.part);
-  for (const builtIn of pools) {
-    await runExclusive(poolKey(builtIn.examId, builtIn.part), async () => {
+  const content = readingContent(locale);
+  const seeded = builtInReadingKeys.map(({ examId, part }) =>
+    runExclusive(poolKey(examId, part), async () => {
+      const builtIn = (await content).find((pool) => pool.examId === examId && pool.part === part);
+      if (!builtIn) return;
       const reading = await client.read(builtIn.examId, builtIn.part);
       if (!reading.ok) return;
       const stored = reading.pool;
@@ -34,6 +39,7 @@ export async function seedBuiltInPools(client: PoolClient, locale?: Locale): Pro
       const questions = stored.questions.map((question) => followBuiltIn(question, byId.get(question.id)));
       if (questions.some((question, i) => question !== stored.questions[i]))
         await client.save({ ...stored, questions });
-    });
-  }
+    }),
+  );
+  await Promise.all(seeded);
 }

@@ -106,7 +106,7 @@ export function ListeningScreen({ services }: { services: Pick<PracticeServices,
         setError(translate(IMPORTING_TEXT));
         return;
       } else {
-        questions = pickListening(listeningContent(), part, listeningCounts(part), served.current, Math.random);
+        questions = pickListening(await listeningContent(), part, listeningCounts(part), served.current, Math.random);
         if (questions.length === 0) throw new Error("同梱リスニングが空です");
         setStatus(translate("準備できました。「▶ 再生」ボタンで聞いてみましょう"));
       }

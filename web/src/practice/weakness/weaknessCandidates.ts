@@ -14,7 +14,7 @@ export async function weaknessCandidates(sources: {
   desktop: boolean;
   pools: PoolClient;
   bankListening(part: number): Promise<ListeningQuestion[]>;
-  builtIn?: () => ListeningQuestion[];
+  builtIn?: () => ListeningQuestion[] | Promise<ListeningQuestion[]>;
 }): Promise<Candidate[]> {
   const all: Candidate[] = [];
   if (sources.desktop)
@@ -23,7 +23,7 @@ export async function weaknessCandidates(sources: {
       if (reading.ok) all.push(...reading.pool.questions);
     }
   for (const part of [1, 2, 3, 4]) all.push(...(await sources.bankListening(part)));
-  all.push(...(sources.builtIn ?? listeningContent)());
+  all.push(...(await (sources.builtIn ?? listeningContent)()));
   const seen = new Set<string>();
   return all.filter((question) => {
     if (!question.skill || seen.has(question.id)) return false;

@@ -5,7 +5,7 @@ const bankParts = [5, 6, 7, 1, 2, 3, 4];
 
 /** Ids of the built-in reading questions and of the downloaded bank's; a missing or damaged bank file adds none. */
 export async function bankQuestionIds(files: Pick<DataFiles, "readText">): Promise<Set<string>> {
-  const ids = builtInReadingIds();
+  const ids = await builtInReadingIds();
   for (const part of bankParts) {
     try {
       const bank = JSON.parse(await files.readText(`.quill/orb-bank/toeic-lr-part${part}.json`)) as { ids?: unknown };

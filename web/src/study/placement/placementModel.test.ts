@@ -158,8 +158,9 @@ describe("placement estimate", () => {
   });
 });
 
+const items = await placementContent("ja");
+
 describe("placement sittings of simulated learners", () => {
-  const items = placementContent("ja");
   const form = (experience: string) => ({ purpose: "toeic" as const, experience, confidence: "average" as const });
 
   // Runs one sitting to its end with the real item choice and stop rules.

@@ -14,7 +14,7 @@ import {
 } from "./placementSession";
 import { placementPageContext } from "./PlacementScreen";
 
-const items = placementContent("ja");
+const items = await placementContent("ja");
 const form = { purpose: "toeic" as const, experience: "none", confidence: "average" as const };
 const fixedRandom = () => 0.42;
 

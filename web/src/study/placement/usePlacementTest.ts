@@ -50,7 +50,7 @@ export function usePlacementTest() {
     } catch (failure) {
       console.error("学習記録を読み込めませんでした", failure);
     }
-    const started = startSession(placementContent(), earlier, form, randomId(), Math.random);
+    const started = startSession(await placementContent(), earlier, form, randomId(), Math.random);
     setBusy(false);
     if (!started) {
       setError(markText("問題を読み込めませんでした。もう一度お試しください。"));

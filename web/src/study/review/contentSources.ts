@@ -10,7 +10,7 @@ export interface ReviewContentSources {
   /** The reading pool of exam `toeic-lr` and the part; empty when it cannot be loaded. */
   readingPool(part: number): Promise<ReviewQuestion[]>;
   /** The built-in listening questions in the current language. */
-  builtInListening(): ReviewQuestion[];
+  builtInListening(): ReviewQuestion[] | Promise<ReviewQuestion[]>;
   /** The downloaded bank's listening questions of the part; empty when it cannot be read. */
   downloadedListening(part: number): Promise<ReviewQuestion[]>;
 }

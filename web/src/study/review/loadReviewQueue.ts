@@ -68,7 +68,7 @@ export async function loadRehydratedEvents(
     for (const question of await deps.sources.readingPool(part)) known.set(question.id, readingFields(question));
   }
   if (listeningNeeded.size > 0) {
-    for (const question of deps.sources.builtInListening()) {
+    for (const question of await deps.sources.builtInListening()) {
       if (listeningNeeded.has(question.part)) known.set(question.id, listeningFields(question));
     }
     for (const part of listeningNeeded) {
