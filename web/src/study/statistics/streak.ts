@@ -44,22 +44,28 @@ function countQuestions(
   return perDay;
 }
 
-/** The longest run of days in a row among the days of `perDay`. */
-function longestRun(perDay: ReadonlyMap<string, number>): number {
-  let longest = 0;
-  let run = 0;
-  let previous: string | null = null;
-  for (const day of [...perDay.keys()].sort()) {
-    run = previous !== null && shiftDate(previous, 1) === day ? run + 1 : 1;
-    longest = Math.max(longest, run);
-    previous = day;
-  }
-  return longest;
+interface Runs {
+  longest: number;
+  /** The latest day and the run that ends on it. */
+  lastDay: string | null;
+  run: number;
 }
 
-interface StudyDays {
+/** `runs` carried over `days` in ascending order, all after its last day. */
+function addRuns(runs: Runs, days: readonly string[]): Runs {
+  let { longest, lastDay, run } = runs;
+  for (const day of days) {
+    run = lastDay !== null && shiftDate(lastDay, 1) === day ? run + 1 : 1;
+    longest = Math.max(longest, run);
+    lastDay = day;
+  }
+  return { longest, lastDay, run };
+}
+
+const noRuns: Runs = { longest: 0, lastDay: null, run: 0 };
+
+interface StudyDays extends Runs {
   perDay: Map<string, number>;
-  longest: number;
   /** The last streak asked of these days, as the same question is asked by every screen. */
   last?: { now: string; dailyGoal: number; streak: Streak };
 }
@@ -67,11 +73,17 @@ interface StudyDays {
 const studyDays = perRecord<StudyDays>(
   (events) => {
     const perDay = countQuestions(new Map(), events, 0);
-    return { perDay, longest: longestRun(perDay) };
+    return { perDay, ...addRuns(noRuns, [...perDay.keys()].sort()) };
   },
   (previous, events, from) => {
     const perDay = countQuestions(new Map(previous.perDay), events, from);
-    return { perDay, longest: longestRun(perDay) };
+    const added = [...perDay.keys()].filter((day) => !previous.perDay.has(day)).sort();
+    // Days after every known one continue the runs; an earlier day can join two runs, so all are counted again.
+    const runs =
+      previous.lastDay === null || added.every((day) => day > (previous.lastDay as string))
+        ? addRuns(previous, added)
+        : addRuns(noRuns, [...perDay.keys()].sort());
+    return { perDay, ...runs };
   },
 );
 
