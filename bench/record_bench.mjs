@@ -37,7 +37,8 @@ export async function recordMeasures(appBinary) {
       await page.execute(script);
 
       const read = await call(page, "load");
-      if (read.dayFiles !== record.dayFiles || read.events !== record.events) {
+      // The application may start a day file of its own at start-up; the records must all be there.
+      if (read.dayFiles < record.dayFiles || read.events !== record.events) {
         throw new Error(`the page read ${read.dayFiles} day files and ${read.events} events of ${record.dayFiles} and ${record.events}`);
       }
       const readerMs = await call(page, "reader", rounds);
@@ -52,12 +53,14 @@ export async function recordMeasures(appBinary) {
       console.log(`  the reader over the same texts in memory ${inMemoryMs.toFixed(1)} ms`);
       console.log(`  plain JSON.parse of the same lines ${plainParseMs.toFixed(1)} ms`);
       console.log(
-        `  statistics and review queue ${recompute.ms.toFixed(1)} ms: statistics ${recompute.statisticsMs.toFixed(1)} ms, ` +
+        `  statistics and review queue after a record is appended ${recompute.ms.toFixed(1)} ms: statistics ${recompute.statisticsMs.toFixed(1)} ms, ` +
           `review queue ${recompute.reviewQueueMs.toFixed(1)} ms with ${recompute.reviewItems} items due (medians of ${recomputeRounds})`,
       );
+      console.log(`  the same for a copy of the record, as another screen reads it ${recompute.copyMs.toFixed(1)} ms`);
+      console.log(`  the same for records read afresh, as at start-up ${recompute.coldMs.toFixed(1)} ms (median of 3)`);
       return [
-        { measure: "study record read ÷ plain JSON.parse", result: `${(readerMs / plainParseMs).toFixed(2)}×`, target: "≤ 3×", met: readerMs <= 3 * plainParseMs },
-        { measure: "statistics and review queue recomputed", result: `${recompute.ms.toFixed(1)} ms`, target: "< 100 ms", met: recompute.ms < 100 },
+        { measure: "study record read ÷ plain JSON.parse", result: `${(readerMs / plainParseMs).toFixed(2)}×`, target: "≤ 2×", met: readerMs <= 2 * plainParseMs },
+        { measure: "statistics and review queue after an append", result: `${recompute.ms.toFixed(1)} ms`, target: "< 50 ms", met: recompute.ms < 50 },
       ];
     } finally {
       await page.close();

@@ -5,7 +5,7 @@
 import { createAuditLog, STUDY_RECORD_FOLDER } from "../../src/record/auditLog";
 import type { EventRecord } from "../../src/record/eventRecord";
 import { dataFiles } from "../../src/shell/files/files";
-import { studyRecord } from "../../src/record/studyRecord";
+import { forgetStudyRecord, studyRecord } from "../../src/record/studyRecord";
 import { defaultReviewLoadDeps, loadReviewQueue } from "../../src/study/review/loadReviewQueue";
 import { learnerLevel, progressSummary, studyStreak, weaknessAnalysis } from "../../src/study/statistics";
 
@@ -38,6 +38,7 @@ async function medianMs(rounds: number, run: () => unknown): Promise<number> {
 const measures = {
   /** Reads the record and its day files once; answers what was read. */
   async load() {
+    forgetStudyRecord();
     events = await studyRecord().readAll();
     texts.clear();
     const names = (await dataFiles.list(STUDY_RECORD_FOLDER)).filter((name) => name.endsWith(".jsonl"));
@@ -45,8 +46,15 @@ const measures = {
     return { dayFiles: texts.size, events: events.length };
   },
 
-  /** The reader as the screens call it: listing, every file through the bridge, parsing, sorting. */
-  reader: (rounds: number) => medianMs(rounds, () => studyRecord().readAll()),
+  /**
+   * The reader as the first screen calls it: listing, every file through the bridge, parsing,
+   * sorting. The kept record is dropped first each time, or only the keeping would be measured.
+   */
+  reader: (rounds: number) =>
+    medianMs(rounds, () => {
+      forgetStudyRecord();
+      return studyRecord().readAll();
+    }),
 
   /** One plain JSON.parse of the same lines, joined into one array. */
   plainParse(rounds: number) {
@@ -68,9 +76,11 @@ const measures = {
   },
 
   /**
-   * Statistics and the day's review queue over the loaded record, as of `nowIso`: both, and each
-   * alone. Every run works on a fresh copy, as a fresh read gives: what is derived from one record
-   * array is kept for that array, so runs over the same one would only measure the keeping.
+   * Statistics and the day's review queue over the loaded record, as of `nowIso`, as the screens
+   * meet them: the measured `ms` after one more record is appended, as answering does (each round
+   * appends one grading and works on a fresh copy, as the kept record gives); `copyMs` for a copy
+   * of the same record, as moving between screens gives; `coldMs` for records read afresh, as the
+   * first screen after start-up meets them (fewer rounds: each needs a fresh parse first).
    */
   async recompute(rounds: number, nowIso: string) {
     const now = new Date(nowIso);
@@ -82,16 +92,44 @@ const measures = {
     };
     const reviewQueue = (read: EventRecord[]) =>
       loadReviewQueue(now, { ...defaultReviewLoadDeps, readEvents: async () => read });
+    const both = async (read: EventRecord[]) => {
+      statistics(read);
+      await reviewQueue(read);
+    };
+    const grown = events.slice();
+    const graded = grown.findLast((record) => record.type === "review_item_graded") ?? grown[grown.length - 1];
+    let appended = 0;
+    const appendOne = () => {
+      appended += 1;
+      grown.push({ ...graded, id: `appended-${appended}`, ts: graded.ts });
+      return grown.slice();
+    };
+    const timed = async (run: () => unknown) => {
+      const started = performance.now();
+      await run();
+      return performance.now() - started;
+    };
+    const cold: number[] = [];
+    for (let round = 0; round < 3; round += 1) {
+      const fresh = JSON.parse(JSON.stringify(events)) as EventRecord[];
+      cold.push(await timed(() => both(fresh)));
+    }
     const { review } = await reviewQueue(events.slice());
+    const afterAppend = async (part: (read: EventRecord[]) => unknown) => {
+      await both(appendOne());
+      const times: number[] = [];
+      for (let round = 0; round < rounds; round += 1) {
+        const read = appendOne();
+        times.push(await timed(() => part(read)));
+      }
+      return median(times);
+    };
     return {
-      // Both from one read, as one recomputation of the record.
-      ms: await medianMs(rounds, async () => {
-        const read = events.slice();
-        statistics(read);
-        await reviewQueue(read);
-      }),
-      statisticsMs: await medianMs(rounds, () => statistics(events.slice())),
-      reviewQueueMs: await medianMs(rounds, () => reviewQueue(events.slice())),
+      ms: await afterAppend(both),
+      statisticsMs: await afterAppend(statistics),
+      reviewQueueMs: await afterAppend(reviewQueue),
+      copyMs: await medianMs(rounds, () => both(grown.slice())),
+      coldMs: median(cold),
       reviewItems: review.items.length,
     };
   },
