@@ -3,6 +3,7 @@
 #include "app_plugin.h"
 #include "bridge_script.h"
 #include "data_dir.h"
+#include "json_reader.h"
 
 namespace quill::shell {
 
@@ -91,7 +92,8 @@ void App::handle_message(std::string_view message, CallOrigin origin, Resolver r
         resolver.reject("invalid IPC message");
         return;
     }
-    auto parsed = Json::parse(message, nullptr, false);
+    auto read = read_json(message);
+    auto parsed = read ? std::move(*read) : Json::parse(message, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         resolver.reject("invalid IPC message");
         return;

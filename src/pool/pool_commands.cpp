@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/fs/utf8.h"
+#include "platform/shell/json_reader.h"
 #include "src/pool/pool_db.h"
 
 namespace quill::pool {
@@ -269,11 +270,16 @@ std::expected<std::string, std::string> pool_load(const std::string& exam_id, st
 }
 
 std::expected<void, std::string> pool_save(const std::string& pool_json) {
+    // The library's parser reads what the fast reader leaves, and words the failures.
     Json pool;
-    try {
-        pool = Json::parse(pool_json);
-    } catch (const Json::parse_error& failure) {
-        return std::unexpected(std::string("pool JSON parse failed: ") + failure.what());
+    if (auto read = shell::read_json(pool_json)) {
+        pool = std::move(*read);
+    } else {
+        try {
+            pool = Json::parse(pool_json);
+        } catch (const Json::parse_error& failure) {
+            return std::unexpected(std::string("pool JSON parse failed: ") + failure.what());
+        }
     }
     if (!pool.is_object()) return std::unexpected("examId 欠落");
     const auto exam_id = text_field(pool, "examId");

@@ -1,0 +1,297 @@
+#include "json_reader.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace quill::shell {
+
+namespace {
+
+using Json = nlohmann::json;
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+    std::optional<Json> document() {
+        Json value;
+        skip_space();
+        if (!read_value(value, 0)) return std::nullopt;
+        skip_space();
+        if (at_ != end_) return std::nullopt;
+        return value;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+
+    void skip_space() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) {
+            return false;
+        }
+        at_ += word.size();
+        return true;
+    }
+
+    bool read_value(Json& out, std::size_t depth) {
+        if (at_ == end_) return false;
+        switch (*at_) {
+            case '{': return read_object(out, depth + 1);
+            case '[': return read_array(out, depth + 1);
+            case '"': {
+                std::string text;
+                if (!read_string(text)) return false;
+                out = std::move(text);
+                return true;
+            }
+            case 't': out = true; return literal("true");
+            case 'f': out = false; return literal("false");
+            case 'n': out = nullptr; return literal("null");
+            default: return read_number(out);
+        }
+    }
+
+    bool read_array(Json& out, std::size_t depth) {
+        if (depth > json_reader_max_depth) return false;
+        ++at_;
+        out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        skip_space();
+        if (at_ != end_ && *at_ == ']') {
+            ++at_;
+            return true;
+        }
+        for (;;) {
+            skip_space();
+            if (!read_value(elements.emplace_back(), depth)) return false;
+            skip_space();
+            if (at_ == end_) return false;
+            if (*at_ == ']') {
+                ++at_;
+                return true;
+            }
+            if (*at_++ != ',') return false;
+        }
+    }
+
+    bool read_object(Json& out, std::size_t depth) {
+        if (depth > json_reader_max_depth) return false;
+        ++at_;
+        out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        skip_space();
+        if (at_ != end_ && *at_ == '}') {
+            ++at_;
+            return true;
+        }
+        std::string key;
+        for (;;) {
+            skip_space();
+            if (at_ == end_ || *at_ != '"') return false;
+            key.clear();
+            if (!read_string(key)) return false;
+            skip_space();
+            if (at_ == end_ || *at_++ != ':') return false;
+            skip_space();
+            // A key given twice keeps its last value, as the library's parser does.
+            Json value;
+            if (!read_value(value, depth)) return false;
+            members.insert_or_assign(key, std::move(value));
+            skip_space();
+            if (at_ == end_) return false;
+            if (*at_ == '}') {
+                ++at_;
+                return true;
+            }
+            if (*at_++ != ',') return false;
+        }
+    }
+
+    // Four hex digits after "\u".
+    bool read_hex4(std::uint32_t& unit) {
+        if (end_ - at_ < 4) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *at_++;
+            unit <<= 4;
+            if (c >= '0' && c <= '9') {
+                unit |= static_cast<std::uint32_t>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                unit |= static_cast<std::uint32_t>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                unit |= static_cast<std::uint32_t>(c - 'A' + 10);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static void append_utf8(std::string& out, std::uint32_t code) {
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+
+    bool read_escape(std::string& out) {
+        if (at_ == end_) return false;
+        switch (*at_++) {
+            case '"': out.push_back('"'); return true;
+            case '\\': out.push_back('\\'); return true;
+            case '/': out.push_back('/'); return true;
+            case 'b': out.push_back('\b'); return true;
+            case 'f': out.push_back('\f'); return true;
+            case 'n': out.push_back('\n'); return true;
+            case 'r': out.push_back('\r'); return true;
+            case 't': out.push_back('\t'); return true;
+            case 'u': break;
+            default: return false;
+        }
+        std::uint32_t unit = 0;
+        if (!read_hex4(unit)) return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            // A high surrogate must be followed by its low half.
+            std::uint32_t low = 0;
+            if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
+            at_ += 2;
+            if (!read_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(out, unit);
+        return true;
+    }
+
+    // The length of the well-formed UTF-8 sequence at `at_` (RFC 3629), or 0.
+    std::size_t utf8_length() const {
+        const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(at_[i]); };
+        const auto in = [&](std::ptrdiff_t i, unsigned char low, unsigned char high) {
+            return end_ - at_ > i && byte(i) >= low && byte(i) <= high;
+        };
+        const unsigned char lead = byte(0);
+        if (lead >= 0xC2 && lead <= 0xDF) return in(1, 0x80, 0xBF) ? 2 : 0;
+        if (lead == 0xE0) return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+            return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        }
+        if (lead == 0xED) return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if (lead == 0xF0) return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        if (lead >= 0xF1 && lead <= 0xF3) {
+            return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        }
+        if (lead == 0xF4) return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        return 0;
+    }
+
+    // Copies runs of plain characters whole; escapes and multi-byte sequences are checked.
+    bool read_string(std::string& out) {
+        ++at_;
+        for (;;) {
+            const char* run = at_;
+            while (at_ != end_) {
+                const auto c = static_cast<unsigned char>(*at_);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++at_;
+            }
+            out.append(run, at_);
+            if (at_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c == '"') {
+                ++at_;
+                return true;
+            }
+            if (c == '\\') {
+                ++at_;
+                if (!read_escape(out)) return false;
+            } else if (c < 0x20) {
+                return false;
+            } else {
+                const std::size_t length = utf8_length();
+                if (length == 0) return false;
+                out.append(at_, length);
+                at_ += length;
+            }
+        }
+    }
+
+    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+    // Integers without fraction or exponent become signed (negative) or unsigned numbers,
+    // and floating point when they do not fit, as the library's parser reads them.
+    bool read_number(Json& out) {
+        const char* start = at_;
+        const bool negative = at_ != end_ && *at_ == '-';
+        if (negative) ++at_;
+        if (at_ == end_ || !is_digit(*at_)) return false;
+        if (*at_ == '0') {
+            ++at_;
+        } else {
+            while (at_ != end_ && is_digit(*at_)) ++at_;
+        }
+        bool whole = true;
+        if (at_ != end_ && *at_ == '.') {
+            whole = false;
+            ++at_;
+            if (at_ == end_ || !is_digit(*at_)) return false;
+            while (at_ != end_ && is_digit(*at_)) ++at_;
+        }
+        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+            whole = false;
+            ++at_;
+            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+            if (at_ == end_ || !is_digit(*at_)) return false;
+            while (at_ != end_ && is_digit(*at_)) ++at_;
+        }
+        const std::string token(start, at_);
+        if (whole) {
+            char* stop = nullptr;
+            errno = 0;
+            if (negative) {
+                const long long value = std::strtoll(token.c_str(), &stop, 10);
+                if (errno == 0) {
+                    out = static_cast<Json::number_integer_t>(value);
+                    return true;
+                }
+            } else {
+                const unsigned long long value = std::strtoull(token.c_str(), &stop, 10);
+                if (errno == 0) {
+                    out = static_cast<Json::number_unsigned_t>(value);
+                    return true;
+                }
+            }
+        }
+        // Read without the locale, whose decimal point may be a comma. A number beyond the
+        // range of a double is left to the library's parser.
+        double value = 0;
+        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (error != std::errc() || end != token.data() + token.size()) return false;
+        out = static_cast<Json::number_float_t>(value);
+        return true;
+    }
+};
+
+}  // namespace
+
+std::optional<nlohmann::json> read_json(std::string_view text) { return Reader(text).document(); }
+
+}  // namespace quill::shell

@@ -1,0 +1,23 @@
+#pragma once
+// A JSON reader for large texts: the bridge's messages and the pools they carry run to
+// megabytes, which the JSON library reads a byte at a time. What it reads, it reads to the
+// values the library's parser gives; it never takes a text that parser refuses. It leaves
+// some texts the parser takes to the parser (a byte order mark, a number beyond the range
+// of a double, nesting past its limit): callers ask the library when it answers nothing.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quill::shell {
+
+// Arrays and objects nested deeper than this are refused rather than read.
+inline constexpr std::size_t json_reader_max_depth = 512;
+
+// The value of the whole text, or nothing when it is not one JSON value or is one of the
+// texts left to the library.
+std::optional<nlohmann::json> read_json(std::string_view text);
+
+}  // namespace quill::shell
