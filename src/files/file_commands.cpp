@@ -121,6 +121,13 @@ std::expected<std::string, std::string> fs_read_text(const std::string& path) {
     return std::move(*content);
 }
 
+std::expected<std::vector<std::string>, std::string> fs_read_texts(const std::vector<std::string>& paths) {
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const auto& path : paths) texts.push_back(QUILL_TRY(fs_read_text(path)));
+    return texts;
+}
+
 std::expected<std::string, std::string> fs_read_text_lenient(const std::string& path) {
     const auto resolved = QUILL_TRY(resolve_page_path(path));
     auto content = read_whole(resolved);

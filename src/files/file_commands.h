@@ -17,6 +17,11 @@ std::expected<std::vector<std::string>, std::string> fs_list_dir(const std::stri
 // The whole file, which must be valid UTF-8.
 std::expected<std::string, std::string> fs_read_text(const std::string& path);
 
+// Several whole files in one call, in the order asked, each read exactly as fs_read_text
+// reads it: the study record is many small day files, and every call is a round trip
+// through the web engine. The first file that fails fails the call with its own error.
+std::expected<std::vector<std::string>, std::string> fs_read_texts(const std::vector<std::string>& paths);
+
 // The whole file, with every byte that is not part of valid UTF-8 turned into U+FFFD:
 // for the study record, where one damaged line must not hide all the others. A file
 // that cannot be read at all still fails.

@@ -48,6 +48,7 @@ TEST_F(FileCommands, EveryCommandAppliesThePathRuleBeforeTouchingAnything) {
         [&](const std::string& p) { return error_of(fs_list_dir(p)); },
         [&](const std::string& p) { return error_of(fs_read_text(p)); },
         [&](const std::string& p) { return error_of(fs_read_text_lenient(p)); },
+        [&](const std::string& p) { return error_of(fs_read_texts({p})); },
         [&](const std::string& p) { return error_of(fs_copy_file(p, ".quill/copy")); },
         [&](const std::string& p) { return error_of(fs_copy_file(".quill/kept", p)); },
         [&](const std::string& p) { return error_of(fs_write_text(p, "x", true)); },
@@ -97,6 +98,23 @@ TEST_F(FileCommands, ReadsWholeUtf8FilesAndNamesWhyOthersFail) {
     EXPECT_EQ(fs_read_text(".quill/latin1.txt").error(),
               "read failed for .quill/latin1.txt: stream did not contain valid UTF-8");
     EXPECT_EQ(fs_read_text(".quill/folder").error(), "read failed for .quill/folder: Is a directory (os error 21)");
+}
+
+TEST_F(FileCommands, ReadsSeveralFilesInOrderOrFailsOnTheFirstThatFails) {
+    put(".quill/audit/a.jsonl", "{\"n\":1}\n");
+    put(".quill/audit/b.jsonl", "学習\n");
+    put(".quill/audit/bad.jsonl", "caf\xE9");
+    put(".quill/empty.txt", "");
+    EXPECT_EQ(fs_read_texts({".quill/audit/b.jsonl", ".quill/audit/a.jsonl", ".quill/empty.txt"}),
+              (std::vector<std::string>{"学習\n", "{\"n\":1}\n", ""}));
+    EXPECT_EQ(fs_read_texts({}), std::vector<std::string>{});
+    EXPECT_EQ(fs_read_texts({".quill/audit/a.jsonl", ".quill/audit/bad.jsonl", ".quill/none"}).error(),
+              "read failed for .quill/audit/bad.jsonl: stream did not contain valid UTF-8");
+    EXPECT_EQ(fs_read_texts({".quill/audit/a.jsonl", ".quill/audit"}).error(),
+              "read failed for .quill/audit: Is a directory (os error 21)");
+    EXPECT_EQ(fs_read_texts({".quill/audit/a.jsonl", std::string(".quill/..\0", 10)}).error(),
+              "path with a NUL byte rejected");
+    EXPECT_EQ(fs_read_texts({".quill/audit/a.jsonl", "../a.jsonl"}).error(), "path traversal rejected: ../a.jsonl");
 }
 
 // One stray byte in one line of a day file: the lenient read keeps every other byte, so

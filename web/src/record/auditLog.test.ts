@@ -45,7 +45,7 @@ describe("study record files", () => {
   );
 
   it("reads every day file in date order, sorted by ts across files (a fraction before its whole second), equal ts in file order", async () => {
-    const { log } = logOver({
+    const { bridge, log } = logOver({
       ".quill/audit/2026-04-01.jsonl": line(rec("d", "2026-04-01T08:00:00Z")),
       ".quill/audit/2026-03-31.jsonl":
         line(rec("c", "2026-04-01T07:00:00Z")) +
@@ -57,6 +57,9 @@ describe("study record files", () => {
     });
     const ids = (await log.readAll()).map((record) => record.id);
     expect(ids).toEqual(["e", "f", "a", "b", "c", "d"]);
+    // All in one round trip to the shell, not one per day file.
+    const reads = bridge.calls.filter((call) => call.command.startsWith("quill_fs_read"));
+    expect(reads.map((call) => call.command)).toEqual(["quill_fs_read_texts"]);
   });
 
   it("skips damaged lines with a warning and keeps the rest of the file and the other files", async () => {

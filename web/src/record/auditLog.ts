@@ -16,7 +16,8 @@ export interface AuditLog {
 }
 
 export function createAuditLog(
-  files: Pick<DataFiles, "readText" | "readTextLenient" | "appendText" | "list">,
+  files: Pick<DataFiles, "readText" | "readTextLenient" | "appendText" | "list"> &
+    Partial<Pick<DataFiles, "readTexts">>,
   folder = STUDY_RECORD_FOLDER,
   afterAppend: (record: EventRecord) => void = () => {},
 ): AuditLog {
@@ -31,8 +32,7 @@ export function createAuditLog(
     },
     async readAll() {
       const names = (await files.list(folder)).filter((name) => name.endsWith(".jsonl")).sort();
-      // All reads in flight at once: each is a separate round trip to the shell.
-      const days = await Promise.all(names.map((name) => readDay(files, `${folder}/${name}`)));
+      const days = await readDays(files, folder, names);
       const records: EventRecord[] = [];
       for (const [index, name] of names.entries()) {
         const { text, damaged } = days[index];
@@ -51,6 +51,25 @@ export function createAuditLog(
 }
 
 const REPLACEMENT = "\uFFFD";
+
+/**
+ * Every day file in one round trip when all are UTF-8 and readable, as they nearly always are;
+ * otherwise each on its own, so a damaged file is read leniently and any other failure rejects
+ * with that file's own error.
+ */
+async function readDays(
+  files: Pick<DataFiles, "readText" | "readTextLenient"> & Partial<Pick<DataFiles, "readTexts">>,
+  folder: string,
+  names: readonly string[],
+): Promise<Array<{ text: string; damaged: boolean }>> {
+  const paths = names.map((name) => `${folder}/${name}`);
+  if (files.readTexts && paths.length > 0) {
+    const texts = await files.readTexts(paths).catch(() => null);
+    if (texts && texts.length === paths.length) return texts.map((text) => ({ text, damaged: false }));
+  }
+  // All reads in flight at once: each is a separate round trip to the shell.
+  return Promise.all(paths.map((path) => readDay(files, path)));
+}
 
 function isNotUtf8(error: unknown): boolean {
   return typeof error === "string" && error.endsWith(": stream did not contain valid UTF-8");

@@ -51,7 +51,7 @@ describe("the kept record", () => {
   const at = (id: string, ts: string) => ({ ...record(), id, ts });
   const day = (...records: object[]) => `${records.map((r) => JSON.stringify(r)).join("\n")}\n`;
   const reads = (bridge: ReturnType<typeof createMemoryBridge>) =>
-    bridge.calls.filter((call) => call.command === "quill_fs_read_text").length;
+    bridge.calls.filter((call) => call.command.startsWith("quill_fs_read_text")).length;
   let removeBridge = () => {};
   afterEach(() => removeBridge());
 
@@ -82,7 +82,9 @@ describe("the kept record", () => {
     removeBridge = installMemoryBridge({
       ...bridge,
       invoke: (command, args) =>
-        command === "quill_fs_read_text" ? held.then(() => bridge.invoke(command, args)) : bridge.invoke(command, args),
+        command.startsWith("quill_fs_read_text")
+          ? held.then(() => bridge.invoke(command, args))
+          : bridge.invoke(command, args),
     });
     const reading = studyRecord().readAll();
     // Written to the file before the held read gets to it: the read sees it as well.

@@ -21,6 +21,19 @@ export function createMemoryBridge(initial: Record<string, string> = {}) {
       return Promise.reject(`${operation} failed for ${path}: Permission denied (os error 13)`);
     }
     switch (command) {
+      case "quill_fs_read_texts": {
+        // As the command does: every file read strictly, the first failure rejects the call.
+        const texts: string[] = [];
+        for (const each of args.paths as string[]) {
+          if (denied.has(each)) return Promise.reject(`read failed for ${each}: Permission denied (os error 13)`);
+          if (unreadable.has(each))
+            return Promise.reject(`read failed for ${each}: stream did not contain valid UTF-8`);
+          if (!files.has(each))
+            return Promise.reject(`read failed for ${each}: No such file or directory (os error 2)`);
+          texts.push(files.get(each)!);
+        }
+        return Promise.resolve(texts);
+      }
       case "quill_fs_list_dir": {
         const prefix = `${path}/`;
         const names = [...files.keys()]
