@@ -141,7 +141,8 @@ std::expected<std::optional<std::string>, std::string> write_question(const sqli
     auto skill = row.optional_text(8);
     if (!skill) return std::unexpected(skill.error());
 
-    const Json parsed_choices = Json::parse(*choices, nullptr, false);
+    auto read_choices = shell::read_json(*choices);
+    const Json parsed_choices = read_choices ? std::move(*read_choices) : Json::parse(*choices, nullptr, false);
     out.raw("{");
     out.key("answer");
     out.string(*answer);
