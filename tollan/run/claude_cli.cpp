@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -142,7 +141,8 @@ asio::awaitable<std::expected<ChatResult, AiError>> run_turn(Turn turn) {
     auto child = *started;
 
     // Writing is bounded too: a CLI that never reads its input must not hold the job.
-    auto written = co_await child->write_input(turn.prompt, Clock::now() + turn.limits.idle);
+    auto written = co_await child->write(turn.prompt, Clock::now() + turn.limits.idle);
+    child->close_input();
     if (!written) {
         child->kill_tree();
         co_await child->finish(turn.limits.settle);
@@ -154,11 +154,7 @@ asio::awaitable<std::expected<ChatResult, AiError>> run_turn(Turn turn) {
     // A stop reaches the read through the child; a stop given before this point is
     // kept by the notifier and ends the first read.
     const runtime::Notifier stop = turn.guard->stopped();
-    auto watch = [](runtime::Notifier stop, std::shared_ptr<LineChild> child) -> asio::awaitable<void> {
-        co_await stop.wait();
-        child->stop();
-    };
-    asio::co_spawn(strand, watch(stop, child), asio::detached);
+    child->watch(stop);
 
     RunState state;
     const auto deadline = Clock::now() + turn.limits.overall;

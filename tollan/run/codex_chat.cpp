@@ -15,8 +15,8 @@
 #include "tollan/core/launch.h"
 #include "tollan/core/text.h"
 #include "tollan/run/cells.h"
-#include "tollan/run/codex_child.h"
 #include "tollan/run/codex_cli.h"
+#include "tollan/run/line_child.h"
 
 namespace quill::tollan::run::codex_chat {
 
@@ -108,7 +108,7 @@ class AppIo {
 public:
     enum class Halt { none, stopped, idle, overall };
 
-    AppIo(std::shared_ptr<CodexChild> child, Clock::time_point deadline, Clock::duration idle)
+    AppIo(std::shared_ptr<LineChild> child, Clock::time_point deadline, Clock::duration idle)
         : child_(std::move(child)), deadline_(deadline), idle_(idle) {}
 
     Halt halt() const { return halt_; }
@@ -125,15 +125,15 @@ public:
     asio::awaitable<std::optional<AppEvent>> next() {
         for (;;) {
             auto line = co_await child_->next_line(until());
-            if (line.how == CodexChild::Read::stopped) {
+            if (line.how == LineChild::Read::stopped) {
                 halt_ = Halt::stopped;
                 co_return std::nullopt;
             }
-            if (line.how == CodexChild::Read::timed_out) {
+            if (line.how == LineChild::Read::timed_out) {
                 halt_ = Clock::now() >= deadline_ ? Halt::overall : Halt::idle;
                 co_return std::nullopt;
             }
-            if (line.how == CodexChild::Read::ended) co_return std::nullopt;
+            if (line.how == LineChild::Read::ended) co_return std::nullopt;
             auto event = codex_app::parse_app_line(line.line);
             if (!event) continue;
             if (const auto* asked = std::get_if<codex_app::event::ServerRequest>(&*event)) {
@@ -162,7 +162,7 @@ public:
 private:
     Clock::time_point until() const { return std::min(deadline_, Clock::now() + idle_); }
 
-    std::shared_ptr<CodexChild> child_;
+    std::shared_ptr<LineChild> child_;
     Clock::time_point deadline_;
     Clock::duration idle_;
     Halt halt_ = Halt::none;
@@ -215,7 +215,7 @@ asio::awaitable<std::expected<ChatResult, AiError>> run_chat(runtime::Runtime& r
     runtime::Command command = async_command(Tool::codex, found->path);
     command.working_dir = workdir;
     command.args = app_server_args(request_config(request, model, models, user_servers()));
-    auto started = CodexChild::start(strand, command);
+    auto started = LineChild::start(strand, command);
     if (!started) co_return std::unexpected(AiError::with_detail(AiCode::codex_start_failed, started.error()));
     auto child = *started;
     child->collect_errors();
@@ -262,7 +262,7 @@ asio::awaitable<std::expected<ChatResult, AiError>> run_chat(runtime::Runtime& r
     }
 
     child->kill_tree();
-    const std::string errors = lossy_utf8(co_await child->finish());
+    const std::string errors = lossy_utf8((co_await child->finish()).errors);
     guard->reset();
     // Nothing can reach the notifier once the run has left the table; releasing it ends
     // the stop watch.

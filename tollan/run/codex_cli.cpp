@@ -22,7 +22,7 @@
 #include "tollan/core/text.h"
 #include "tollan/run/cells.h"
 #include "tollan/run/codex_app.h"
-#include "tollan/run/codex_child.h"
+#include "tollan/run/line_child.h"
 
 namespace quill::tollan::run::codex_cli {
 
@@ -201,7 +201,7 @@ asio::awaitable<std::expected<GenerateResult, AiError>> run_picture(runtime::Run
     const auto model_flags = model_args(model ? std::optional<std::string_view>(*model) : std::nullopt);
     command.args.insert(command.args.end(), model_flags.begin(), model_flags.end());
     command.args.insert(command.args.end(), references->begin(), references->end());
-    auto started = CodexChild::start(strand, command);
+    auto started = LineChild::start(strand, command);
     if (!started) co_return std::unexpected(AiError::with_detail(AiCode::codex_start_failed, started.error()));
     auto child = *started;
 
@@ -220,9 +220,9 @@ asio::awaitable<std::expected<GenerateResult, AiError>> run_picture(runtime::Run
     Picked picked;
     for (;;) {
         auto next = co_await child->next_line(deadline);
-        if (next.how == CodexChild::Read::ended) break;
-        if (next.how == CodexChild::Read::stopped || next.how == CodexChild::Read::timed_out) {
-            (next.how == CodexChild::Read::stopped ? picked.stopped : picked.timed_out) = true;
+        if (next.how == LineChild::Read::ended) break;
+        if (next.how == LineChild::Read::stopped || next.how == LineChild::Read::timed_out) {
+            (next.how == LineChild::Read::stopped ? picked.stopped : picked.timed_out) = true;
             child->kill_tree();
             break;
         }
@@ -236,7 +236,7 @@ asio::awaitable<std::expected<GenerateResult, AiError>> run_picture(runtime::Run
             picked.failure = failure->message;
         }
     }
-    picked.errors = co_await child->finish();
+    picked.errors = (co_await child->finish()).errors;
     // Nothing can reach the notifier once the run has left the table; releasing it ends
     // the stop watch.
     guard->reset();
@@ -374,7 +374,7 @@ asio::awaitable<std::expected<std::optional<CodexLimits>, AiError>> ask_limits(r
     runtime::Command command = async_command(Tool::codex, found->path);
     command.working_dir = workdir;
     command.args = {"app-server"};
-    auto started = CodexChild::start(strand, command);
+    auto started = LineChild::start(strand, command);
     if (!started) co_return std::unexpected(AiError::with_detail(AiCode::codex_start_failed, started.error()));
     auto child = *started;
     child->discard_errors();
@@ -393,7 +393,7 @@ asio::awaitable<std::expected<std::optional<CodexLimits>, AiError>> ask_limits(r
     std::optional<CodexLimits> limits;
     for (;;) {
         auto next = co_await child->next_line(deadline);
-        if (next.how != CodexChild::Read::line) break;
+        if (next.how != LineChild::Read::line) break;
         const json line = json::parse(trim(next.line), nullptr, false);
         const json* id = member(line, "id");
         if (!id || !id->is_number_integer() || id->get<std::int64_t>() != 2) continue;

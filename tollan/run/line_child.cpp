@@ -5,12 +5,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <asio/bind_executor.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
@@ -45,42 +45,55 @@ void LineChild::disarm() {
     limit_.cancel();
 }
 
-asio::awaitable<std::expected<void, std::string>> LineChild::write_input(std::string_view text,
-                                                                         Clock::time_point until) {
+asio::awaitable<std::expected<void, std::string>> LineChild::write(std::string_view text, Clock::time_point until) {
     auto& input = child_.input();
     arm(until, input);
     auto [error, written] =
         co_await asio::async_write(input, asio::buffer(text.data(), text.size()), as_tuple(asio::use_awaitable));
     const bool passed = limit_passed_;
     disarm();
-    std::error_code ignored;
-    input.close(ignored);
     if (passed) co_return std::unexpected(std::string(std::strerror(ETIMEDOUT)));
     if (error) co_return std::unexpected(error.message());
-    if (written < text.size()) co_return std::unexpected(std::string(std::strerror(EPIPE)));
     co_return std::expected<void, std::string>{};
 }
 
-void LineChild::collect_errors() {
-    auto reader = [](std::shared_ptr<LineChild> self) -> asio::awaitable<void> {
+void LineChild::close_input() {
+    std::error_code ignored;
+    child_.input().close(ignored);
+}
+
+void LineChild::read_errors(bool keep) {
+    errors_done_ = false;
+    auto reader = [](std::shared_ptr<LineChild> self, bool keep) -> asio::awaitable<void> {
         std::array<char, 8192> chunk;
         for (;;) {
             auto [error, got] =
                 co_await self->child_.errors().async_read_some(asio::buffer(chunk), as_tuple(asio::use_awaitable));
-            self->error_line_.append(chunk.data(), got);
-            for (auto end = self->error_line_.find('\n'); end != std::string::npos;
-                 end = self->error_line_.find('\n')) {
-                self->errors_.append(self->error_line_, 0, end + 1);
-                self->error_line_.erase(0, end + 1);
-            }
+            if (keep) self->errors_.append(chunk.data(), got);
             if (error) break;
         }
-        // A last line without its line feed still counts as a line.
-        if (!self->error_line_.empty()) self->errors_ += std::exchange(self->error_line_, {}) + "\n";
         self->errors_done_ = true;
         self->errors_closed_.cancel();
     };
-    asio::co_spawn(strand_, reader(shared_from_this()), asio::detached);
+    asio::co_spawn(strand_, reader(shared_from_this(), keep), asio::detached);
+}
+
+void LineChild::collect_errors() { read_errors(true); }
+
+void LineChild::discard_errors() { read_errors(false); }
+
+asio::awaitable<void> watch_stop(std::shared_ptr<LineChild> self, runtime::Notifier stop) {
+    try {
+        co_await stop.wait();
+    } catch (const std::exception&) {
+        co_return;
+    }
+    self->stopped_ = true;
+    self->child_.output().cancel();
+}
+
+void LineChild::watch(const runtime::Notifier& stop) {
+    asio::co_spawn(strand_, watch_stop(shared_from_this(), stop), asio::detached);
 }
 
 asio::awaitable<LineChild::Next> LineChild::next_line(Clock::time_point until) {
@@ -113,13 +126,6 @@ asio::awaitable<LineChild::Next> LineChild::next_line(Clock::time_point until) {
     }
 }
 
-void LineChild::stop() {
-    asio::post(strand_, [self = shared_from_this()] {
-        self->stopped_ = true;
-        self->child_.output().cancel();
-    });
-}
-
 void LineChild::kill_tree() { child_.kill_tree(); }
 
 asio::awaitable<LineChild::Exit> LineChild::finish(Clock::duration settle) {
@@ -132,11 +138,12 @@ asio::awaitable<LineChild::Exit> LineChild::finish(Clock::duration settle) {
     Exit exit;
     exit.status = co_await child_.wait();
     disarm();
+    close_input();
 
     if (!errors_done_) {
         errors_closed_.expires_after(settle);
         co_await errors_closed_.async_wait(as_tuple(asio::use_awaitable));
-        // Still open: a grandchild outside the group holds it. What came is enough.
+        // Still open: a descendant outside the group holds it. What came is enough.
         if (!errors_done_) child_.errors().cancel();
     }
     exit.errors = errors_;

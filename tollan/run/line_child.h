@@ -1,10 +1,11 @@
 #pragma once
-// A started AI tool as a chat job drives it: the prompt written to its standard input,
+// One started AI tool as a job drives it: its standard input written under a time limit,
 // its standard output read line by line under a time limit, its standard error collected
-// on the side, a stop that may come from any thread, and an end waited for within a
-// bound. Everything runs on the run's own strand, so a limit or a stop can end a pending
-// read without a lock; a limit is a steady timer that cancels the read.
+// or dropped on the side, a run's stop that may arrive from any thread, and an end that
+// is waited for within a bound. Every handler runs on the child's own strand, so a stop
+// or a limit ends a pending read by cancelling it; no two awaitables are raced.
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/steady_timer.hpp>
 
+#include "platform/runtime/notifier.h"
 #include "platform/runtime/process.h"
 #include "platform/runtime/runtime.h"
 
@@ -21,7 +23,7 @@ namespace quill::tollan::run {
 
 class LineChild : public std::enable_shared_from_this<LineChild> {
 public:
-    // Starts the command on `strand` (the coroutines that use the child run there too).
+    // Starts the command on `strand`; the coroutines that use the child run there too.
     // The error is the system's text.
     static std::expected<std::shared_ptr<LineChild>, std::string> start(asio::any_io_executor strand,
                                                                         const runtime::Command& command);
@@ -30,24 +32,30 @@ public:
     LineChild(const LineChild&) = delete;
     LineChild& operator=(const LineChild&) = delete;
 
-    // Writes the whole text and closes standard input. A write still pending at `until`
-    // fails with the text of ETIMEDOUT; a write that takes nothing fails too.
-    asio::awaitable<std::expected<void, std::string>> write_input(std::string_view text,
-                                                                  runtime::Clock::time_point until);
+    // Writes the whole text to standard input; the error is the system's text (a write
+    // still pending at `until` fails as a time-out).
+    asio::awaitable<std::expected<void, std::string>> write(std::string_view text, runtime::Clock::time_point until);
+    void close_input();
 
-    // Collects standard error in the background, a line feed after each line.
+    // Collects standard error in the background until it closes.
     void collect_errors();
+    // Drops standard error unread, so a chatty tool never blocks on a full pipe.
+    void discard_errors();
+
+    // Once `stop` is notified the pending read and every later one answer `stopped`; a
+    // stop given before the watch began is kept by the notifier. The watch holds the
+    // child until the notifier fires, so the owner notifies it once the run is over and
+    // nobody else can reach it.
+    void watch(const runtime::Notifier& stop);
 
     enum class Read { line, ended, timed_out, stopped };
     struct Next {
         Read how;
         std::string line;  // without its line feed
     };
-    // The end of output and a read error are both `ended`.
+    // The next line of standard output. The end of output and a read error are `ended`.
     asio::awaitable<Next> next_line(runtime::Clock::time_point until);
 
-    // Safe from any thread; a stop given while no read waits ends the next one.
-    void stop();
     void kill_tree();
 
     struct Exit {
@@ -56,9 +64,11 @@ public:
     };
     // Waits for the exit; past `settle` the tree is killed first. Then waits at most
     // `settle` more for standard error to close.
-    asio::awaitable<Exit> finish(runtime::Clock::duration settle);
+    asio::awaitable<Exit> finish(runtime::Clock::duration settle = std::chrono::seconds(10));
 
 private:
+    friend asio::awaitable<void> watch_stop(std::shared_ptr<LineChild> self, runtime::Notifier stop);
+    void read_errors(bool keep);
     void arm(runtime::Clock::time_point until, asio::posix::stream_descriptor& stream);
     void disarm();
 
@@ -68,13 +78,13 @@ private:
     asio::steady_timer errors_closed_;
     std::string pending_;
     std::string errors_;
-    std::string error_line_;
     bool output_ended_ = false;
-    bool errors_done_ = false;
+    // Nothing to wait for until standard error is being read.
+    bool errors_done_ = true;
     bool stopped_ = false;
     bool limit_passed_ = false;
-    // A limit handler already queued when its wait completed sees a newer number and
-    // does nothing.
+    // Each armed limit has its number; a limit handler already queued when its wait
+    // completed sees a newer number and does nothing.
     unsigned generation_ = 0;
 };
 

@@ -8,7 +8,7 @@
 #include "platform/shell/app.h"
 #include "platform/shell/bridge_script.h"
 #include "tests/platform/shell/fake_page.h"
-#include "tests/tollan/run/job_fixture.h"
+#include "tests/tollan/run/tool_fixture.h"
 #include "tollan/plugin/plugin.h"
 
 namespace quill::tollan::plugin {

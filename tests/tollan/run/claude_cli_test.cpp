@@ -1,6 +1,6 @@
 #include "tollan/run/claude_cli.h"
 
-#include "tests/tollan/run/job_fixture.h"
+#include "tests/tollan/run/tool_fixture.h"
 
 namespace quill::tollan::run::claude_cli {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/tollan/run/codex_fake.h"
+#include "tests/tollan/run/tool_fixture.h"
 
 namespace quill::tollan::run::codex_cli {
 namespace {

@@ -2,20 +2,20 @@
 // What the job tests share: the fake `claude` and `codex` of stand-ins/tools as the
 // private copies of a tool store that the runner's cell holds for the whole test
 // process, a working folder and a record file of each test's own, and the events a job
-// sends.
+// sends. `JobTest` runs Claude jobs and the dispatcher; `FakeCodex` runs the Codex jobs
+// with a Codex home of its own.
 
 #include <signal.h>
 #include <sys/types.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/runtime/runtime.h"
+#include "tests/src/files/scoped_env.h"
 #include "tests/tollan/temp_folder.h"
 #include "tollan/core/store.h"
 #include "tollan/core/tollan.h"
@@ -35,22 +36,8 @@ namespace quill::tollan::run::testing {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quill::testing::ScopedEnv;
 using quill::testing::TempFolder;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Polls (up to 60 s) until the condition holds.
 template <class Condition>
@@ -70,6 +57,13 @@ inline bool ended(pid_t pid) {
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+inline bool gone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
+// Killed processes are reaped by whoever is their parent; give that a generous moment.
+inline bool ends_soon(pid_t pid) {
+    return eventually([pid] { return gone(pid); });
 }
 
 inline pid_t read_pid(const fs::path& file) {
@@ -118,7 +112,7 @@ private:
     fs::path to_;
 };
 
-// Keeps every event a job sends, in order.
+// Keeps every event a job sends, in order; the sink may be called from any worker.
 class Events {
 public:
     EventSink sink() {
@@ -136,6 +130,14 @@ private:
     mutable std::mutex lock_;
     std::vector<std::string> texts_;
 };
+
+// One JSON object per line of a fake's record file.
+inline std::vector<nlohmann::json> record_lines(const fs::path& file) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
 
 class JobTest : public ::testing::Test {
 protected:
@@ -156,18 +158,45 @@ protected:
         return asio::co_spawn(runtime_.executor(), std::move(task), asio::use_future);
     }
 
-    std::vector<nlohmann::json> record() const {
-        std::vector<nlohmann::json> lines;
-        std::ifstream in(record_file_);
-        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-        return lines;
-    }
+    std::vector<nlohmann::json> record() const { return record_lines(record_file_); }
 
     TempFolder folder_;
     fs::path workdir_ = folder_.path() / "work";
     fs::path record_file_ = folder_.path() / "record.jsonl";
     fs::path child_pid_file_ = folder_.path() / "child.pid";
     runtime::Runtime runtime_{2, 2};
+};
+
+class FakeCodex : public ::testing::Test {
+protected:
+    void SetUp() override { fake_store(); }
+
+    template <class T>
+    T wait_for(asio::awaitable<T> work) {
+        auto future = asio::co_spawn(runtime_.executor(), std::move(work), asio::use_future);
+        EXPECT_EQ(future.wait_for(120s), std::future_status::ready);
+        return future.get();
+    }
+
+    // One JSON object per call of the fake (and per message its app server received).
+    std::vector<nlohmann::json> records() const { return record_lines(record_file_); }
+
+    std::vector<std::string> argv_of(std::string_view command) const {
+        for (const auto& line : records()) {
+            if (line.contains("argv") && !line["argv"].empty() && line["argv"][0] == command && !line.contains("rpc")) {
+                return line["argv"].get<std::vector<std::string>>();
+            }
+        }
+        return {};
+    }
+
+    TempFolder work_;
+    fs::path home_ = work_.path() / "codex-home";
+    fs::path record_file_ = work_.path() / "record.jsonl";
+    ScopedEnv home_variable_{"CODEX_HOME", home_.string()};
+    ScopedEnv record_variable_{"FAKE_CODEX_RECORD", record_file_.string()};
+    runtime::Runtime runtime_{2, 2};
+    Events events_;
 };
 
 }  // namespace quill::tollan::run::testing
