@@ -121,11 +121,13 @@ std::expected<std::string, std::string> fs_read_text(const std::string& path) {
     return std::move(*content);
 }
 
-std::expected<std::vector<std::string>, std::string> fs_read_texts(const std::vector<std::string>& paths) {
-    std::vector<std::string> texts;
-    texts.reserve(paths.size());
-    for (const auto& path : paths) texts.push_back(QUILL_TRY(fs_read_text(path)));
-    return texts;
+std::expected<std::string, std::string> fs_read_texts(const std::vector<std::string>& paths) {
+    std::string joined;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0) joined.push_back('\0');
+        joined += QUILL_TRY(fs_read_text(paths[i]));
+    }
+    return joined;
 }
 
 std::expected<std::string, std::string> fs_read_text_lenient(const std::string& path) {

@@ -100,14 +100,15 @@ TEST_F(FileCommands, ReadsWholeUtf8FilesAndNamesWhyOthersFail) {
     EXPECT_EQ(fs_read_text(".quill/folder").error(), "read failed for .quill/folder: Is a directory (os error 21)");
 }
 
-TEST_F(FileCommands, ReadsSeveralFilesInOrderOrFailsOnTheFirstThatFails) {
+TEST_F(FileCommands, ReadsSeveralFilesInOrderAsOneTextOrFailsOnTheFirstThatFails) {
     put(".quill/audit/a.jsonl", "{\"n\":1}\n");
     put(".quill/audit/b.jsonl", "学習\n");
     put(".quill/audit/bad.jsonl", "caf\xE9");
     put(".quill/empty.txt", "");
     EXPECT_EQ(fs_read_texts({".quill/audit/b.jsonl", ".quill/audit/a.jsonl", ".quill/empty.txt"}),
-              (std::vector<std::string>{"学習\n", "{\"n\":1}\n", ""}));
-    EXPECT_EQ(fs_read_texts({}), std::vector<std::string>{});
+              std::string("学習\n\0{\"n\":1}\n\0", 17));
+    EXPECT_EQ(fs_read_texts({".quill/empty.txt"}), "");
+    EXPECT_EQ(fs_read_texts({}), "");
     EXPECT_EQ(fs_read_texts({".quill/audit/a.jsonl", ".quill/audit/bad.jsonl", ".quill/none"}).error(),
               "read failed for .quill/audit/bad.jsonl: stream did not contain valid UTF-8");
     EXPECT_EQ(fs_read_texts({".quill/audit/a.jsonl", ".quill/audit"}).error(),

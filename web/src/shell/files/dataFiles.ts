@@ -3,7 +3,10 @@ import type { Invoke } from "@/shell/ipc/bridge";
 /** Page-side client of the five file commands; paths are relative to the data root. */
 export interface DataFiles {
   readText(path: string): Promise<string>;
-  /** Several whole UTF-8 files in one round trip, in the order asked; the first that fails rejects the call. */
+  /**
+   * Several whole UTF-8 files in one round trip, in the order asked; the first that fails rejects
+   * the call, and so does a file holding a NUL byte, which the answer cannot tell apart.
+   */
   readTexts(paths: readonly string[]): Promise<string[]>;
   /** The whole file with every byte that is not valid UTF-8 turned into U+FFFD; other read failures reject. */
   readTextLenient(path: string): Promise<string>;
@@ -22,7 +25,12 @@ export interface DataFiles {
 export function createDataFiles(invoke: Invoke): DataFiles {
   return {
     readText: (path) => invoke("quill_fs_read_text", { path }) as Promise<string>,
-    readTexts: (paths) => invoke("quill_fs_read_texts", { paths }) as Promise<string[]>,
+    readTexts: async (paths) => {
+      // One text with a NUL between files: it reaches the page without escaping.
+      const texts = ((await invoke("quill_fs_read_texts", { paths })) as string).split("\0");
+      if (texts.length !== Math.max(paths.length, 1)) throw "read_texts: a file holds a NUL byte";
+      return paths.length === 0 ? [] : texts;
+    },
     readTextLenient: (path) => invoke("quill_fs_read_text_lenient", { path }) as Promise<string>,
     writeText: async (path, content, options) => {
       await invoke("quill_fs_write_text", { path, content, executable: options?.executable ?? false });

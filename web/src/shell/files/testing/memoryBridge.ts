@@ -22,7 +22,8 @@ export function createMemoryBridge(initial: Record<string, string> = {}) {
     }
     switch (command) {
       case "quill_fs_read_texts": {
-        // As the command does: every file read strictly, the first failure rejects the call.
+        // As the command does: every file read strictly, the first failure rejects the call,
+        // the texts joined with a NUL.
         const texts: string[] = [];
         for (const each of args.paths as string[]) {
           if (denied.has(each)) return Promise.reject(`read failed for ${each}: Permission denied (os error 13)`);
@@ -32,7 +33,7 @@ export function createMemoryBridge(initial: Record<string, string> = {}) {
             return Promise.reject(`read failed for ${each}: No such file or directory (os error 2)`);
           texts.push(files.get(each)!);
         }
-        return Promise.resolve(texts);
+        return Promise.resolve(texts.join("\0"));
       }
       case "quill_fs_list_dir": {
         const prefix = `${path}/`;
