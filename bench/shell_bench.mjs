@@ -1,10 +1,13 @@
 // Measures the shell against a bare WebKitGTK window with one message handler, both
-// driven the same way over WebDriver, and reports the ratios.
-import { openSession, startDriver } from "../tests/window/webdriver.mjs";
+// driven the same way over WebDriver, and reports the ratios and the memory each takes.
+import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
+import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
 
 const calls = 1000;
 // Start-up varies by tens of milliseconds from launch to launch; the median of more settles it.
 const launches = 9;
+// Launches of the shell that also show every screen before the memory is read again.
+const touredLaunches = 3;
 
 const subjects = {
   shell: {
@@ -17,6 +20,96 @@ const subjects = {
              .then((reply) => { const answer = JSON.parse(reply); if (!answer.ok) throw answer.error; return answer.value; })`,
   },
 };
+
+// The memory of a window is the proportional set size of its UI process and of every process
+// under it (the web and network processes, and any sandbox helper), read from /proc.
+function processTable() {
+  const table = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      // The name is in parentheses and may hold spaces; the fields after it are fixed.
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      table.push({ pid: Number(entry), ppid: Number(fields[1]), started: Number(fields[19]) });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return table;
+}
+
+function descendants(table, root) {
+  const found = [root];
+  for (let i = 0; i < found.length; i += 1)
+    for (const row of table) if (row.ppid === found[i]) found.push(row.pid);
+  return found;
+}
+
+const exeOf = (pid) => {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return "";
+  }
+};
+
+function pssMb(pid) {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]) / 1024;
+  } catch {
+    return 0;
+  }
+}
+
+function processRole(pid) {
+  let name;
+  try {
+    name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "other"; // a short-lived helper that ended meanwhile, weighing nothing now
+  }
+  if (name.startsWith("WebKitWebProces")) return "web";
+  if (name.startsWith("WebKitNetworkPr")) return "network";
+  return "other";
+}
+
+/** PSS in MB of the newest window started from `binary` under this process, by process role. */
+function windowMemory(binary) {
+  const table = processTable();
+  const target = realpathSync(binary);
+  const windows = descendants(table, process.pid)
+    .filter((pid) => exeOf(pid) === target)
+    .map((pid) => table.find((row) => row.pid === pid))
+    .sort((a, b) => b.started - a.started);
+  if (windows.length === 0) throw new Error(`no running window of ${binary}`);
+  const ui = windows[0].pid;
+  const split = { ui: pssMb(ui), web: 0, network: 0, other: 0 };
+  for (const pid of descendants(table, ui).slice(1)) split[processRole(pid)] += pssMb(pid);
+  split.total = split.ui + split.web + split.network + split.other;
+  return split;
+}
+
+// Every page of the side bar in turn, each given time to load and draw. Driven one click per call,
+// as the whole tour would outlast the driver's script time-out.
+const screenPauseMs = 1500;
+
+async function visitEveryScreen(page) {
+  // The side bar appears once the application's own start-up work is done.
+  await waitFor(page, "return !!document.querySelector('[data-testid=nav-home]')", 1200);
+  const ids = await page.execute(
+    "return [...document.querySelectorAll('[data-testid^=\"nav-\"]')].map((item) => item.dataset.testid)",
+  );
+  for (const id of ids) {
+    await page.execute(`document.querySelector('[data-testid="${id}"]')?.click()`);
+    await new Promise((resolve) => setTimeout(resolve, screenPauseMs));
+  }
+}
+
+const formatSplit = (split) =>
+  `${split.total.toFixed(0)} MB (UI ${split.ui.toFixed(0)}, web ${split.web.toFixed(0)}, ` +
+  `network ${split.network.toFixed(0)}, other ${split.other.toFixed(0)})`;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -83,27 +176,48 @@ export async function shellMeasures(appBinary, bareBinary) {
   const driver = await startDriver();
   try {
     // Launches alternate between the subjects, so a busier spell of the machine weighs on both alike.
-    const samples = Object.fromEntries(Object.keys(subjects).map((name) => [name, { startUps: [], roundTrips: [] }]));
+    // Memory is read once the page has settled; the shell's again after every screen was shown,
+    // on the last launches only, as the tour takes a while.
+    const samples = Object.fromEntries(
+      Object.keys(subjects).map((name) => [name, { startUps: [], roundTrips: [], memory: [], visited: [] }]),
+    );
     for (let launch = 0; launch < launches; launch += 1) {
       for (const [name, subject] of Object.entries(subjects)) {
         const { page, elapsed } = await startUp(driver, binaries[name], subject);
         samples[name].startUps.push(elapsed);
         samples[name].roundTrips.push(await roundTrip(page, subject));
+        samples[name].memory.push(windowMemory(binaries[name]));
+        if (name === "shell" && launch >= launches - touredLaunches) {
+          await visitEveryScreen(page);
+          await settle(page);
+          samples[name].visited.push(windowMemory(binaries[name]));
+        }
         await page.close();
       }
     }
+    const byTotal = (splits) => [...splits].sort((a, b) => a.total - b.total)[Math.floor(splits.length / 2)];
     const results = {};
-    for (const [name, { startUps, roundTrips }] of Object.entries(samples)) {
-      results[name] = { startUp: median(startUps), roundTrip: median(roundTrips) };
+    for (const [name, { startUps, roundTrips, memory, visited }] of Object.entries(samples)) {
+      results[name] = { startUp: median(startUps), roundTrip: median(roundTrips), memory: byTotal(memory) };
       console.log(
         `${name}: start-up to first render ${results[name].startUp.toFixed(1)} ms, ` +
           `command round trip ${(results[name].roundTrip * 1000).toFixed(1)} µs (median of ${launches})`,
       );
+      console.log(`${name}: memory after start ${formatSplit(results[name].memory)} (median of ${launches})`);
+      if (visited.length > 0) {
+        results[name].visited = byTotal(visited);
+        console.log(`${name}: memory after every screen ${formatSplit(results[name].visited)} (median of ${visited.length})`);
+      }
     }
     const ratio = (key) => results.shell[key] / results.bare[key];
+    const overStart = results.shell.memory.total - results.bare.memory.total;
+    const overVisited = results.shell.visited.total - results.bare.memory.total;
+    const plusMb = (value) => `${value >= 0 ? "+" : "−"}${Math.abs(value).toFixed(0)} MB`;
     return [
       { measure: "command round trip, shell ÷ bare", result: `${ratio("roundTrip").toFixed(2)}×`, target: "≤ 1.5×", met: ratio("roundTrip") <= 1.5 },
-      { measure: "start-up, shell ÷ bare", result: `${ratio("startUp").toFixed(2)}×`, target: "≤ 1.3×", met: ratio("startUp") <= 1.3 },
+      { measure: "start-up, shell ÷ bare", result: `${ratio("startUp").toFixed(2)}×`, target: "≤ 1.15×", met: ratio("startUp") <= 1.15 },
+      { measure: "memory after start, shell − bare (PSS)", result: plusMb(overStart), target: "≤ +40 MB", met: overStart <= 40 },
+      { measure: "memory after every screen, shell − bare (PSS)", result: plusMb(overVisited), target: "≤ +60 MB", met: overVisited <= 60 },
     ];
   } finally {
     driver.stop();
