@@ -1,4 +1,4 @@
-// make bench: the shell beside a bare WebKitGTK window, then the study record and the question
+// make bench: the shell beside a bare WebKitGTK window (time and memory), then the study record and the question
 // pool in the real window and the study-record sync through the backend stand-in; ends with one
 // table of every measure against its target. Never fails on speed.
 // Usage: node run.mjs <application automation build> <bare web view> <spawn-turn> <verified-download>
