@@ -3,7 +3,8 @@
 // system opener and a restart brings the talk back; with Claude signed out and ChatGPT signed in
 // the chat answers through ChatGPT and says so. With no tools and the publisher out of reach the
 // start-up ends on the setup error, and its retry once the publisher answers installs Claude Code
-// and reaches the frame, where the Claude card reports the installed copy.
+// and reaches the frame, where the Claude card reports the installed copy, signed out until the
+// learner signs in from it.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -200,8 +201,13 @@ async function releaseServerBehindGate() {
 
 test("with the publisher down the start-up ends on the setup error; its retry once it answers installs the tools", async () => {
   const release = await releaseServerBehindGate();
+  // The installed copy keeps its sign-in here: signed out until its login runs.
+  const authFile = join(mkdtempSync(join(tmpdir(), "quill-claude-auth-")), "state");
   const { page } = await launch(
-    prepare({ theme: "light" }, { QUILL_TEST_RELEASE_BASE: release.base, QUILL_TEST_RELEASE_CA: release.ca }),
+    prepare(
+      { theme: "light" },
+      { QUILL_TEST_RELEASE_BASE: release.base, QUILL_TEST_RELEASE_CA: release.ca, FAKE_CLAUDE_AUTH_FILE: authFile },
+    ),
     { tools: false },
   );
   await waitFor(page, "return !!document.querySelector('[data-testid=setup-error]')", 1200);
@@ -218,6 +224,11 @@ test("with the publisher down the start-up ends on the setup error; its retry on
   // The copy installed from the publisher is the one the card reports; it offers the sign-in.
   await waitFor(page, "return !!document.querySelector('[data-testid=cli-in-use-claude]')", 1200);
   assert.match(await page.execute("return document.querySelector('[data-testid=cli-in-use-claude]').textContent"), /2\.1\.3/);
-  assert.equal(await page.execute("return !!document.querySelector('[data-testid=cli-login-claude]')"), true);
+  const loginButton = "return document.querySelector('[data-testid=cli-login-claude]')?.textContent";
+  await waitFor(page, `${loginButton} === 'Claude にサインイン'`, 1200);
   writeFileSync(join(screenshotDir, "window-settings-ai-light.png"), await page.screenshot());
+
+  await page.click("[data-testid=cli-login-claude]");
+  await waitFor(page, `${loginButton} === 'サインインし直す'`, 1200);
+  assert.equal(readFileSync(authFile, "utf8"), "logged_in");
 });

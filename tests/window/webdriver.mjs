@@ -110,6 +110,9 @@ export async function openSession(driver, binary) {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } },
   });
   const session = `${driver.base}/session/${created.sessionId}`;
+  // Screens load when first opened, so an element a test clicks or types into may still be on
+  // its way: looking one up waits for it (absence is checked with scripts, never by lookup).
+  await request("POST", `${session}/timeouts`, { implicit: 30_000 });
   return {
     /** Runs a synchronous script in the page; its return value comes back. */
     execute: (script, args = []) => request("POST", `${session}/execute/sync`, { script, args }),
