@@ -124,7 +124,7 @@ std::expected<std::string, std::string> fs_read_text(const std::string& path) {
 std::expected<std::string, std::string> fs_read_texts(const std::vector<std::string>& paths) {
     std::string joined;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (i > 0) joined.push_back('\0');
+        if (i > 0) joined.push_back('\x1e');
         joined += QUILL_TRY(fs_read_text(paths[i]));
     }
     return joined;

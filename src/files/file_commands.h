@@ -18,10 +18,11 @@ std::expected<std::vector<std::string>, std::string> fs_list_dir(const std::stri
 std::expected<std::string, std::string> fs_read_text(const std::string& path);
 
 // Several whole files in one call, in the order asked, each read exactly as fs_read_text
-// reads it, answered as one text with a NUL between files: the study record is many small
+// reads it, answered as one text with U+001E between files: the study record is many small
 // day files, every call is a round trip through the web engine, and one large text reaches
 // the page without being escaped. The first file that fails fails the call with its own
-// error. A file may hold a NUL itself: the reader then finds more texts than it asked for.
+// error. That control character has no place in a JSON line; a file that holds it anyway
+// shows as more texts than asked for.
 std::expected<std::string, std::string> fs_read_texts(const std::vector<std::string>& paths);
 
 // The whole file, with every byte that is not part of valid UTF-8 turned into U+FFFD:

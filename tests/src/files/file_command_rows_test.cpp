@@ -52,7 +52,7 @@ TEST_F(FileCommandRows, AnswerWithJsonValuesAndRejectWithTheErrorText) {
     EXPECT_EQ(call("quill_fs_copy_file", {{"path", path}, {"target", ".quill/learner/kept.md"}}).value, nullptr);
     EXPECT_EQ(call("quill_fs_read_text_lenient", {{"path", ".quill/learner/kept.md"}}).value, "# 学習\n- x\n");
     EXPECT_EQ(call("quill_fs_read_texts", {{"paths", Json::array({".quill/learner/kept.md", path})}}).value,
-              std::string("# 学習\n- x\n\0# 学習\n- x\n", 27));
+              "# 学習\n- x\n\x1e# 学習\n- x\n");
 
     const Answer missing = call("quill_fs_read_text", {{"path", ".quill/none"}});
     EXPECT_FALSE(missing.ok);

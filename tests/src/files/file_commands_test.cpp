@@ -106,7 +106,7 @@ TEST_F(FileCommands, ReadsSeveralFilesInOrderAsOneTextOrFailsOnTheFirstThatFails
     put(".quill/audit/bad.jsonl", "caf\xE9");
     put(".quill/empty.txt", "");
     EXPECT_EQ(fs_read_texts({".quill/audit/b.jsonl", ".quill/audit/a.jsonl", ".quill/empty.txt"}),
-              std::string("学習\n\0{\"n\":1}\n\0", 17));
+              "学習\n\x1e{\"n\":1}\n\x1e");
     EXPECT_EQ(fs_read_texts({".quill/empty.txt"}), "");
     EXPECT_EQ(fs_read_texts({}), "");
     EXPECT_EQ(fs_read_texts({".quill/audit/a.jsonl", ".quill/audit/bad.jsonl", ".quill/none"}).error(),

@@ -79,10 +79,10 @@ describe("study record files", () => {
     expect(console.warn).toHaveBeenCalledWith("読めない記録の行を飛ばしました: 2026-03-31.jsonl");
   });
 
-  it("reads a day file holding a NUL byte on its own, the NUL's line skipped and every other line kept", async () => {
+  it("reads a day file holding the character between files on its own, that line skipped and every other line kept", async () => {
     const { log } = logOver({
       ".quill/audit/2026-03-30.jsonl": line(rec("a", "2026-03-30T10:00:00Z")),
-      ".quill/audit/2026-03-31.jsonl": `${line(rec("b", "2026-03-31T10:00:00Z"))}{"id":"\0"}\n${line(rec("c", "2026-03-31T11:00:00Z"))}`,
+      ".quill/audit/2026-03-31.jsonl": `${line(rec("b", "2026-03-31T10:00:00Z"))}{"id":"\u001e"}\n${line(rec("c", "2026-03-31T11:00:00Z"))}`,
     });
     expect((await log.readAll()).map((record) => record.id)).toEqual(["a", "b", "c"]);
   });

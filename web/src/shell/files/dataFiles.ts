@@ -5,7 +5,7 @@ export interface DataFiles {
   readText(path: string): Promise<string>;
   /**
    * Several whole UTF-8 files in one round trip, in the order asked; the first that fails rejects
-   * the call, and so does a file holding a NUL byte, which the answer cannot tell apart.
+   * the call, and so does a file holding U+001E, the character between files in the answer.
    */
   readTexts(paths: readonly string[]): Promise<string[]>;
   /** The whole file with every byte that is not valid UTF-8 turned into U+FFFD; other read failures reject. */
@@ -26,9 +26,9 @@ export function createDataFiles(invoke: Invoke): DataFiles {
   return {
     readText: (path) => invoke("quill_fs_read_text", { path }) as Promise<string>,
     readTexts: async (paths) => {
-      // One text with a NUL between files: it reaches the page without escaping.
-      const texts = ((await invoke("quill_fs_read_texts", { paths })) as string).split("\0");
-      if (texts.length !== Math.max(paths.length, 1)) throw "read_texts: a file holds a NUL byte";
+      // One text with U+001E between files, which no JSON line holds: it reaches the page without escaping.
+      const texts = ((await invoke("quill_fs_read_texts", { paths })) as string).split("\u001e");
+      if (texts.length !== Math.max(paths.length, 1)) throw "read_texts: a file holds U+001E";
       return paths.length === 0 ? [] : texts;
     },
     readTextLenient: (path) => invoke("quill_fs_read_text_lenient", { path }) as Promise<string>,

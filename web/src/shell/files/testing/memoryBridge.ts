@@ -23,7 +23,7 @@ export function createMemoryBridge(initial: Record<string, string> = {}) {
     switch (command) {
       case "quill_fs_read_texts": {
         // As the command does: every file read strictly, the first failure rejects the call,
-        // the texts joined with a NUL.
+        // the texts joined with U+001E.
         const texts: string[] = [];
         for (const each of args.paths as string[]) {
           if (denied.has(each)) return Promise.reject(`read failed for ${each}: Permission denied (os error 13)`);
@@ -33,7 +33,7 @@ export function createMemoryBridge(initial: Record<string, string> = {}) {
             return Promise.reject(`read failed for ${each}: No such file or directory (os error 2)`);
           texts.push(files.get(each)!);
         }
-        return Promise.resolve(texts.join("\0"));
+        return Promise.resolve(texts.join("\u001e"));
       }
       case "quill_fs_list_dir": {
         const prefix = `${path}/`;
