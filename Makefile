@@ -22,10 +22,10 @@ asan: web
 run: native
 	bash scripts/run-app.sh $(BUILD)/src/quillmere-vale
 
-# The cloud backend and web service stand-ins on 127.0.0.1, for trying sign-in and sync
-# by hand; it prints the page's build settings that point at them.
-services: setup
-	node stand-ins/services.mjs
+# The cloud backend, web service and AI tools' publisher stand-ins on 127.0.0.1, and the
+# test build of the application started against them, for trying it all offline by hand.
+services: native
+	node stand-ins/services.mjs $(BUILD)/tests/window/quillmere-vale-automation
 
 test: test-format test-web test-services test-native test-asan test-e2e test-window
 
