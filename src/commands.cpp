@@ -45,7 +45,8 @@ std::vector<shell::CommandRow> application_commands([[maybe_unused]] runtime::Ru
             arg::TextList{"allowedTools"}, arg::OptionalText{"permissionMode"}, arg::OptionalText{"resume"},
             arg::OptionalText{"mcpConfig"}, arg::Channel{"onProgress"}),
         sync_command("quill_fs_read_text", files::fs_read_text, arg::Text{"path"}),
-        sync_command("quill_fs_read_texts", files::fs_read_texts, arg::TextList{"paths"}),
+        // A whole record of day files at once: read off the window's thread.
+        blocking_command(runtime, "quill_fs_read_texts", files::fs_read_texts, arg::TextList{"paths"}),
         sync_command("quill_fs_read_text_lenient", files::fs_read_text_lenient, arg::Text{"path"}),
         sync_command("quill_fs_copy_file", files::fs_copy_file, arg::Text{"path"}, arg::Text{"target"}),
         sync_command("quill_fs_write_text", files::fs_write_text, arg::Text{"path"}, arg::Text{"content"},

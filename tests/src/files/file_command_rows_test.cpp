@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include "scoped_env.h"
 #include "src/commands.h"
 #include "temp_data_root.h"
@@ -20,20 +24,26 @@ struct Answer {
 
 class FileCommandRows : public ::testing::Test {
 protected:
-    // Every one of these commands answers before the handler returns.
+    // Most of these commands answer before the handler returns; the batched read answers
+    // from the blocking pool, so every call waits for its answer.
     Answer call(const std::string& name, Json args) {
-        Answer answer;
+        auto answered = std::make_shared<std::promise<Answer>>();
+        auto answer = answered->get_future();
         shell::CommandCall call{
             .name = name,
             .args = std::move(args),
-            .resolver = shell::Resolver([&answer](bool ok, Json value) {
-                answer = {ok, std::move(value)};
+            .resolver = shell::Resolver([answered](bool ok, Json value) {
+                answered->set_value({ok, std::move(value)});
             }),
             .origin = {},
             .open_channel = {},
         };
         EXPECT_TRUE(handler_(call)) << name;
-        return answer;
+        if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << name << " never answered";
+            return {};
+        }
+        return answer.get();
     }
 
     TempDataRoot data_root_;
