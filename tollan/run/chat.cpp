@@ -1,5 +1,7 @@
 #include "chat.h"
 
+#include "tollan/run/json_fields.h"
+
 namespace quill::tollan::run {
 
 namespace {
@@ -7,26 +9,20 @@ namespace {
 using Json = nlohmann::json;
 using Refusal = std::unexpected<std::string>;
 
-Refusal refuse(const std::string& what, std::string_view expected) {
-    return Refusal(what + ", expected " + std::string(expected));
-}
+using json_fields::refuse;
 
 // The value under the key, or nullptr when it is absent or null.
-const Json* member(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return nullptr;
-    return &*found;
-}
+using json_fields::present;
 
 std::expected<std::optional<std::string>, std::string> optional_text(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = present(object, key);
     if (!value) return std::optional<std::string>();
     if (!value->is_string()) return refuse(std::string("invalid type at `") + key + "`", "a string");
     return value->get<std::string>();
 }
 
 std::expected<std::optional<bool>, std::string> optional_flag(const Json& object, const char* key) {
-    const Json* value = member(object, key);
+    const Json* value = present(object, key);
     if (!value) return std::optional<bool>();
     if (!value->is_boolean()) return refuse(std::string("invalid type at `") + key + "`", "a boolean");
     return value->get<bool>();
@@ -46,7 +42,7 @@ std::expected<ChatRequest, std::string> read_chat_request(const Json& value) {
     constexpr std::string_view expected = "struct ChatRequest";
     if (!value.is_object()) return refuse("invalid type", expected);
     ChatRequest request;
-    const Json* prompt = member(value, "prompt");
+    const Json* prompt = present(value, "prompt");
     if (!prompt) return refuse("missing field `prompt`", expected);
     if (!prompt->is_string()) return refuse("invalid type at `prompt`", "a string");
     request.prompt = prompt->get<std::string>();
@@ -111,7 +107,7 @@ std::expected<ChatResult, std::string> read_chat_result(const Json& value) {
     constexpr std::string_view expected = "struct ChatResult";
     if (!value.is_object()) return refuse("invalid type", expected);
     ChatResult result;
-    const Json* text = member(value, "text");
+    const Json* text = present(value, "text");
     if (!text) return refuse("missing field `text`", expected);
     if (!text->is_string()) return refuse("invalid type at `text`", "a string");
     result.text = text->get<std::string>();
@@ -121,7 +117,7 @@ std::expected<ChatResult, std::string> read_chat_result(const Json& value) {
     auto resume_failed = optional_flag(value, "resumeFailed");
     if (!resume_failed) return Refusal(resume_failed.error());
     result.resume_failed = resume_failed->value_or(false);
-    if (const Json* used = member(value, "used")) {
+    if (const Json* used = present(value, "used")) {
         if (!used->is_array()) return refuse("invalid type at `used`", "a sequence");
         for (const Json& entry : *used) {
             if (!entry.is_object()) return refuse("invalid type in `used`", "struct ToolUse");

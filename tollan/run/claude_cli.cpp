@@ -11,6 +11,7 @@
 
 #include "tollan/core/launch.h"
 #include "tollan/run/cells.h"
+#include "tollan/run/json_fields.h"
 #include "tollan/run/line_child.h"
 
 namespace quill::tollan::run::claude_cli {
@@ -34,11 +35,7 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
+using json_fields::member;
 
 std::optional<std::string> text_at(const Json& object, std::initializer_list<std::string_view> path) {
     const Json* at = &object;

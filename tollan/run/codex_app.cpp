@@ -2,6 +2,7 @@
 
 #include "tollan/core/text.h"
 #include "tollan/run/cells.h"
+#include "tollan/run/json_fields.h"
 
 namespace quill::tollan::run::codex_app {
 
@@ -9,17 +10,8 @@ using nlohmann::json;
 
 namespace {
 
-const json* member(const json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> text_at(const json& object, std::string_view key) {
-    const json* value = member(object, key);
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
-}
+using json_fields::member;
+using json_fields::text_at;
 
 std::optional<std::uint64_t> whole_number(const json* value) {
     if (!value) return std::nullopt;

@@ -22,6 +22,7 @@
 #include "tollan/core/text.h"
 #include "tollan/run/cells.h"
 #include "tollan/run/codex_app.h"
+#include "tollan/run/json_fields.h"
 #include "tollan/run/line_child.h"
 
 namespace quill::tollan::run::codex_cli {
@@ -32,17 +33,8 @@ using runtime::Clock;
 
 namespace {
 
-const json* member(const json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> text_at(const json& object, std::string_view key) {
-    const json* value = member(object, key);
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
-}
+using json_fields::member;
+using json_fields::text_at;
 
 std::optional<std::int64_t> whole_number(const json* value) {
     if (!value || !value->is_number_integer()) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "tollan/run/cells.h"
 #include "tollan/run/codex_chat.h"
+#include "tollan/run/json_fields.h"
 #include "tollan/run/registry.h"
 
 namespace quill::tollan::run::job {
@@ -16,18 +17,12 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using Refusal = std::unexpected<std::string>;
 
-Refusal refuse(const std::string& what, std::string_view expected) {
-    return Refusal(what + ", expected " + std::string(expected));
-}
+using json_fields::refuse;
 
-const Json* member(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return nullptr;
-    return &*found;
-}
+using json_fields::present;
 
 std::expected<std::string, std::string> text_field(const Json& object, const char* key, std::string_view expected) {
-    const Json* value = member(object, key);
+    const Json* value = present(object, key);
     if (!value) return refuse(std::string("missing field `") + key + "`", expected);
     if (!value->is_string()) return refuse(std::string("invalid type at `") + key + "`", "a string");
     return value->get<std::string>();
@@ -110,7 +105,7 @@ std::expected<codex_cli::GenerateRequest, std::string> read_generate_request(con
     auto run_id = text_field(value, "runId", expected);
     if (!run_id) return Refusal(run_id.error());
     request.run_id = std::move(*run_id);
-    if (const Json* references = member(value, "references")) {
+    if (const Json* references = present(value, "references")) {
         if (!references->is_array()) return refuse("invalid type at `references`", "a sequence");
         std::vector<std::string> names;
         for (const Json& name : *references) {
@@ -124,7 +119,7 @@ std::expected<codex_cli::GenerateRequest, std::string> read_generate_request(con
 
 std::expected<Job, std::string> read_job(const Json& value) {
     if (!value.is_object()) return refuse("invalid type", "internally tagged enum Job");
-    const Json* task = member(value, "task");
+    const Json* task = present(value, "task");
     if (!task) return refuse("missing field `task`", "internally tagged enum Job");
     if (!task->is_string()) return refuse("invalid type at `task`", "variant identifier");
     const auto& name = task->get_ref<const std::string&>();
@@ -151,7 +146,7 @@ std::expected<Job, std::string> read_job(const Json& value) {
     if (name == "models") return Models{std::move(*ai)};
     if (name == "usage") return Usage{std::move(*ai)};
 
-    const Json* request = member(value, "request");
+    const Json* request = present(value, "request");
     if (!request) return refuse("missing field `request`", variant->second);
     if (name == "text") {
         auto chat = read_chat_request(*request);
