@@ -19,7 +19,7 @@ import { conversationFeedback, rolePlayOpening, rolePlayTurn } from "@/tutor/pro
 import { ChatComposer } from "@/tutorChat/ChatComposer";
 import { ChatView } from "@/tutorChat/ChatThread";
 import { useModelPick } from "@/tutorChat/modelPick";
-import { bands } from "./draw";
+import { BandPicker } from "./BandPicker";
 import { conversationHistory, hasConversation, type ChatMessage } from "./rolePlayChat";
 
 const texts = {
@@ -192,20 +192,7 @@ export function ConversationScreen() {
       <AiGateNotice reason={blockReason} />
       {!scene ? (
         <div className="flex flex-col gap-3">
-          <div className="flex items-center gap-2 text-sm">
-            {translate("レベル：")}
-            {bands.map((value) => (
-              <Button
-                key={value}
-                size="sm"
-                variant={value === band ? "default" : "outline"}
-                data-testid={`conv-band-${value}`}
-                onClick={() => setBand(value)}
-              >
-                B{value}
-              </Button>
-            ))}
-          </div>
+          <BandPicker band={band} testIdPrefix="conv" onChoose={setBand} />
           <div className="grid gap-2" style={{ gridTemplateColumns: "repeat(auto-fill, minmax(200px, 1fr))" }}>
             {rolePlayScenarios.map((scenario) => (
               <Button

@@ -10,7 +10,8 @@ import { SpeakingDrillCompleted, SpeakingDrillStarted, SpeakingItemGraded } from
 import type { EventRecord } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
 import { AudioPlayer } from "@/study/answer/audio/AudioPlayer";
-import { bands, randomDraw } from "./draw";
+import { randomDraw } from "./draw";
+import { BandPicker } from "./BandPicker";
 
 export const speakingSessionSize = 8;
 
@@ -85,20 +86,7 @@ export function SpeakingScreen() {
           "言いましょう（瞬間英作文）。「答えを見る」で模範とその音声を開き、自己採点します。繰り返して“考えずに言える”回路を作ります。",
         )}
       </p>
-      <div className="flex items-center gap-2 text-sm">
-        {translate("レベル：")}
-        {bands.map((value) => (
-          <Button
-            key={value}
-            size="sm"
-            variant={value === band ? "default" : "outline"}
-            data-testid={`speaking-band-${value}`}
-            onClick={() => chooseBand(value)}
-          >
-            B{value}
-          </Button>
-        ))}
-      </div>
+      <BandPicker band={band} testIdPrefix="speaking" onChoose={chooseBand} />
       {!items && !finished && (
         <Button data-testid="speaking-start" className="self-start" disabled={!drills} onClick={() => start()}>
           {translate("B{band} のドリルを始める（{SESSION}問）", { band, SESSION: speakingSessionSize })}

@@ -10,7 +10,8 @@ import { ShadowingPassageCompleted, ShadowingSessionStarted, ShadowingStageCompl
 import type { EventRecord } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
 import { AudioPlayer } from "@/study/answer/audio/AudioPlayer";
-import { bands, randomDraw, shadowingStages } from "./draw";
+import { randomDraw, shadowingStages } from "./draw";
+import { BandPicker } from "./BandPicker";
 
 function remember(record: EventRecord) {
   studyRecord()
@@ -73,20 +74,7 @@ export function TrainingScreen() {
           "トレーニング — 話し言葉のパッセージを段階的に練習します（内容理解 → マンブリング → オーバーラッピング → プロソディ → コンテンツ → 仕上げ）。TOEIC の点だけでなく「本当に聞ける・話せる」を鍛えます。",
         )}
       </p>
-      <div className="flex items-center gap-2 text-sm">
-        {translate("レベル：")}
-        {bands.map((value) => (
-          <Button
-            key={value}
-            size="sm"
-            variant={value === band ? "default" : "outline"}
-            data-testid={`training-band-${value}`}
-            onClick={() => chooseBand(value)}
-          >
-            B{value}
-          </Button>
-        ))}
-      </div>
+      <BandPicker band={band} testIdPrefix="training" onChoose={chooseBand} />
       {!passage && !bandDone && (
         <Button
           data-testid="training-start"
