@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { auditFiles, browserSession, desktopMachine, saveScreenshot } from "./harness.mjs";
+import { auditFiles, browserSession, desktopMachine, installClaude, saveScreenshot } from "./harness.mjs";
 
 const session = browserSession();
 
@@ -27,25 +27,12 @@ const seeded = [
 ];
 
 // Claude signed in; every turn tells the same new result, so only the first may be recorded.
-function installClaude(takenOn) {
-  window.__quillPrompts = [];
-  window.__quillClaudeBackendMock = {
-    present: async () => true,
-    installedVersion: async () => "2.1.0",
-    installing: async () => false,
-    install: async () => true,
-    status: async () => ({ loggedIn: true, email: "ann@example.com" }),
-    login: async () => ({ loggedIn: true, email: "ann@example.com" }),
-    logout: async () => ({ loggedIn: false, email: null }),
-    run: async (request, onProgress) => {
-      window.__quillPrompts.push(request);
-      onProgress?.({ kind: "stage", label: "生成中" });
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      const reply = { reply: `おつかれさまでした（${window.__quillPrompts.length}）`, result: null };
-      reply.result = { taken: true, kind: "official", score: 700, takenOn, note: "リスニングが良かった" };
-      return { text: JSON.stringify(reply), sessionId: "debrief-1" };
-    },
-  };
+async function reply(request, onProgress, takenOn) {
+  onProgress?.({ kind: "stage", label: "生成中" });
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  const reply = { reply: `おつかれさまでした（${window.__quillPrompts.length}）`, result: null };
+  reply.result = { taken: true, kind: "official", score: 700, takenOn, note: "リスニングが良かった" };
+  return { text: JSON.stringify(reply), sessionId: "debrief-1" };
 }
 
 const reported = (page) =>
@@ -64,7 +51,7 @@ for (const theme of ["light", "dark"]) {
       ...auditFiles(seeded),
     };
     const { page, context, pageErrors } = await session.open({ hooks: desktopMachine, hookArg: files });
-    await page.evaluate(installClaude, day(-1));
+    await installClaude(page, reply, day(-1));
 
     await page.getByTestId("nav-debrief").click();
     await page.getByTestId("debrief-previous").getByText("650").waitFor();

@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { auditFiles, browserSession, desktopMachine, saveScreenshot } from "./harness.mjs";
+import { auditFiles, browserSession, desktopMachine, installClaude, saveScreenshot } from "./harness.mjs";
 
 const session = browserSession();
 
@@ -27,44 +27,31 @@ const seeded = [
 ];
 
 // Claude signed in; the goal advice and the plan come back as the structured answers the screens ask for.
-function installClaude() {
-  window.__quillPrompts = [];
-  window.__quillClaudeBackendMock = {
-    present: async () => true,
-    installedVersion: async () => "2.1.0",
-    installing: async () => false,
-    install: async () => true,
-    status: async () => ({ loggedIn: true, email: "ann@example.com" }),
-    login: async () => ({ loggedIn: true, email: "ann@example.com" }),
-    logout: async () => ({ loggedIn: false, email: null }),
-    run: async (request, onProgress) => {
-      window.__quillPrompts.push(request);
-      onProgress?.({ kind: "stage", label: "生成中" });
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      if (request.prompt.includes("学習設計者"))
-        return {
-          text: JSON.stringify({
-            examId: "toeic-lr",
-            targetScore: 670,
-            sprintCount: 1,
-            focusParts: [5],
-            sprints: [
-              {
-                sprintIndex: 1,
-                focusPart: 5,
-                focusSkills: [{ part: 5, skill: "preposition" }],
-                goal: "前置詞の正答率を 80% に上げる",
-                tasks: [{ label: "前置詞ドリルを 3 回", why: "前置詞が弱いため", points: 3 }],
-              },
-            ],
-          }),
-          sessionId: "plan-1",
-        };
-      return {
-        text: '```json\n{"advice":"12 週なら十分に届きます。","suggestedTargetScore":700,"suggestedWeeks":12}\n```',
-        sessionId: "goal-1",
-      };
-    },
+async function reply(request, onProgress) {
+  onProgress?.({ kind: "stage", label: "生成中" });
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  if (request.prompt.includes("学習設計者"))
+    return {
+      text: JSON.stringify({
+        examId: "toeic-lr",
+        targetScore: 670,
+        sprintCount: 1,
+        focusParts: [5],
+        sprints: [
+          {
+            sprintIndex: 1,
+            focusPart: 5,
+            focusSkills: [{ part: 5, skill: "preposition" }],
+            goal: "前置詞の正答率を 80% に上げる",
+            tasks: [{ label: "前置詞ドリルを 3 回", why: "前置詞が弱いため", points: 3 }],
+          },
+        ],
+      }),
+      sessionId: "plan-1",
+    };
+  return {
+    text: '```json\n{"advice":"12 週なら十分に届きます。","suggestedTargetScore":700,"suggestedWeeks":12}\n```',
+    sessionId: "goal-1",
   };
 }
 
@@ -75,7 +62,7 @@ for (const theme of ["light", "dark"]) {
       ...auditFiles(seeded),
     };
     const { page, context, pageErrors } = await session.open({ hooks: desktopMachine, hookArg: files });
-    await page.evaluate(installClaude);
+    await installClaude(page, reply);
 
     await page.getByTestId("nav-goal").click();
     await page.getByTestId("goal-current").getByText("612").waitFor();

@@ -208,6 +208,29 @@ export function auditFiles(events) {
   return files;
 }
 
+// Runs in the page: Claude Code present and signed in; every turn is kept in window.__quillPrompts
+// and answered by `reply(request, onProgress, arg)`.
+function signedInClaude(reply, arg) {
+  window.__quillPrompts = [];
+  window.__quillClaudeBackendMock = {
+    present: async () => true,
+    installedVersion: async () => "2.1.0",
+    installing: async () => false,
+    install: async () => true,
+    status: async () => ({ loggedIn: true, email: "ann@example.com" }),
+    login: async () => ({ loggedIn: true, email: "ann@example.com" }),
+    logout: async () => ({ loggedIn: false, email: null }),
+    run: async (request, onProgress) => {
+      window.__quillPrompts.push(request);
+      return reply(request, onProgress, arg);
+    },
+  };
+}
+
+/** Puts a signed-in Claude Code into the open page; `reply` runs in the page and answers each turn. */
+export const installClaude = (page, reply, arg = null) =>
+  page.evaluate(`(${signedInClaude})(${reply}, ${JSON.stringify(arg)})`);
+
 /** Answer choices keyed A, B, C, D in order. */
 export const choices = (texts) => texts.map((text, index) => ({ key: "ABCD"[index], text }));
 

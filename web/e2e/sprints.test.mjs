@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { auditFiles, browserSession, desktopMachine, saveScreenshot } from "./harness.mjs";
+import { auditFiles, browserSession, desktopMachine, installClaude, saveScreenshot } from "./harness.mjs";
 
 const session = browserSession();
 
@@ -33,28 +33,15 @@ const seeded = [
 ];
 
 // Claude signed in: the role-play partner answers each turn, and the feedback comes last.
-function installClaude() {
-  window.__quillPrompts = [];
-  window.__quillClaudeBackendMock = {
-    present: async () => true,
-    installedVersion: async () => "2.1.0",
-    installing: async () => false,
-    install: async () => true,
-    status: async () => ({ loggedIn: true, email: "ann@example.com" }),
-    login: async () => ({ loggedIn: true, email: "ann@example.com" }),
-    logout: async () => ({ loggedIn: false, email: null }),
-    run: async (request, onProgress) => {
-      window.__quillPrompts.push(request);
-      onProgress?.({ kind: "stage", label: "生成中" });
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      const n = window.__quillPrompts.length;
-      if (request.prompt.includes("あなたは英会話の講師です"))
-        return { text: "## 良かった点\n- 丁寧に注文できました", sessionId: "rp-1" };
-      return {
-        text: n === 1 ? "Hi! What can I get you today?" : "Sure, one latte.\n💡 “a latte” が自然です",
-        sessionId: "rp-1",
-      };
-    },
+async function reply(request, onProgress) {
+  onProgress?.({ kind: "stage", label: "生成中" });
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  const n = window.__quillPrompts.length;
+  if (request.prompt.includes("あなたは英会話の講師です"))
+    return { text: "## 良かった点\n- 丁寧に注文できました", sessionId: "rp-1" };
+  return {
+    text: n === 1 ? "Hi! What can I get you today?" : "Sure, one latte.\n💡 “a latte” が自然です",
+    sessionId: "rp-1",
   };
 }
 
@@ -76,7 +63,7 @@ for (const theme of ["light", "dark"]) {
       ...auditFiles(seeded),
     };
     const { page, context, pageErrors } = await session.open({ hooks: desktopMachine, hookArg: files });
-    await page.evaluate(installClaude);
+    await installClaude(page, reply);
 
     await page.getByTestId("nav-sprint").click();
     await page.getByTestId("sprint-plan").click();

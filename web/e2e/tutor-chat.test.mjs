@@ -1,29 +1,16 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { browserSession, desktopMachine, saveScreenshot } from "./harness.mjs";
+import { browserSession, desktopMachine, installClaude, saveScreenshot } from "./harness.mjs";
 
 const session = browserSession();
 
 // Claude Code present and signed in; each turn streams a stage and two pieces, then answers with a link.
-function installClaude() {
-  window.__quillPrompts = [];
-  window.__quillClaudeBackendMock = {
-    present: async () => true,
-    installedVersion: async () => "2.1.0",
-    installing: async () => false,
-    install: async () => true,
-    status: async () => ({ loggedIn: true, email: "ann@example.com" }),
-    login: async () => ({ loggedIn: true, email: "ann@example.com" }),
-    logout: async () => ({ loggedIn: false, email: null }),
-    run: async (request, onProgress) => {
-      window.__quillPrompts.push(request);
-      onProgress?.({ kind: "stage", label: "考え中…" });
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      onProgress?.({ kind: "delta", text: "まずは" });
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      return { text: "まずは[復習](quill:page/review)で間違えた問題を見直しましょう。", sessionId: "sess-1" };
-    },
-  };
+async function reply(request, onProgress) {
+  onProgress?.({ kind: "stage", label: "考え中…" });
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  onProgress?.({ kind: "delta", text: "まずは" });
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  return { text: "まずは[復習](quill:page/review)で間違えた問題を見直しましょう。", sessionId: "sess-1" };
 }
 
 for (const theme of ["light", "dark"]) {
@@ -31,7 +18,7 @@ for (const theme of ["light", "dark"]) {
     const files = { ".quill/preferences.json": JSON.stringify({ theme, personaPicked: true }) };
     const first = await session.open({ hooks: desktopMachine, hookArg: files });
     const { page } = first;
-    await page.evaluate(installClaude);
+    await installClaude(page, reply);
     await page.getByTestId("guide-launch").click();
     await page.getByTestId("teacher-chat-empty").waitFor();
     await saveScreenshot(page, `tutor-chat-empty-${theme}`);
@@ -56,7 +43,7 @@ for (const theme of ["light", "dark"]) {
     await first.context.close();
 
     const second = await session.open({ hooks: desktopMachine, hookArg: stored });
-    await second.page.evaluate(installClaude);
+    await installClaude(second.page, reply);
     await second.page.getByTestId("guide-launch").click();
     await second.page.getByText("で間違えた問題を見直しましょう。").waitFor();
     assert.equal(await second.page.getByTestId("teacher-chat-empty").count(), 0);
