@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/ready_line.h"
+
 extern char** environ;
 
 namespace quill::testing {
@@ -49,7 +51,7 @@ public:
             ::close(ends[0]);
             throw std::runtime_error("the release server did not start");
         }
-        const std::string line = read_line(ends[0]);
+        const std::string line = read_ready_line(ends[0], "the release server");
         ::close(ends[0]);
         const auto ready = nlohmann::json::parse(line);
         port_ = ready.at("port").get<int>();
@@ -79,24 +81,6 @@ public:
     const std::filesystem::path& ca() const { return ca_; }
 
 private:
-    // The ready line; the generous ceiling covers making the test authority on a busy machine.
-    static std::string read_line(int fd) {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (line.find('\n') == std::string::npos) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) throw std::runtime_error("the release server did not get ready");
-            pollfd watched{fd, POLLIN, 0};
-            if (::poll(&watched, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[512];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got <= 0) throw std::runtime_error("the release server ended before it was ready");
-            line.append(buffer, static_cast<std::size_t>(got));
-        }
-        return line.substr(0, line.find('\n'));
-    }
-
     std::filesystem::path folder_;
     pid_t pid_ = -1;
     int lifeline_[2] = {-1, -1};
