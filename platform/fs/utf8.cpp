@@ -1,10 +1,27 @@
 #include "platform/fs/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quill::fs {
 
 namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the run of ASCII bytes from `pos`, eight at a time: most of what the
+// application reads is ASCII, and a byte-by-byte check of a large file shows.
+std::size_t ascii_run(std::string_view bytes, std::size_t pos) noexcept {
+    const std::size_t start = pos;
+    while (pos + 8 <= bytes.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + pos, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+        pos += 8;
+    }
+    while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) ++pos;
+    return pos - start;
+}
 
 }  // namespace
 
@@ -39,6 +56,8 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) noexce
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
     for (std::size_t pos = 0; pos < bytes.size();) {
+        pos += ascii_run(bytes, pos);
+        if (pos == bytes.size()) break;
         const std::size_t length = utf8_sequence_length(bytes, pos);
         if (length == 0) return false;
         pos += length;
@@ -50,6 +69,10 @@ std::string to_utf8_lossy(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t ascii = ascii_run(bytes, pos);
+        text.append(bytes.substr(pos, ascii));
+        pos += ascii;
+        if (pos == bytes.size()) break;
         const std::size_t length = utf8_sequence_length(bytes, pos);
         if (length == 0) {
             text += "\xEF\xBF\xBD";
