@@ -5,10 +5,17 @@
 // payloads by calling runCallback. Every call carries the frame key, which only this
 // top-frame script knows: the handler is reachable from frames inside the page too, and
 // the shell answers none of them.
+// Where the web process has the shell's extension, it offers a function that takes a large
+// answer by token; this script keeps it from the page and calls through "quillBulk", whose
+// replies may be {"ok": true, "bulk": token} for a text sent ahead that way.
 (() => {
   if (window.__QUILL_INTERNALS__) return;
-  const handler = window.webkit.messageHandlers.quill;
+  const takeAnswer = window.__QUILL_TAKE_ANSWER__;
+  delete window.__QUILL_TAKE_ANSWER__;
+  const handlers = window.webkit.messageHandlers;
+  const handler = typeof takeAnswer === "function" ? handlers.quillBulk : handlers.quill;
   const frameKey = "%QUILL_FRAME_KEY%";
+  const decoder = new TextDecoder();
   const callbacks = new Map();
   let nextCallbackId = 1;
 
@@ -39,6 +46,11 @@
     }
     return handler.postMessage(body).then((reply) => {
       const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
+      if (answer.bulk) {
+        const bytes = takeAnswer(answer.bulk);
+        if (bytes === null) throw `${cmd}: the answer was lost on its way to the page`;
+        return decoder.decode(bytes);
+      }
       if (answer.ok) return answer.value;
       throw answer.error;
     });

@@ -2,7 +2,7 @@
 // WebDriver. Usage: node --test window.test.mjs with QUILL_AUTOMATION_BINARY and
 // QUILL_SCREENSHOT_DIR set (CTest sets both).
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { openSession, startDriver, waitFor } from "./webdriver.mjs";
@@ -40,8 +40,14 @@ async function openedLines(expected) {
   return [];
 }
 
+// A runtime folder of the test's own, where the shell writes its web-process extension.
+function runtimeFolder(home) {
+  mkdirSync(join(home, "run"), { mode: 0o700 });
+  return { XDG_RUNTIME_DIR: join(home, "run") };
+}
+
 before(async () => {
-  driver = await startDriver(fakeOpener);
+  driver = await startDriver((home) => ({ ...fakeOpener(home), ...runtimeFolder(home) }));
   page = await openSession(driver, binary);
   await waitFor(page, "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__");
 });
@@ -104,9 +110,14 @@ test("answers a command call from the page", async () => {
   assert.match(greeting.value, /Ada/);
 });
 
-// A large text answer travels as the text itself, not as JSON text: it must come back the
-// same, escapes and characters outside the Basic Multilingual Plane included.
+// A large text answer travels through the web-process extension, not as JSON text: it must
+// come back the same, escapes and characters outside the Basic Multilingual Plane included,
+// and the extension's taker stays out of the page's reach.
 test("answers a large text unchanged", async () => {
+  const folders = readdirSync(join(driver.home, "run", "com.quillmere.vale"));
+  assert.equal(folders.length, 1);
+  assert.ok(statSync(join(driver.home, "run", "com.quillmere.vale", folders[0], "libquill-page.so")).isFile());
+  assert.equal(await page.execute("return typeof window.__QUILL_TAKE_ANSWER__"), "undefined");
   const answered = await page.executeAsync(`
     const done = arguments[0];
     const name = "質問 \\"quoted\\" back\\\\slash\\n\\ttab \\u0001 😀 ".repeat(4000);

@@ -3,10 +3,13 @@
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <iostream>
 #include <memory>
 
 #include "asset_scheme.h"
+#include "bulk_answer.h"
 #include "main_thread_gtk.h"
+#include "page_extension_folder.h"
 #include "platform/runtime/process.h"
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/navigation.h"
@@ -60,31 +63,54 @@ JSCValue* large_text_answer(JSCContext* js, bool ok, const OrderedJson& value) {
     return answer;
 }
 
-// Answers the page's postMessage promise with {"ok", "value"|"error"}: as JSON text, or for
-// a large text as that object itself.
-Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptMessageReply* reply) {
+// The reply that points the page at a large text sent ahead through the extension; null
+// when the answer is not such a text or cannot be sent so.
+JSCValue* bulk_answer(JSCContext* js, WebKitWebView* view, bool ok, const OrderedJson& value) {
+    if (!ok || !value.is_string()) return nullptr;
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() < large_text || !g_utf8_validate_len(text.data(), text.size(), nullptr)) return nullptr;
+    const auto token = send_bulk_answer(view, text);
+    if (!token) return nullptr;
+    return jsc_value_new_string(js, OrderedJson{{"ok", true}, {"bulk", *token}}.dump().c_str());
+}
+
+// Answers the page's postMessage promise with {"ok", "value"|"error"}: as JSON text, for a
+// large text as that object itself, or, to a page with the extension, as {"ok", "bulk"}.
+Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptMessageReply* reply,
+                        bool page_takes_bulk) {
     webkit_script_message_reply_ref(reply);
     auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    return Resolver([main_thread = session.main_thread, reply, js](bool ok, OrderedJson value) {
-        main_thread->post([reply, js, ok, value = std::move(value)] {
-            JSCValue* answer = large_text_answer(js, ok, value);
+    auto* view = page_takes_bulk ? WEBKIT_WEB_VIEW(g_object_ref(session.view)) : nullptr;
+    return Resolver([main_thread = session.main_thread, reply, js, view](bool ok, OrderedJson value) {
+        main_thread->post([reply, js, view, ok, value = std::move(value)] {
+            JSCValue* answer = view ? bulk_answer(js, view, ok, value) : nullptr;
+            if (answer == nullptr) answer = large_text_answer(js, ok, value);
             if (answer == nullptr) answer = jsc_value_new_string(js, answer_text(ok, value).c_str());
             webkit_script_message_reply_return_value(reply, answer);
             g_object_unref(answer);
             webkit_script_message_reply_unref(reply);
             g_object_unref(js);
+            if (view) g_object_unref(view);
         });
     });
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-    auto& session = *static_cast<Session*>(data);
+gboolean handle_message(Session& session, JSCValue* message, WebKitScriptMessageReply* reply, bool page_takes_bulk) {
     const char* uri = webkit_web_view_get_uri(session.view);
     // Whether the top frame sent it, the call's frame key tells (App::handle_message).
     CallOrigin origin{.url = uri ? uri : "", .window = session.app->context().window.label};
     const auto text = jsc_value_is_string(message) ? message_text(message) : std::string();
-    session.app->handle_message(text, std::move(origin), reply_resolver(session, message, reply));
+    session.app->handle_message(text, std::move(origin), reply_resolver(session, message, reply, page_takes_bulk));
     return TRUE;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+    return handle_message(*static_cast<Session*>(data), message, reply, false);
+}
+
+// Calls from a page whose web process loaded the extension, and so can take large answers from it.
+gboolean on_bulk_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+    return handle_message(*static_cast<Session*>(data), message, reply, true);
 }
 
 bool is_outside_test_page(const Session& session, std::string_view url) {
@@ -171,9 +197,13 @@ WebKitUserContentManager* bridge_content_manager(Session& session, const std::st
         webkit_user_content_manager_add_script(manager, test_script);
         webkit_user_script_unref(test_script);
     }
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, message_handler_name, nullptr);
-    const std::string signal = std::string("script-message-with-reply-received::") + message_handler_name;
-    g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &session);
+    const auto listen = [&](const char* handler, GCallback callback) {
+        webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler, nullptr);
+        const std::string signal = std::string("script-message-with-reply-received::") + handler;
+        g_signal_connect(manager, signal.c_str(), callback, &session);
+    };
+    listen(message_handler_name, G_CALLBACK(on_message));
+    listen(bulk_message_handler_name, G_CALLBACK(on_bulk_message));
     return manager;
 }
 
@@ -192,6 +222,12 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     session.main_thread = std::make_shared<GlibMainThread>();
 
     WebKitWebContext* web_context = webkit_web_context_new();
+    // Without the extension every answer takes the ordinary way, only slower when large.
+    if (auto folder = page_extension_folder(context.identifier)) {
+        webkit_web_context_set_web_extensions_directory(web_context, folder->c_str());
+    } else {
+        std::cerr << "large answers go the slow way: " << folder.error() << '\n';
+    }
     WebKitUserContentManager* manager = bridge_content_manager(session, options.test_page_script);
     session.view =
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", manager,
