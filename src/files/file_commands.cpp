@@ -58,19 +58,34 @@ bool is_special_file(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
-std::expected<std::string, std::string> read_whole(const fs::path& path) {
+// Appends the whole file to `out`, read straight into it: the size is known up front, and
+// a file that grows meanwhile is read to its end all the same.
+std::expected<void, std::string> append_whole(const fs::path& path, std::string& out) {
     const auto file = QUILL_TRY(open_regular(path, O_RDONLY));
-    std::string content;
-    char buffer[64 * 1024];
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0) return std::unexpected(system_error_text(errno));
+    const std::size_t start = out.size();
+    std::size_t filled = start;
+    out.resize(start + static_cast<std::size_t>(info.st_size) + 1);
     for (;;) {
-        const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
+        if (filled == out.size()) out.resize(out.size() + 64 * 1024);
+        const ssize_t got = ::read(file.fd(), out.data() + filled, out.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
+            out.resize(start);
             return std::unexpected(system_error_text(errno));
         }
-        if (got == 0) return content;
-        content.append(buffer, static_cast<std::size_t>(got));
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
     }
+    out.resize(filled);
+    return {};
+}
+
+std::expected<std::string, std::string> read_whole(const fs::path& path) {
+    std::string content;
+    QUILL_TRY(append_whole(path, content));
+    return content;
 }
 
 // Whether the file's last byte is something other than a line feed; false when the
@@ -121,11 +136,26 @@ std::expected<std::string, std::string> fs_read_text(const std::string& path) {
     return std::move(*content);
 }
 
+// Each file is read straight onto the end of the answer, sized beforehand, with no copy of its own.
 std::expected<std::string, std::string> fs_read_texts(const std::vector<std::string>& paths) {
+    std::vector<fs::path> resolved;
+    std::size_t total = paths.size();
+    for (const auto& path : paths) {
+        resolved.push_back(QUILL_TRY(resolve_page_path(path)));
+        struct stat info {};
+        if (::stat(resolved.back().c_str(), &info) == 0) total += static_cast<std::size_t>(info.st_size);
+    }
     std::string joined;
+    joined.reserve(total);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0) joined.push_back('\x1e');
-        joined += QUILL_TRY(fs_read_text(paths[i]));
+        const std::size_t start = joined.size();
+        if (auto read = append_whole(resolved[i], joined); !read) {
+            return std::unexpected(failure("read", paths[i], read.error()));
+        }
+        if (!is_valid_utf8(std::string_view(joined).substr(start))) {
+            return std::unexpected(failure("read", paths[i], "stream did not contain valid UTF-8"));
+        }
     }
     return joined;
 }
