@@ -5,15 +5,18 @@
 // payloads by calling runCallback. Every call carries the frame key, which only this
 // top-frame script knows: the handler is reachable from frames inside the page too, and
 // the shell answers none of them.
-// Where the web process has the shell's extension, it offers a function that takes a large
-// answer by token; this script keeps it from the page and calls through "quillBulk", whose
-// replies may be {"ok": true, "bulk": token} for a text sent ahead that way.
+// Where the web process has the shell's extension, it offers a carrier of large messages,
+// which this script keeps from the page: calls then go to "quillLarge", a large call as
+// {large: token} after its text went ahead through the carrier, and a reply may be
+// {"large": token, "ok": true} for an answer that came the same way.
 (() => {
   if (window.__QUILL_INTERNALS__) return;
-  const takeAnswer = window.__QUILL_TAKE_ANSWER__;
-  delete window.__QUILL_TAKE_ANSWER__;
+  const carrier = window.__QUILL_LARGE__;
+  delete window.__QUILL_LARGE__;
   const handlers = window.webkit.messageHandlers;
-  const handler = typeof takeAnswer === "function" ? handlers.quillBulk : handlers.quill;
+  const handler = carrier ? handlers.quillLarge : handlers.quill;
+  // Below this size a call or an answer goes as it is; the shell keeps the same line.
+  const largeText = 64 * 1024;
   const frameKey = "%QUILL_FRAME_KEY%";
   const decoder = new TextDecoder();
   const callbacks = new Map();
@@ -44,10 +47,11 @@
     } catch (error) {
       return Promise.reject(error);
     }
-    return handler.postMessage(body).then((reply) => {
+    const token = carrier && body.length >= largeText ? carrier.send(body) : null;
+    return handler.postMessage(token === null ? body : { large: token }).then((reply) => {
       const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
-      if (answer.bulk) {
-        const bytes = takeAnswer(answer.bulk);
+      if (answer.large) {
+        const bytes = carrier.take(answer.large);
         if (bytes === null) throw `${cmd}: the answer was lost on its way to the page`;
         return decoder.decode(bytes);
       }

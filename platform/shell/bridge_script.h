@@ -12,8 +12,8 @@ namespace quill::shell {
 
 // Name of the script-message handler that carries calls from the page.
 inline constexpr const char* message_handler_name = "quill";
-// The same, from a page that can take large answers from the web-process extension.
-inline constexpr const char* bulk_message_handler_name = "quillBulk";
+// The same, from a page whose web process has the shell's extension for large messages.
+inline constexpr const char* large_message_handler_name = "quillLarge";
 
 // The script injected at document start in the top frame of every page.
 std::string bridge_script();

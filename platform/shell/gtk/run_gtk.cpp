@@ -4,10 +4,12 @@
 
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "asset_scheme.h"
-#include "bulk_answer.h"
+#include "large_message.h"
 #include "main_thread_gtk.h"
 #include "page_extension_folder.h"
 #include "platform/runtime/process.h"
@@ -27,6 +29,8 @@ struct Session {
     std::unique_ptr<App> app;
     bool window_closed = false;
     std::string outside_test_origin;
+    // Texts of large calls that arrived ahead of their script messages, by token.
+    std::map<std::string, std::string> large_calls;
 };
 
 // All of the message's text: a NUL inside it must reach the shell's check instead of
@@ -65,25 +69,25 @@ JSCValue* large_text_answer(JSCContext* js, bool ok, const OrderedJson& value) {
 
 // The reply that points the page at a large text sent ahead through the extension; null
 // when the answer is not such a text or cannot be sent so.
-JSCValue* bulk_answer(JSCContext* js, WebKitWebView* view, bool ok, const OrderedJson& value) {
+JSCValue* large_answer(JSCContext* js, WebKitWebView* view, bool ok, const OrderedJson& value) {
     if (!ok || !value.is_string()) return nullptr;
     const auto& text = value.get_ref<const std::string&>();
     if (text.size() < large_text || !g_utf8_validate_len(text.data(), text.size(), nullptr)) return nullptr;
-    const auto token = send_bulk_answer(view, text);
+    const auto token = send_large_answer(view, text);
     if (!token) return nullptr;
-    return jsc_value_new_string(js, OrderedJson{{"ok", true}, {"bulk", *token}}.dump().c_str());
+    return jsc_value_new_string(js, OrderedJson{{"large", *token}, {"ok", true}}.dump().c_str());
 }
 
 // Answers the page's postMessage promise with {"ok", "value"|"error"}: as JSON text, for a
-// large text as that object itself, or, to a page with the extension, as {"ok", "bulk"}.
+// large text as that object itself, or, to a page with the extension, as {"ok", "large"}.
 Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptMessageReply* reply,
-                        bool page_takes_bulk) {
+                        bool page_has_extension) {
     webkit_script_message_reply_ref(reply);
     auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    auto* view = page_takes_bulk ? WEBKIT_WEB_VIEW(g_object_ref(session.view)) : nullptr;
+    auto* view = page_has_extension ? WEBKIT_WEB_VIEW(g_object_ref(session.view)) : nullptr;
     return Resolver([main_thread = session.main_thread, reply, js, view](bool ok, OrderedJson value) {
         main_thread->post([reply, js, view, ok, value = std::move(value)] {
-            JSCValue* answer = view ? bulk_answer(js, view, ok, value) : nullptr;
+            JSCValue* answer = view ? large_answer(js, view, ok, value) : nullptr;
             if (answer == nullptr) answer = large_text_answer(js, ok, value);
             if (answer == nullptr) answer = jsc_value_new_string(js, answer_text(ok, value).c_str());
             webkit_script_message_reply_return_value(reply, answer);
@@ -95,12 +99,35 @@ Resolver reply_resolver(const Session& session, JSCValue* message, WebKitScriptM
     });
 }
 
-gboolean handle_message(Session& session, JSCValue* message, WebKitScriptMessageReply* reply, bool page_takes_bulk) {
+// The call's text: the message itself, or for {"large": token} the text sent ahead by the
+// extension. Nothing when that text never arrived.
+std::optional<std::string> call_text(Session& session, JSCValue* message) {
+    if (jsc_value_is_string(message)) return message_text(message);
+    if (!jsc_value_is_object(message)) return std::string();
+    JSCValue* token_value = jsc_value_object_get_property(message, "large");
+    char* token = jsc_value_is_string(token_value) ? jsc_value_to_string(token_value) : nullptr;
+    g_object_unref(token_value);
+    if (token == nullptr) return std::string();
+    const auto found = session.large_calls.find(token);
+    g_free(token);
+    if (found == session.large_calls.end()) return std::nullopt;
+    auto text = std::move(found->second);
+    session.large_calls.erase(found);
+    return text;
+}
+
+gboolean handle_message(Session& session, JSCValue* message, WebKitScriptMessageReply* reply, bool page_has_extension) {
     const char* uri = webkit_web_view_get_uri(session.view);
     // Whether the top frame sent it, the call's frame key tells (App::handle_message).
     CallOrigin origin{.url = uri ? uri : "", .window = session.app->context().window.label};
-    const auto text = jsc_value_is_string(message) ? message_text(message) : std::string();
-    session.app->handle_message(text, std::move(origin), reply_resolver(session, message, reply, page_takes_bulk));
+    auto resolver = reply_resolver(session, message, reply, page_has_extension);
+    const auto text = page_has_extension ? call_text(session, message)
+                                         : (jsc_value_is_string(message) ? message_text(message) : std::string());
+    if (!text) {
+        resolver.reject("the call was lost on its way from the page");
+        return TRUE;
+    }
+    session.app->handle_message(*text, std::move(origin), std::move(resolver));
     return TRUE;
 }
 
@@ -108,9 +135,18 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return handle_message(*static_cast<Session*>(data), message, reply, false);
 }
 
-// Calls from a page whose web process loaded the extension, and so can take large answers from it.
-gboolean on_bulk_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+// Calls from a page whose web process loaded the extension: large calls and answers go through it.
+gboolean on_large_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                          gpointer data) {
     return handle_message(*static_cast<Session*>(data), message, reply, true);
+}
+
+// A large call's text, kept until its script message comes.
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    auto call = read_large_call(message);
+    if (!call) return FALSE;
+    static_cast<Session*>(data)->large_calls[call->token] = std::move(call->text);
+    return TRUE;
 }
 
 bool is_outside_test_page(const Session& session, std::string_view url) {
@@ -146,7 +182,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Session*>(data)->app->events().forget_all();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto& session = *static_cast<Session*>(data);
+    session.app->events().forget_all();
+    session.large_calls.clear();
 }
 
 WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
@@ -203,7 +242,7 @@ WebKitUserContentManager* bridge_content_manager(Session& session, const std::st
         g_signal_connect(manager, signal.c_str(), callback, &session);
     };
     listen(message_handler_name, G_CALLBACK(on_message));
-    listen(bulk_message_handler_name, G_CALLBACK(on_bulk_message));
+    listen(large_message_handler_name, G_CALLBACK(on_large_message));
     return manager;
 }
 
@@ -252,6 +291,7 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     }
     g_signal_connect(session.view, "decide-policy", G_CALLBACK(on_decide_policy), &session);
     g_signal_connect(session.view, "load-changed", G_CALLBACK(on_load_changed), &session);
+    g_signal_connect(session.view, "user-message-received", G_CALLBACK(on_user_message), &session);
 
     // Plug-ins and the setup callback run before the page loads, so no early call misses
     // the data root; the web process then starts while the window is built and drawn.
