@@ -45,7 +45,9 @@ export function createAuditLog(
           if (record) records.push(record);
         }
       }
-      return records.sort(byTimeText);
+      // Day files are named by date and appended in time order, so the record is nearly always in
+      // order already, and checking that costs far less than a sort.
+      return inTimeOrder(records) ? records : records.sort(byTimeText);
     },
   };
 }
@@ -112,4 +114,9 @@ export function byTimeText(a: EventRecord, b: EventRecord): number {
   const left = String(a.ts);
   const right = String(b.ts);
   return left < right ? -1 : left > right ? 1 : 0;
+}
+
+function inTimeOrder(records: readonly EventRecord[]): boolean {
+  for (let at = 1; at < records.length; at += 1) if (byTimeText(records[at - 1], records[at]) > 0) return false;
+  return true;
 }

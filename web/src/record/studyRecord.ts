@@ -57,8 +57,10 @@ function readKept(): Promise<EventRecord[]> {
       (events) => {
         const current = started === generation;
         const late = settle();
-        const read = new Set(events.map((record) => record.id));
-        for (const record of late) if (!read.has(record.id)) insertInOrder(events, record);
+        if (late.length > 0) {
+          const read = new Set(events.map((record) => record.id));
+          for (const record of late) if (!read.has(record.id)) insertInOrder(events, record);
+        }
         if (current) kept = events;
         return events;
       },
