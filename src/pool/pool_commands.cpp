@@ -141,14 +141,19 @@ std::expected<std::optional<std::string>, std::string> write_question(const sqli
     auto skill = row.optional_text(8);
     if (!skill) return std::unexpected(skill.error());
 
-    auto read_choices = shell::read_json(*choices);
-    const Json parsed_choices = read_choices ? std::move(*read_choices) : Json::parse(*choices, nullptr, false);
     out.raw("{");
     out.key("answer");
     out.string(*answer);
     out.raw(",");
     out.key("choices");
-    out.raw(parsed_choices.is_discarded() ? "[]" : compact(parsed_choices));
+    // The save stored the choices as compact JSON text: text the reader takes goes out as it
+    // is, anything else as the library reads it, or as no choices at all.
+    if (shell::read_json(*choices)) {
+        out.raw(*choices);
+    } else {
+        const Json parsed_choices = Json::parse(*choices, nullptr, false);
+        out.raw(parsed_choices.is_discarded() ? "[]" : compact(parsed_choices));
+    }
     if (*difficulty) {
         out.raw(",");
         out.key("difficulty");

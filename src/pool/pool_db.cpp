@@ -10,6 +10,8 @@ namespace quill::pool {
 namespace {
 
 // hint_tags, source_round and quality_flag are reserved: created, never written or read.
+// The index on created_at hands a load its rows in order (rowid breaks ties within it),
+// where thousands of rows would otherwise be sorted on every load.
 // skill came later and is added by the migration, so it is last in every database.
 constexpr const char* schema = R"sql(
 CREATE TABLE IF NOT EXISTS questions (
@@ -28,6 +30,7 @@ CREATE TABLE IF NOT EXISTS questions (
   created_at TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS idx_questions_exam_part ON questions(exam_id, part);
+CREATE INDEX IF NOT EXISTS idx_questions_exam_part_created ON questions(exam_id, part, created_at);
 )sql";
 
 std::expected<bool, std::string> has_skill_column(sqlite::Connection& db) {
@@ -64,6 +67,11 @@ std::expected<sqlite::Connection, std::string> pool_db() {
     // Readers never wait for a writer, and a save reaches the disk as one appended log.
     if (auto logged = db->execute("PRAGMA journal_mode=WAL"); !logged) {
         return std::unexpected("sqlite journal mode failed: " + logged.error());
+    }
+    // In the log's mode a save then waits for the disk only at checkpoints; a crash can lose
+    // at most the last saves, never the file.
+    if (auto tuned = db->execute("PRAGMA synchronous=NORMAL"); !tuned) {
+        return std::unexpected("sqlite settings failed: " + tuned.error());
     }
     return std::move(*db);
 }
