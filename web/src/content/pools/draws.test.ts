@@ -178,6 +178,43 @@ describe("the pool client", () => {
     );
     expect(pools.saves).toEqual([]);
   });
+
+  // A save passes over questions whose text an earlier check gave; changing a saved question in
+  // place must still bring it to the check.
+  it.each([
+    [
+      "a wrong answer",
+      { answer: "E" },
+      "questions.1.answer: answer は choices のいずれかの key と一致する必要があります",
+    ],
+    ["too few choices", { choices: [{ key: "A", text: "a" }] }, "questions.1.choices: 選択肢は 2 つ以上必要です"],
+    ["a non-whole difficulty", { difficulty: 2.5 }, "questions.1.difficulty: 整数が必要です"],
+  ])("refuses a question changed to %s after it was saved", async (_, change, issue) => {
+    const pools = createMemoryPools();
+    const client = createPoolClient(pools.invoke);
+    const changed = q("b");
+    const stored = { examId: "toeic-lr", part: 5, questions: [q("a"), changed], usedIds: [] };
+    await client.save(stored);
+    Object.assign(changed, change);
+    await expect(client.save(stored)).rejects.toThrow(`スキーマ検証失敗: ${issue}`);
+    expect(pools.saves.length).toBe(1);
+  });
+
+  it("sends each save the pool as its full check gives it, fields unknown to the schema left out", async () => {
+    const pools = createMemoryPools();
+    const client = createPoolClient(pools.invoke);
+    const stored = { examId: "toeic-lr", part: 5, questions: [q("a"), q("b")], usedIds: ["a"] };
+    await client.save(stored);
+    await client.save({ ...stored, usedIds: ["a", "b"] }, { removeIds: ["c"] });
+    Object.assign(stored.questions[1], { note: "not a question field" });
+    await client.save(stored);
+    const questions = [q("a"), q("b")];
+    expect(pools.saves).toEqual([
+      { examId: "toeic-lr", part: 5, questions, usedIds: ["a"] },
+      { examId: "toeic-lr", part: 5, questions, usedIds: ["a", "b"], removeIds: ["c"] },
+      { examId: "toeic-lr", part: 5, questions, usedIds: ["a"] },
+    ]);
+  });
 });
 
 const builtIn = await readingContent("ja");

@@ -2,6 +2,8 @@ import { z } from "zod";
 import { IpcBridge, type Invoke } from "@/shell/ipc/bridge";
 import { QuestionPool, ReadingQuestion, formatIssues } from "@/content/schemas";
 import { parseJsonReply } from "./jsonReply";
+import { poolKey } from "./keyedQueue";
+import { poolSaveText } from "./poolSaveText";
 
 export interface PoolReading {
   pool: QuestionPool;
@@ -24,6 +26,9 @@ export const emptyPool = (examId: string, part: number): QuestionPool => ({ exam
 const StoredPool = QuestionPool.extend({ questions: z.array(z.unknown()) });
 
 export function createPoolClient(invoke: Invoke): PoolClient {
+  // Per pool, the text of the questions its last save checked.
+  const checkedQuestions = new Map<string, string>();
+
   async function read(examId: string, part: number): Promise<PoolReading> {
     let stored: z.infer<typeof StoredPool>;
     try {
@@ -50,10 +55,9 @@ export function createPoolClient(invoke: Invoke): PoolClient {
     read,
     load: async (examId, part) => (await read(examId, part)).pool,
     async save(pool, options) {
-      const checked = QuestionPool.safeParse(pool);
-      if (!checked.success) throw new Error(`スキーマ検証失敗: ${formatIssues(checked.error)}`);
-      const removeIds = options?.removeIds ?? [];
-      const poolJson = JSON.stringify(removeIds.length > 0 ? { ...checked.data, removeIds } : checked.data);
+      const key = poolKey(pool.examId, pool.part);
+      const { poolJson, questionsJson } = poolSaveText(pool, options?.removeIds ?? [], checkedQuestions.get(key));
+      checkedQuestions.set(key, questionsJson);
       await invoke("quill_pool_save", { poolJson });
     },
   };
