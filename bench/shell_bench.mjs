@@ -9,13 +9,18 @@ const launches = 9;
 // Launches of the shell that also show every screen before the memory is read again.
 const touredLaunches = 3;
 
+// `ready` is the first render that start-up is timed to; `started` is the end of the page's own
+// start-up work, after which its round trips and memory are measured: the application shows its
+// first screen only once its start-up commands have answered.
 const subjects = {
   shell: {
     ready: "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__",
+    started: "return !!document.querySelector('[data-testid=nav-home]')",
     call: "(name) => window.__QUILL_INTERNALS__.invoke('greet', { name })",
   },
   bare: {
     ready: "return document.readyState === 'complete'",
+    started: "return true",
     call: `(name) => window.webkit.messageHandlers.bench.postMessage(JSON.stringify({ cmd: 'greet', args: { name } }))
              .then((reply) => { const answer = JSON.parse(reply); if (!answer.ok) throw answer.error; return answer.value; })`,
   },
@@ -96,8 +101,6 @@ function windowMemory(binary) {
 const screenPauseMs = 1500;
 
 async function visitEveryScreen(page) {
-  // The side bar appears once the application's own start-up work is done.
-  await waitFor(page, "return !!document.querySelector('[data-testid=nav-home]')", 1200);
   const ids = await page.execute(
     "return [...document.querySelectorAll('[data-testid^=\"nav-\"]')].map((item) => item.dataset.testid)",
   );
@@ -128,15 +131,20 @@ async function startUp(driver, binary, subject) {
   return { page, elapsed };
 }
 
-// Until the page has done its own start-up work (first render, web fonts, its first
-// commands) a round trip waits behind it; that is page work, not the handler's, so both
-// subjects are timed only once fonts are in and a run of short timers fires on time.
+// Until the page has done its own start-up work (first render, its first commands, the first
+// screen drawn with its web fonts) a round trip waits behind it; that is page work, not the
+// handler's, so both subjects are timed only once their first screen is up, fonts are in and a
+// run of short timers fires on time.
 const quietTickMs = 20;
 const quietTicks = 10;
 const lateTickMs = 5;
 const maxTicks = 250; // about five seconds: a page that never quiets is timed all the same
 
-async function settle(page) {
+// The application's start-up waits on commands that start the AI tools, which may take a while.
+const startedAttempts = 1200;
+
+async function settle(page, subject) {
+  await waitFor(page, subject.started, startedAttempts);
   await page.executeAsync(`
     const done = arguments[0];
     document.fonts.ready.then(() => {
@@ -156,7 +164,7 @@ async function settle(page) {
 }
 
 async function roundTrip(page, subject) {
-  await settle(page);
+  await settle(page, subject);
   const perCall = await page.executeAsync(`
     const done = arguments[0];
     const call = ${subject.call};
@@ -189,7 +197,7 @@ export async function shellMeasures(appBinary, bareBinary) {
         samples[name].memory.push(windowMemory(binaries[name]));
         if (name === "shell" && launch >= launches - touredLaunches) {
           await visitEveryScreen(page);
-          await settle(page);
+          await settle(page, subject);
           samples[name].visited.push(windowMemory(binaries[name]));
         }
         await page.close();
