@@ -145,6 +145,27 @@ describe("the pool client", () => {
     expect(reading.pool.usedIds).toEqual(["good"]);
   });
 
+  // A load passes over questions whose text an earlier check gave; a row changed in the store since
+  // must still come to the check.
+  it.each([
+    ["a row damaged since", { choices: [] }, ["good", "also-good"], ["good"]],
+    ["a row given a field the schema does not know", { note: "kept out" }, ["good", "changed", "also-good"], ["good"]],
+  ])("checks %s the last load", async (_, change, expectedIds, usedIds) => {
+    const pools = createMemoryPools();
+    pools.store(q("good"), true);
+    pools.store(q("changed"));
+    pools.store(q("also-good"));
+    const client = createPoolClient(pools.invoke);
+    const first = await client.load("toeic-lr", 5);
+    expect(await client.load("toeic-lr", 5)).toEqual(first);
+    Object.assign(pools.rows[1], change);
+    const reading = await client.read("toeic-lr", 5);
+    expect(reading.ok).toBe(true);
+    expect(ids(reading.pool.questions)).toEqual(expectedIds);
+    expect(reading.pool.questions).toEqual(first.questions.filter((question) => expectedIds.includes(question.id)));
+    expect(reading.pool.usedIds).toEqual(usedIds);
+  });
+
   it("never writes back a pool whose read failed", async () => {
     const { pools, client } = setup({ fresh: 2, used: 1 });
     pools.failing.load = 1;

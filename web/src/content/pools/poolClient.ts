@@ -4,6 +4,7 @@ import { QuestionPool, ReadingQuestion, formatIssues } from "@/content/schemas";
 import { parseJsonReply } from "./jsonReply";
 import { poolKey } from "./keyedQueue";
 import { poolSaveText } from "./poolSaveText";
+import { sameData } from "./sameData";
 
 export interface PoolReading {
   pool: QuestionPool;
@@ -25,8 +26,28 @@ export const emptyPool = (examId: string, part: number): QuestionPool => ({ exam
 // The pool's frame is checked as a whole; its questions one by one, so one bad row never empties a pool.
 const StoredPool = QuestionPool.extend({ questions: z.array(z.unknown()) });
 
+/**
+ * The questions that pass their check, each one that fails left out with a warning. A question the
+ * check gives back unchanged is kept as parsed, so the pool keeps the stored text of its questions.
+ */
+function checkEach(stored: readonly unknown[], examId: string, part: number): ReadingQuestion[] {
+  const questions: ReadingQuestion[] = [];
+  for (const question of stored) {
+    const checked = ReadingQuestion.safeParse(question);
+    if (checked.success)
+      questions.push(sameData(question, checked.data) ? (question as ReadingQuestion) : checked.data);
+    else
+      console.warn(
+        `問題プール ${examId} Part ${part} の問題を読み飛ばしました: ${formatIssues(checked.error)}`,
+        question,
+      );
+  }
+  return questions;
+}
+
 export function createPoolClient(invoke: Invoke): PoolClient {
-  // Per pool, the text of the questions its last save checked.
+  // Per pool, the JSON text of questions that passed their check unchanged at its last load or save:
+  // a pool whose questions still have that text is not checked again question by question.
   const checkedQuestions = new Map<string, string>();
 
   async function read(examId: string, part: number): Promise<PoolReading> {
@@ -37,15 +58,14 @@ export function createPoolClient(invoke: Invoke): PoolClient {
       console.error(`問題プール ${examId} Part ${part} を読み込めませんでした`, error);
       return { pool: emptyPool(examId, part), ok: false };
     }
-    const questions: ReadingQuestion[] = [];
-    for (const question of stored.questions) {
-      const checked = ReadingQuestion.safeParse(question);
-      if (checked.success) questions.push(checked.data);
-      else
-        console.warn(
-          `問題プール ${examId} Part ${part} の問題を読み飛ばしました: ${formatIssues(checked.error)}`,
-          question,
-        );
+    // Questions whose text is the text of questions that passed their check pass again, unchanged.
+    const key = poolKey(examId, part);
+    const storedText = JSON.stringify(stored.questions);
+    let questions = stored.questions as ReadingQuestion[];
+    if (storedText !== checkedQuestions.get(key)) {
+      questions = checkEach(stored.questions, examId, part);
+      const unchanged = questions.every((question, index) => question === stored.questions[index]);
+      if (unchanged && questions.length === stored.questions.length) checkedQuestions.set(key, storedText);
     }
     const held = new Set(questions.map((question) => question.id));
     return { pool: { ...stored, questions, usedIds: stored.usedIds.filter((id) => held.has(id)) }, ok: true };

@@ -1,7 +1,8 @@
-// The text a pool save sends. Every question is checked against its schema before it is written, but a
-// pool is saved again and again with its questions unchanged (a draw only marks some as used): when
-// the questions' JSON text is exactly the text the last save's check gave, that text passed and is
-// written as it is, and only the pool's frame is checked.
+// The text a pool save sends. Every question is checked against its schema before it is written, but
+// a pool is saved again and again with its questions unchanged (a draw only marks some as used). The
+// client keeps, per pool, the JSON text of questions that passed their check at its last load or save:
+// questions with exactly that text are written as that text, which passed, and only the pool's frame
+// is checked.
 import { QuestionPool, formatIssues } from "@/content/schemas";
 
 const PoolFrame = QuestionPool.omit({ questions: true });
@@ -9,7 +10,7 @@ const PoolFrame = QuestionPool.omit({ questions: true });
 export interface PoolSaveText {
   /** The pool as the save command takes it, with `removeIds` when there are any. */
   poolJson: string;
-  /** The questions' text as checked, for the next save of the pool. */
+  /** The questions' text as checked, for the next save or load of the pool. */
   questionsJson: string;
 }
 

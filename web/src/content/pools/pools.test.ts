@@ -1,6 +1,7 @@
 import { createPoolClient } from "./poolClient";
 import { runExclusive } from "./keyedQueue";
 import { mergeQuestions } from "./poolOperations";
+import { sameData } from "./sameData";
 
 const q = (id: string) => ({
   id,
@@ -54,5 +55,18 @@ describe("question pools", () => {
     const merged = mergeQuestions(pool, [q("a"), q("b"), q("b"), q("c")]);
     expect(merged.added).toBe(2);
     expect(merged.pool.questions.map((question) => question.id)).toEqual(["a", "b", "c"]);
+  });
+
+  it.each([
+    ["keys in another order", { a: 1, b: [{ c: "x" }] }, { b: [{ c: "x" }], a: 1 }, true],
+    ["a key more, nested", { b: [{ c: "x" }] }, { b: [{ c: "x", d: 1 }] }, false],
+    ["one key for another", { a: 1 }, { b: 1 }, false],
+    ["an array shorter", [1, 2], [1], false],
+    ["an array against an object", { 0: 1 }, [1], false],
+    ["null against an object", null, {}, false],
+    ["a number against its text", 1, "1", false],
+  ])("tells data apart: %s", (_, a, b, same) => {
+    expect(sameData(a, b)).toBe(same);
+    expect(sameData(b, a)).toBe(same);
   });
 });
