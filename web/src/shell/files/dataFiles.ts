@@ -18,6 +18,17 @@ export interface DataFiles {
   copy(path: string, target: string): Promise<void>;
 }
 
+// A long read goes as up to this many calls at once, none of fewer files than the least.
+const READ_BATCHES = 8;
+const LEAST_BATCH_FILES = 64;
+
+/** One text with U+001E between files, which no JSON line holds: it reaches the page without escaping. */
+async function readBatch(invoke: Invoke, paths: readonly string[]): Promise<string[]> {
+  const texts = ((await invoke("quill_fs_read_texts", { paths })) as string).split("\u001e");
+  if (texts.length !== paths.length) throw "read_texts: a file holds U+001E";
+  return texts;
+}
+
 /**
  * Catches nothing and adds nothing: a failing command rejects with the bridge's own
  * rejection (the plain command error text), and callers decide what a failure means.
@@ -26,10 +37,12 @@ export function createDataFiles(invoke: Invoke): DataFiles {
   return {
     readText: (path) => invoke("quill_fs_read_text", { path }) as Promise<string>,
     readTexts: async (paths) => {
-      // One text with U+001E between files, which no JSON line holds: it reaches the page without escaping.
-      const texts = ((await invoke("quill_fs_read_texts", { paths })) as string).split("\u001e");
-      if (texts.length !== Math.max(paths.length, 1)) throw "read_texts: a file holds U+001E";
-      return paths.length === 0 ? [] : texts;
+      // A few calls at once: the shell reads the files of one while the page takes in another.
+      const batchSize = Math.max(LEAST_BATCH_FILES, Math.ceil(paths.length / READ_BATCHES));
+      const batches: string[][] = [];
+      for (let start = 0; start < paths.length; start += batchSize) batches.push(paths.slice(start, start + batchSize));
+      const texts = await Promise.all(batches.map((batch) => readBatch(invoke, batch)));
+      return texts.flat();
     },
     readTextLenient: (path) => invoke("quill_fs_read_text_lenient", { path }) as Promise<string>,
     writeText: async (path, content, options) => {
