@@ -46,7 +46,8 @@ std::string message_text(JSCValue* message) {
 
 // Texts from this size on are answered as they are rather than as JSON text: written out
 // as JSON only for the page to read it back, a pool of several megabytes would be escaped
-// and parsed once more on each side.
+// and parsed once more on each side. The bridge script sends calls from the same size on
+// through the extension.
 constexpr std::size_t large_text = 64 * 1024;
 
 // A large UTF-8 text answered as the object {ok, value} or {ok, error}; null for anything
@@ -121,8 +122,7 @@ gboolean handle_message(Session& session, JSCValue* message, WebKitScriptMessage
     // Whether the top frame sent it, the call's frame key tells (App::handle_message).
     CallOrigin origin{.url = uri ? uri : "", .window = session.app->context().window.label};
     auto resolver = reply_resolver(session, message, reply, page_has_extension);
-    const auto text = page_has_extension ? call_text(session, message)
-                                         : (jsc_value_is_string(message) ? message_text(message) : std::string());
+    const auto text = call_text(session, message);
     if (!text) {
         resolver.reject("the call was lost on its way from the page");
         return TRUE;
