@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { translate } from "@/i18n/translate";
 import { localizedKitOverrides } from "@/i18n/kit-overrides";
 import {
@@ -161,12 +161,14 @@ export function AppShell() {
             </main>
           </AppFrame>
           {chatOpen && TutorChatPanel && (
-            <TutorChatPanel
-              screen={pageEntry(page).label}
-              screens={chatScreens}
-              onNavigate={navigate}
-              onClose={() => setChatOpen(false)}
-            />
+            <Suspense fallback={null}>
+              <TutorChatPanel
+                screen={pageEntry(page).label}
+                screens={chatScreens}
+                onNavigate={navigate}
+                onClose={() => setChatOpen(false)}
+              />
+            </Suspense>
           )}
         </div>
       </GuideProvider>

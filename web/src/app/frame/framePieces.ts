@@ -1,4 +1,4 @@
-import type { ComponentType } from "react";
+import { lazy, type ComponentType } from "react";
 import type { Guides } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { AccountSignInBanner } from "@/app/account/accountWiring";
@@ -7,7 +7,6 @@ import { WhatsNewBanner } from "@/appUpdate/WhatsNewBanner";
 import { HeaderAnnouncementBell } from "@/app/announcements/announcementsWiring";
 import { SyncConsentNotice } from "@/app/sync/syncWiring";
 import { personaGuides } from "@/tutor/personas/personaGuides";
-import { TutorChatPanel } from "@/app/tutorChat/tutorChatWiring";
 
 export interface TutorChatPanelProps {
   /** The current page's untranslated label. */
@@ -27,6 +26,11 @@ export interface FramePieces {
   /** The header's guide launcher appears with it, since the launcher only opens and closes it. */
   tutorChatPanel?: ComponentType<TutorChatPanelProps>;
 }
+
+// The chat session and its prompts are fetched when the panel first opens; the home screen needs none.
+const TutorChatPanel = lazy(async () => ({
+  default: (await import("@/app/tutorChat/tutorChatWiring")).TutorChatPanel,
+}));
 
 /** What is built so far; an absent piece leaves its slot empty until it is built. */
 export const framePieces: FramePieces = {
