@@ -16,13 +16,12 @@ class Reader {
 public:
     explicit Reader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
 
-    std::optional<Json> document() {
-        Json value;
+    // Reads the whole text into `out`, or only checks it when `out` is null.
+    bool document(Json* out) {
         skip_space();
-        if (!read_value(value, 0)) return std::nullopt;
+        if (!read_value(out, 0)) return false;
         skip_space();
-        if (at_ != end_) return std::nullopt;
-        return value;
+        return at_ == end_;
     }
 
 private:
@@ -41,29 +40,39 @@ private:
         return true;
     }
 
-    bool read_value(Json& out, std::size_t depth) {
+    // Every read below keeps what it reads in its destination, or only checks when that is null.
+    bool read_value(Json* out, std::size_t depth) {
         if (at_ == end_) return false;
         switch (*at_) {
             case '{': return read_object(out, depth + 1);
             case '[': return read_array(out, depth + 1);
             case '"': {
+                if (out == nullptr) return read_string(nullptr);
                 std::string text;
-                if (!read_string(text)) return false;
-                out = std::move(text);
+                if (!read_string(&text)) return false;
+                *out = std::move(text);
                 return true;
             }
-            case 't': out = true; return literal("true");
-            case 'f': out = false; return literal("false");
-            case 'n': out = nullptr; return literal("null");
+            case 't': return keep(out, true) && literal("true");
+            case 'f': return keep(out, false) && literal("false");
+            case 'n': return keep(out, nullptr) && literal("null");
             default: return read_number(out);
         }
     }
 
-    bool read_array(Json& out, std::size_t depth) {
+    static bool keep(Json* out, Json value) {
+        if (out != nullptr) *out = std::move(value);
+        return true;
+    }
+
+    bool read_array(Json* out, std::size_t depth) {
         if (depth > json_reader_max_depth) return false;
         ++at_;
-        out = Json::array();
-        auto& elements = out.get_ref<Json::array_t&>();
+        Json::array_t* elements = nullptr;
+        if (out != nullptr) {
+            *out = Json::array();
+            elements = &out->get_ref<Json::array_t&>();
+        }
         skip_space();
         if (at_ != end_ && *at_ == ']') {
             ++at_;
@@ -71,7 +80,7 @@ private:
         }
         for (;;) {
             skip_space();
-            if (!read_value(elements.emplace_back(), depth)) return false;
+            if (!read_value(elements != nullptr ? &elements->emplace_back() : nullptr, depth)) return false;
             skip_space();
             if (at_ == end_) return false;
             if (*at_ == ']') {
@@ -82,11 +91,14 @@ private:
         }
     }
 
-    bool read_object(Json& out, std::size_t depth) {
+    bool read_object(Json* out, std::size_t depth) {
         if (depth > json_reader_max_depth) return false;
         ++at_;
-        out = Json::object();
-        auto& members = out.get_ref<Json::object_t&>();
+        Json::object_t* members = nullptr;
+        if (out != nullptr) {
+            *out = Json::object();
+            members = &out->get_ref<Json::object_t&>();
+        }
         skip_space();
         if (at_ != end_ && *at_ == '}') {
             ++at_;
@@ -97,14 +109,14 @@ private:
             skip_space();
             if (at_ == end_ || *at_ != '"') return false;
             key.clear();
-            if (!read_string(key)) return false;
+            if (!read_string(members != nullptr ? &key : nullptr)) return false;
             skip_space();
             if (at_ == end_ || *at_++ != ':') return false;
             skip_space();
             // A key given twice keeps its last value, as the library's parser does.
             Json value;
-            if (!read_value(value, depth)) return false;
-            members.insert_or_assign(key, std::move(value));
+            if (!read_value(members != nullptr ? &value : nullptr, depth)) return false;
+            if (members != nullptr) members->insert_or_assign(key, std::move(value));
             skip_space();
             if (at_ == end_) return false;
             if (*at_ == '}') {
@@ -153,19 +165,24 @@ private:
         }
     }
 
-    bool read_escape(std::string& out) {
+    bool read_escape(std::string* out) {
         if (at_ == end_) return false;
+        char plain = 0;
         switch (*at_++) {
-            case '"': out.push_back('"'); return true;
-            case '\\': out.push_back('\\'); return true;
-            case '/': out.push_back('/'); return true;
-            case 'b': out.push_back('\b'); return true;
-            case 'f': out.push_back('\f'); return true;
-            case 'n': out.push_back('\n'); return true;
-            case 'r': out.push_back('\r'); return true;
-            case 't': out.push_back('\t'); return true;
+            case '"': plain = '"'; break;
+            case '\\': plain = '\\'; break;
+            case '/': plain = '/'; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
             case 'u': break;
             default: return false;
+        }
+        if (plain != 0) {
+            if (out != nullptr) out->push_back(plain);
+            return true;
         }
         std::uint32_t unit = 0;
         if (!read_hex4(unit)) return false;
@@ -178,7 +195,7 @@ private:
             if (!read_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(out, unit);
+        if (out != nullptr) append_utf8(*out, unit);
         return true;
     }
 
@@ -204,7 +221,7 @@ private:
     }
 
     // Copies runs of plain characters whole; escapes and multi-byte sequences are checked.
-    bool read_string(std::string& out) {
+    bool read_string(std::string* out) {
         ++at_;
         for (;;) {
             const char* run = at_;
@@ -213,7 +230,7 @@ private:
                 if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
                 ++at_;
             }
-            out.append(run, at_);
+            if (out != nullptr) out->append(run, at_);
             if (at_ == end_) return false;
             const auto c = static_cast<unsigned char>(*at_);
             if (c == '"') {
@@ -228,7 +245,7 @@ private:
             } else {
                 const std::size_t length = utf8_length();
                 if (length == 0) return false;
-                out.append(at_, length);
+                if (out != nullptr) out->append(at_, length);
                 at_ += length;
             }
         }
@@ -238,7 +255,7 @@ private:
 
     // Integers without fraction or exponent become signed (negative) or unsigned numbers,
     // and floating point when they do not fit, as the library's parser reads them.
-    bool read_number(Json& out) {
+    bool read_number(Json* out) {
         const char* start = at_;
         const bool negative = at_ != end_ && *at_ == '-';
         if (negative) ++at_;
@@ -268,16 +285,10 @@ private:
             errno = 0;
             if (negative) {
                 const long long value = std::strtoll(token.c_str(), &stop, 10);
-                if (errno == 0) {
-                    out = static_cast<Json::number_integer_t>(value);
-                    return true;
-                }
+                if (errno == 0) return keep(out, static_cast<Json::number_integer_t>(value));
             } else {
                 const unsigned long long value = std::strtoull(token.c_str(), &stop, 10);
-                if (errno == 0) {
-                    out = static_cast<Json::number_unsigned_t>(value);
-                    return true;
-                }
+                if (errno == 0) return keep(out, static_cast<Json::number_unsigned_t>(value));
             }
         }
         // Read without the locale, whose decimal point may be a comma. A number beyond the
@@ -285,13 +296,18 @@ private:
         double value = 0;
         const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
         if (error != std::errc() || end != token.data() + token.size()) return false;
-        out = static_cast<Json::number_float_t>(value);
-        return true;
+        return keep(out, static_cast<Json::number_float_t>(value));
     }
 };
 
 }  // namespace
 
-std::optional<nlohmann::json> read_json(std::string_view text) { return Reader(text).document(); }
+std::optional<nlohmann::json> read_json(std::string_view text) {
+    Json value;
+    if (!Reader(text).document(&value)) return std::nullopt;
+    return value;
+}
+
+bool is_json(std::string_view text) { return Reader(text).document(nullptr); }
 
 }  // namespace quill::shell

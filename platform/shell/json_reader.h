@@ -20,4 +20,7 @@ inline constexpr std::size_t json_reader_max_depth = 512;
 // texts left to the library.
 std::optional<nlohmann::json> read_json(std::string_view text);
 
+// Whether read_json reads the text, answered without building its value.
+bool is_json(std::string_view text);
+
 }  // namespace quill::shell

@@ -1,6 +1,8 @@
 #include "src/pool/pool_commands.h"
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <unordered_set>
@@ -10,6 +12,7 @@
 
 #include "platform/fs/utf8.h"
 #include "platform/shell/json_reader.h"
+#include "src/pool/json_spans.h"
 #include "src/pool/pool_db.h"
 
 namespace quill::pool {
@@ -41,24 +44,21 @@ std::optional<std::int64_t> whole_number(const Json& value) {
     return std::nullopt;
 }
 
-std::optional<std::string> text_field(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
+// Ids are looked up by the views a save reads, without copying each into a string.
+struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+using IdSet = std::unordered_set<std::string, IdHash, std::equal_to<>>;
 
-std::optional<std::int64_t> whole_field(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end()) return std::nullopt;
-    return whole_number(*found);
-}
-
-std::vector<std::string> text_elements(const Json& pool, const char* key) {
+// The strings among the elements of a list such as `usedIds`; nothing when it is no array.
+std::vector<std::string> text_elements(std::optional<std::string_view> list) {
     std::vector<std::string> texts;
-    const auto found = pool.find(key);
-    if (found == pool.end() || !found->is_array()) return texts;
-    for (const Json& element : *found) {
-        if (element.is_string()) texts.push_back(element.get<std::string>());
+    if (!list || !json_spans::is_array(*list)) return texts;
+    std::string scratch;
+    json_spans::Items elements(*list);
+    while (const auto element = elements.next()) {
+        if (json_spans::is_string(*element)) texts.emplace_back(json_spans::string_of(*element, scratch));
     }
     return texts;
 }
@@ -82,41 +82,75 @@ public:
 
     void raw(std::string_view part) { text.append(part); }
 
+    // One pass both escapes and checks the text: what is not UTF-8 is left to the library's
+    // writer, which replaces it.
     void string(std::string_view value) {
-        if (!fs::is_valid_utf8(value)) {
-            raw(compact(Json(std::string(value))));
-            return;
-        }
-        static constexpr char hex[] = "0123456789abcdef";
+        const std::size_t start = text.size();
         text.push_back('"');
-        // Runs of characters that need no escape are copied whole, not byte by byte.
-        std::size_t run = 0;
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            const char c = value[i];
-            if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
-            text.append(value.substr(run, i - run));
-            run = i + 1;
-            switch (c) {
-                case '"': raw("\\\""); break;
-                case '\\': raw("\\\\"); break;
-                case '\b': raw("\\b"); break;
-                case '\f': raw("\\f"); break;
-                case '\n': raw("\\n"); break;
-                case '\r': raw("\\r"); break;
-                case '\t': raw("\\t"); break;
-                default:
-                    raw("\\u00");
-                    text.push_back(hex[(c >> 4) & 0xf]);
-                    text.push_back(hex[c & 0xf]);
+        std::size_t copied = 0;
+        for (std::size_t i = plain_run(value, 0); i < value.size(); i += plain_run(value, i)) {
+            const auto c = static_cast<unsigned char>(value[i]);
+            if (c >= 0x80) {
+                const std::size_t length = fs::utf8_sequence_length(value, i);
+                if (length == 0) {
+                    text.resize(start);
+                    raw(compact(Json(std::string(value))));
+                    return;
+                }
+                i += length;
+                continue;
             }
+            text.append(value.substr(copied, i - copied));
+            escape(static_cast<char>(c));
+            copied = ++i;
         }
-        text.append(value.substr(run));
+        text.append(value.substr(copied));
         text.push_back('"');
     }
 
     void key(std::string_view name) {
         string(name);
         text.push_back(':');
+    }
+
+private:
+    // The length of the run from `from` that goes out as it is: ASCII but for quotes,
+    // backslashes and control characters. Words of eight such bytes are passed whole.
+    static std::size_t plain_run(std::string_view value, std::size_t from) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        const auto has_zero_byte = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+        std::size_t at = from;
+        for (; at + 8 <= value.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, value.data() + at, 8);
+            const std::uint64_t special = (word & highs) | ((word - 0x20 * ones) & ~word & highs) |
+                                          has_zero_byte(word ^ ('"' * ones)) | has_zero_byte(word ^ ('\\' * ones));
+            if (special != 0) break;
+        }
+        while (at < value.size() && is_plain(value[at])) ++at;
+        return at - from;
+    }
+
+    static bool is_plain(char c) {
+        return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80;
+    }
+
+    void escape(char c) {
+        static constexpr char hex[] = "0123456789abcdef";
+        switch (c) {
+            case '"': raw("\\\""); break;
+            case '\\': raw("\\\\"); break;
+            case '\b': raw("\\b"); break;
+            case '\f': raw("\\f"); break;
+            case '\n': raw("\\n"); break;
+            case '\r': raw("\\r"); break;
+            case '\t': raw("\\t"); break;
+            default:
+                raw("\\u00");
+                text.push_back(hex[(c >> 4) & 0xf]);
+                text.push_back(hex[c & 0xf]);
+        }
     }
 };
 
@@ -148,7 +182,7 @@ std::expected<std::optional<std::string>, std::string> write_question(const sqli
     out.key("choices");
     // The save stored the choices as compact JSON text: text the reader takes goes out as it
     // is, anything else as the library reads it, or as no choices at all.
-    if (shell::read_json(*choices)) {
+    if (shell::is_json(*choices)) {
         out.raw(*choices);
     } else {
         const Json parsed_choices = Json::parse(*choices, nullptr, false);
@@ -179,29 +213,92 @@ std::expected<std::optional<std::string>, std::string> write_question(const sqli
     out.key("stem");
     out.string(*stem);
     out.raw("}");
-    return *used != 0 ? std::optional<std::string>(std::move(*id)) : std::nullopt;
+    return *used != 0 ? std::optional<std::string>(*id) : std::nullopt;
 }
 
+// The members of an object's text that a save reads, by key. A key given twice counts with
+// its last value, as the library reads it.
+template <std::size_t count>
+std::array<std::optional<std::string_view>, count> members_of(std::string_view object,
+                                                              const std::array<std::string_view, count>& keys) {
+    std::array<std::optional<std::string_view>, count> found;
+    std::string scratch;
+    std::string_view key_text;
+    json_spans::Items members(object);
+    while (const auto value = members.next(&key_text)) {
+        const std::string_view key = json_spans::string_of(key_text, scratch);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (key == keys[i]) found[i] = *value;
+        }
+    }
+    return found;
+}
+
+// The text of a member when it is a string, as a view of the pool's text or of `scratch`.
+std::optional<std::string_view> text_member(std::optional<std::string_view> value, std::string& scratch) {
+    if (!value || !json_spans::is_string(*value)) return std::nullopt;
+    return json_spans::string_of(*value, scratch);
+}
+
+std::optional<std::int64_t> whole_member(std::optional<std::string_view> value) {
+    if (!value) return std::nullopt;
+    return whole_number(json_spans::value_of(*value));
+}
+
+// One question as its row stores it, read from the question's text. The texts view that text
+// or the reader's scratch space, so they hold until the next question is read.
+struct QuestionRow {
+    std::string_view id;
+    std::string_view stem;
+    std::string_view choices;
+    std::string_view answer;
+    std::optional<std::string_view> explanation;
+    std::optional<std::int64_t> difficulty;
+    std::optional<std::string_view> skill;
+};
+
+class QuestionReader {
+public:
+    // The row of a question's text, or nothing when it is no object with a string id.
+    std::optional<QuestionRow> read(std::string_view question) {
+        if (!json_spans::is_object(question)) return std::nullopt;
+        const auto [id, stem, choices, answer, explanation, difficulty, skill] = members_of(
+            question,
+            std::array<std::string_view, 7>{"id", "stem", "choices", "answer", "explanation", "difficulty", "skill"});
+        const auto id_text = text_member(id, id_);
+        if (!id_text) return std::nullopt;
+        return QuestionRow{
+            .id = *id_text,
+            .stem = text_member(stem, stem_).value_or(""),
+            .choices = choices ? json_spans::compact_of(*choices, choices_) : "null",
+            .answer = text_member(answer, answer_).value_or(""),
+            .explanation = text_member(explanation, explanation_),
+            .difficulty = whole_member(difficulty),
+            .skill = text_member(skill, skill_),
+        };
+    }
+
+private:
+    std::string id_, stem_, choices_, answer_, explanation_, skill_;
+};
+
 // One statement serves every question of a save, reset between them.
-std::expected<void, std::string> upsert(sqlite::Statement& statement, const Json& question, const std::string& exam_id,
-                                        std::int64_t part, bool used, const std::string& created_at) {
+std::expected<void, std::string> upsert(sqlite::Statement& statement, const QuestionRow& question,
+                                        std::string_view exam_id, std::int64_t part, bool used,
+                                        std::string_view created_at) {
     statement.reset();
-    const auto choices = question.find("choices");
-    const std::string choices_text = choices == question.end() ? "null" : compact(*choices);
-    const std::string stem = text_field(question, "stem").value_or("");
-    const std::string answer = text_field(question, "answer").value_or("");
     const std::expected<void, std::string> bound[] = {
-        statement.bind(1, std::string_view(question["id"].get_ref<const std::string&>())),
-        statement.bind(2, std::string_view(exam_id)),
+        statement.bind(1, question.id),
+        statement.bind(2, exam_id),
         statement.bind(3, part),
-        statement.bind(4, std::string_view(stem)),
-        statement.bind(5, std::string_view(choices_text)),
-        statement.bind(6, std::string_view(answer)),
-        statement.bind(7, text_field(question, "explanation")),
+        statement.bind(4, question.stem),
+        statement.bind(5, question.choices),
+        statement.bind(6, question.answer),
+        statement.bind(7, question.explanation),
         statement.bind(8, std::int64_t{used ? 1 : 0}),
-        statement.bind(9, whole_field(question, "difficulty")),
-        statement.bind(10, text_field(question, "skill")),
-        statement.bind(11, std::string_view(created_at)),
+        statement.bind(9, question.difficulty),
+        statement.bind(10, question.skill),
+        statement.bind(11, created_at),
     };
     for (const auto& result : bound) {
         if (!result) return std::unexpected(result.error());
@@ -211,14 +308,14 @@ std::expected<void, std::string> upsert(sqlite::Statement& statement, const Json
 }
 
 std::expected<void, std::string> remove(sqlite::Connection& db, const std::vector<std::string>& ids,
-                                        const std::string& exam_id, std::int64_t part) {
+                                        std::string_view exam_id, std::int64_t part) {
     if (ids.empty()) return {};
     auto statement = db.prepare(remove_statement);
     if (!statement) return std::unexpected(statement.error());
     for (const std::string& id : ids) {
         statement->reset();
-        for (const auto& result : {statement->bind(1, std::string_view(id)),
-                                   statement->bind(2, std::string_view(exam_id)), statement->bind(3, part)}) {
+        for (const auto& result :
+             {statement->bind(1, std::string_view(id)), statement->bind(2, exam_id), statement->bind(3, part)}) {
             if (!result) return std::unexpected(result.error());
         }
         if (auto stepped = statement->step(); !stepped) return std::unexpected(stepped.error());
@@ -276,27 +373,33 @@ std::expected<std::string, std::string> pool_load(const std::string& exam_id, st
 }
 
 std::expected<void, std::string> pool_save(const std::string& pool_json) {
-    // The library's parser reads what the fast reader leaves, and words the failures.
-    Json pool;
-    if (auto read = shell::read_json(pool_json)) {
-        pool = std::move(*read);
-    } else {
+    // The fast reader checks the text without building it; the library's parser reads what it
+    // leaves, and words the failures. What the library reads is written out again compactly,
+    // so that one walk of the text serves both.
+    std::string library_text;
+    std::string_view text = pool_json;
+    if (!shell::is_json(text)) {
         try {
-            pool = Json::parse(pool_json);
+            library_text = compact(Json::parse(pool_json));
         } catch (const Json::parse_error& failure) {
             return std::unexpected(std::string("pool JSON parse failed: ") + failure.what());
         }
+        text = library_text;
     }
-    if (!pool.is_object()) return std::unexpected("examId 欠落");
-    const auto exam_id = text_field(pool, "examId");
+    std::size_t at = 0;
+    const std::string_view pool = json_spans::next_value(text, at);
+    if (!json_spans::is_object(pool)) return std::unexpected("examId 欠落");
+    const auto [exam_id_value, part_value, questions, used_ids, remove_ids] =
+        members_of(pool, std::array<std::string_view, 5>{"examId", "part", "questions", "usedIds", "removeIds"});
+    std::string exam_id_scratch;
+    const auto exam_id = text_member(exam_id_value, exam_id_scratch);
     if (!exam_id) return std::unexpected("examId 欠落");
-    const auto part = whole_field(pool, "part");
+    const auto part = whole_member(part_value);
     if (!part) return std::unexpected("part 欠落");
 
-    const std::vector<std::string> used_list = text_elements(pool, "usedIds");
-    const std::unordered_set<std::string> used(used_list.begin(), used_list.end());
-    const std::vector<std::string> removed = text_elements(pool, "removeIds");
-    const auto questions = pool.find("questions");
+    const std::vector<std::string> used_list = text_elements(used_ids);
+    const IdSet used(used_list.begin(), used_list.end());
+    const std::vector<std::string> removed = text_elements(remove_ids);
     const std::string created_at = now_millis_text();
 
     // The checks above come first, so a refused pool never creates the database file.
@@ -309,15 +412,20 @@ std::expected<void, std::string> pool_save(const std::string& pool_json) {
     if (auto gone = remove(*db, removed, *exam_id, *part); !gone) {
         return abandon(*db, "sqlite delete failed: " + gone.error());
     }
-    if (questions != pool.end() && questions->is_array() && !questions->empty()) {
-        auto statement = db->prepare(upsert_statement);
-        if (!statement) return abandon(*db, "sqlite upsert failed: " + statement.error());
-        for (const Json& question : *questions) {
-            if (!question.is_object() || !question.contains("id") || !question["id"].is_string()) {
-                return abandon(*db, "question.id 欠落");
+    if (questions && json_spans::is_array(*questions)) {
+        std::optional<sqlite::Statement> statement;
+        QuestionReader reader;
+        json_spans::Items elements(*questions);
+        while (const auto element = elements.next()) {
+            if (!statement) {
+                auto prepared = db->prepare(upsert_statement);
+                if (!prepared) return abandon(*db, "sqlite upsert failed: " + prepared.error());
+                statement = std::move(*prepared);
             }
-            const bool is_used = used.contains(question["id"].get<std::string>());
-            if (auto stored = upsert(*statement, question, *exam_id, *part, is_used, created_at); !stored) {
+            const auto question = reader.read(*element);
+            if (!question) return abandon(*db, "question.id 欠落");
+            const bool is_used = used.contains(question->id);
+            if (auto stored = upsert(*statement, *question, *exam_id, *part, is_used, created_at); !stored) {
                 return abandon(*db, "sqlite upsert failed: " + stored.error());
             }
         }

@@ -94,8 +94,8 @@ std::expected<void, std::string> Statement::bind(int index, std::int64_t number)
     return {};
 }
 
-std::expected<void, std::string> Statement::bind(int index, const std::optional<std::string>& text) {
-    if (text) return bind(index, std::string_view(*text));
+std::expected<void, std::string> Statement::bind(int index, std::optional<std::string_view> text) {
+    if (text) return bind(index, *text);
     const int code = sqlite3_bind_null(handle_, index);
     if (code != SQLITE_OK) return std::unexpected(failure(code));
     return {};
@@ -120,14 +120,14 @@ void Statement::reset() {
     sqlite3_clear_bindings(handle_);
 }
 
-std::expected<std::string, std::string> Statement::text(int column) const {
+std::expected<std::string_view, std::string> Statement::text(int column) const {
     if (sqlite3_column_type(handle_, column) != SQLITE_TEXT) return std::unexpected(column_type_error(column, "text"));
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
-    return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column)));
+    return std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column)));
 }
 
-std::expected<std::optional<std::string>, std::string> Statement::optional_text(int column) const {
-    if (sqlite3_column_type(handle_, column) == SQLITE_NULL) return std::optional<std::string>();
+std::expected<std::optional<std::string_view>, std::string> Statement::optional_text(int column) const {
+    if (sqlite3_column_type(handle_, column) == SQLITE_NULL) return std::optional<std::string_view>();
     return text(column);
 }
 

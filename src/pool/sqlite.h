@@ -51,7 +51,7 @@ public:
     // Parameters are numbered from 1, as ?1, ?2 … in the statement's text.
     std::expected<void, std::string> bind(int index, std::string_view text);
     std::expected<void, std::string> bind(int index, std::int64_t number);
-    std::expected<void, std::string> bind(int index, const std::optional<std::string>& text);
+    std::expected<void, std::string> bind(int index, std::optional<std::string_view> text);
     std::expected<void, std::string> bind(int index, std::optional<std::int64_t> number);
 
     // True while a row is ready, false once the statement is done.
@@ -59,9 +59,10 @@ public:
     // Makes the statement ready to run again with new parameters.
     void reset();
 
-    // Column readers for the current row; each fails on a value of another type.
-    std::expected<std::string, std::string> text(int column) const;
-    std::expected<std::optional<std::string>, std::string> optional_text(int column) const;
+    // Column readers for the current row; each fails on a value of another type. Texts are
+    // the library's own bytes, valid until the next step or reset.
+    std::expected<std::string_view, std::string> text(int column) const;
+    std::expected<std::optional<std::string_view>, std::string> optional_text(int column) const;
     std::expected<std::int64_t, std::string> integer(int column) const;
     std::expected<std::optional<std::int64_t>, std::string> optional_integer(int column) const;
 

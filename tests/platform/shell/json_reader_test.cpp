@@ -37,6 +37,7 @@ bool same(const Json& a, const Json& b) {
 void expect_agrees(const std::string& text, bool reader_must_read) {
     const Json library = Json::parse(text, nullptr, false);
     const auto read = read_json(text);
+    EXPECT_EQ(is_json(text), read.has_value()) << "the check and the reader differ on: " << text;
     if (library.is_discarded()) {
         EXPECT_FALSE(read.has_value()) << "took a text the library refuses: " << text;
         return;
@@ -105,6 +106,8 @@ TEST(JsonReader, TextsTheLibraryReadsButTheReaderLeavesToIt) {
     // Each is read by the library; the reader declines, and its callers ask the library.
     EXPECT_FALSE(read_json("\xef\xbb\xbf[1]").has_value());
     EXPECT_FALSE(read_json("[1e400]").has_value());
+    EXPECT_FALSE(is_json("[1e400]"));
+    EXPECT_FALSE(is_json(std::string(json_reader_max_depth + 1, '[') + std::string(json_reader_max_depth + 1, ']')));
     EXPECT_FALSE(read_json(std::string(json_reader_max_depth + 1, '[') + std::string(json_reader_max_depth + 1, ']'))
                      .has_value());
     EXPECT_TRUE(

@@ -78,6 +78,22 @@ TEST_F(PoolDatabase, RoundTripsQuestionsWithAlphabeticalKeysAndUsedIds) {
               R"({"answer":"","choices":null,"id":"q2","part":5,"stem":""}],"usedIds":["q2"]})");
 }
 
+TEST_F(PoolDatabase, APoolIsStoredByItsValuesHoweverItsTextIsSpelled) {
+    // Space, escaped keys, keys given twice, lists after the questions, choices to be rewritten.
+    const std::string spelled =
+        R"( { "part" : 5 , "usedIds" : [ "q\u0031" ] , "questions" : [ { "\u0069d" : "q0" , "id" : "q1" ,)"
+        R"( "stem" : "a\/b" , "choices" : [ { "text" : "x" , "key" : "A" , "key" : "B" } , 1.50 , -0 , 1e2 ] ,)"
+        R"( "difficulty" : 2 , "difficulty" : 3 , "answer" : "A" } ] , "examId" : "toeic-lr" } )";
+    const std::string stored =
+        R"({"examId":"toeic-lr","part":5,"questions":[{"answer":"A","choices":[{"key":"B","text":"x"},1.5,0,100.0],)"
+        R"("difficulty":3,"id":"q1","part":5,"stem":"a/b"}],"usedIds":["q1"]})";
+    // The second spelling is one the library reads for the fast reader.
+    for (const std::string& text : {spelled, "\xef\xbb\xbf" + spelled}) {
+        ASSERT_TRUE(pool_save(text));
+        EXPECT_EQ(pool_load("toeic-lr", 5).value(), stored) << text;
+    }
+}
+
 TEST_F(PoolDatabase, TextsComeBackEscapedAsTheJsonWriterWritesThem) {
     const std::string awkward = "He said \"hi\" \\ twice\n\t\x01\x1f\x7f 日本語 ✓";
     ASSERT_TRUE(pool_save(pool_text(Json::array({question("q\"1", {{"stem", awkward}, {"explanation", awkward}})}))));
@@ -158,6 +174,12 @@ TEST_F(PoolDatabase, StoredValuesTheLoaderCannotTrust) {
     ASSERT_TRUE(pool_save(pool_text(Json::array({question("q1")}))));
     sql("UPDATE questions SET choices = '[{\"key\":' WHERE id = 'q1'");
     EXPECT_EQ(load()["questions"][0]["choices"], Json::array());
+
+    // Bytes that are not UTF-8 go out as the JSON writer replaces them, the rest escaped as ever.
+    sql("UPDATE questions SET stem = CAST(X'22610AFF62' AS TEXT) WHERE id = 'q1'");
+    EXPECT_EQ(load()["questions"][0]["stem"],
+              "\"a\n\xef\xbf\xbd"
+              "b");
 
     sql("UPDATE questions SET difficulty = 'hard' WHERE id = 'q1'");
     EXPECT_TRUE(pool_load("toeic-lr", 5).error().starts_with("sqlite row failed: "))
