@@ -282,11 +282,11 @@ private:
     std::string id_, stem_, choices_, answer_, explanation_, skill_;
 };
 
-// One statement serves every question of a save, reset between them.
+// One statement serves every question of a save. It is reset once the row is stored, before
+// the next question's texts replace this one's.
 std::expected<void, std::string> upsert(sqlite::Statement& statement, const QuestionRow& question,
                                         std::string_view exam_id, std::int64_t part, bool used,
                                         std::string_view created_at) {
-    statement.reset();
     const std::expected<void, std::string> bound[] = {
         statement.bind(1, question.id),
         statement.bind(2, exam_id),
@@ -303,7 +303,9 @@ std::expected<void, std::string> upsert(sqlite::Statement& statement, const Ques
     for (const auto& result : bound) {
         if (!result) return std::unexpected(result.error());
     }
-    if (auto stepped = statement.step(); !stepped) return std::unexpected(stepped.error());
+    const auto stepped = statement.step();
+    statement.reset();
+    if (!stepped) return std::unexpected(stepped.error());
     return {};
 }
 
@@ -413,8 +415,8 @@ std::expected<void, std::string> pool_save(const std::string& pool_json) {
         return abandon(*db, "sqlite delete failed: " + gone.error());
     }
     if (questions && json_spans::is_array(*questions)) {
-        std::optional<sqlite::Statement> statement;
         QuestionReader reader;
+        std::optional<sqlite::Statement> statement;
         json_spans::Items elements(*questions);
         while (const auto element = elements.next()) {
             if (!statement) {

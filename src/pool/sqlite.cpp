@@ -83,7 +83,7 @@ std::string Statement::failure(int code) const {
 }
 
 std::expected<void, std::string> Statement::bind(int index, std::string_view text) {
-    const int code = sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    const int code = sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
     if (code != SQLITE_OK) return std::unexpected(failure(code));
     return {};
 }

@@ -48,7 +48,8 @@ public:
     Statement& operator=(const Statement&) = delete;
     ~Statement();
 
-    // Parameters are numbered from 1, as ?1, ?2 … in the statement's text.
+    // Parameters are numbered from 1, as ?1, ?2 … in the statement's text. A text is read in
+    // place, not copied: it must stay as it is until the statement is reset.
     std::expected<void, std::string> bind(int index, std::string_view text);
     std::expected<void, std::string> bind(int index, std::int64_t number);
     std::expected<void, std::string> bind(int index, std::optional<std::string_view> text);
@@ -56,7 +57,7 @@ public:
 
     // True while a row is ready, false once the statement is done.
     std::expected<bool, std::string> step();
-    // Makes the statement ready to run again with new parameters.
+    // Makes the statement ready to run again with new parameters, letting go of the bound ones.
     void reset();
 
     // Column readers for the current row; each fails on a value of another type. Texts are
