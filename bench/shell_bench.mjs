@@ -59,12 +59,16 @@ const exeOf = (pid) => {
   }
 };
 
-function pssMb(pid) {
+// PSS shares each library page among the processes mapping it, so it moves with whatever else
+// runs on the machine (other WebKit windows share the engine's libraries); the private pages,
+// which no other process maps, do not, and show a change of the page's own weight more steadily.
+function memoryMb(pid) {
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]) / 1024;
+    const kb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(rollup)[1]);
+    return { pss: kb("Pss") / 1024, private: (kb("Private_Clean") + kb("Private_Dirty")) / 1024 };
   } catch {
-    return 0;
+    return { pss: 0, private: 0 };
   }
 }
 
@@ -80,7 +84,8 @@ function processRole(pid) {
   return "other";
 }
 
-/** PSS in MB of the newest window started from `binary` under this process, by process role. */
+/** PSS in MB of the newest window started from `binary` under this process, by process role,
+ * and the private memory of all its processes. */
 function windowMemory(binary) {
   const table = processTable();
   const target = realpathSync(binary);
@@ -90,8 +95,13 @@ function windowMemory(binary) {
     .sort((a, b) => b.started - a.started);
   if (windows.length === 0) throw new Error(`no running window of ${binary}`);
   const ui = windows[0].pid;
-  const split = { ui: pssMb(ui), web: 0, network: 0, other: 0 };
-  for (const pid of descendants(table, ui).slice(1)) split[processRole(pid)] += pssMb(pid);
+  const uiMemory = memoryMb(ui);
+  const split = { ui: uiMemory.pss, web: 0, network: 0, other: 0, private: uiMemory.private };
+  for (const pid of descendants(table, ui).slice(1)) {
+    const memory = memoryMb(pid);
+    split[processRole(pid)] += memory.pss;
+    split.private += memory.private;
+  }
   split.total = split.ui + split.web + split.network + split.other;
   return split;
 }
@@ -112,7 +122,7 @@ async function visitEveryScreen(page) {
 
 const formatSplit = (split) =>
   `${split.total.toFixed(0)} MB (UI ${split.ui.toFixed(0)}, web ${split.web.toFixed(0)}, ` +
-  `network ${split.network.toFixed(0)}, other ${split.other.toFixed(0)})`;
+  `network ${split.network.toFixed(0)}, other ${split.other.toFixed(0)}; private ${split.private.toFixed(0)})`;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
