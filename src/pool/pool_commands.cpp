@@ -1,9 +1,7 @@
 #include "src/pool/pool_commands.h"
 
-#include <array>
 #include <chrono>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "platform/shell/json_reader.h"
 #include "src/pool/json_spans.h"
 #include "src/pool/pool_db.h"
+#include "src/pool/pool_text.h"
 
 namespace quill::pool {
 
@@ -35,33 +34,12 @@ constexpr std::string_view upsert_statement =
 
 constexpr std::string_view remove_statement = "DELETE FROM questions WHERE id = ?1 AND exam_id = ?2 AND part = ?3";
 
-std::optional<std::int64_t> whole_number(const Json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned() &&
-        value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return static_cast<std::int64_t>(value.get<std::uint64_t>());
-    }
-    return std::nullopt;
-}
-
 // Ids are looked up by the views a save reads, without copying each into a string.
 struct IdHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
 };
 using IdSet = std::unordered_set<std::string, IdHash, std::equal_to<>>;
-
-// The strings among the elements of a list such as `usedIds`; nothing when it is no array.
-std::vector<std::string> text_elements(std::optional<std::string_view> list) {
-    std::vector<std::string> texts;
-    if (!list || !json_spans::is_array(*list)) return texts;
-    std::string scratch;
-    json_spans::Items elements(*list);
-    while (const auto element = elements.next()) {
-        if (json_spans::is_string(*element)) texts.emplace_back(json_spans::string_of(*element, scratch));
-    }
-    return texts;
-}
 
 // Milliseconds since the epoch as decimal text, "0" for a clock set before it.
 std::string now_millis_text() {
@@ -216,72 +194,6 @@ std::expected<std::optional<std::string>, std::string> write_question(const sqli
     return *used != 0 ? std::optional<std::string>(*id) : std::nullopt;
 }
 
-// The members of an object's text that a save reads, by key. A key given twice counts with
-// its last value, as the library reads it.
-template <std::size_t count>
-std::array<std::optional<std::string_view>, count> members_of(std::string_view object,
-                                                              const std::array<std::string_view, count>& keys) {
-    std::array<std::optional<std::string_view>, count> found;
-    std::string scratch;
-    std::string_view key_text;
-    json_spans::Items members(object);
-    while (const auto value = members.next(&key_text)) {
-        const std::string_view key = json_spans::string_of(key_text, scratch);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (key == keys[i]) found[i] = *value;
-        }
-    }
-    return found;
-}
-
-// The text of a member when it is a string, as a view of the pool's text or of `scratch`.
-std::optional<std::string_view> text_member(std::optional<std::string_view> value, std::string& scratch) {
-    if (!value || !json_spans::is_string(*value)) return std::nullopt;
-    return json_spans::string_of(*value, scratch);
-}
-
-std::optional<std::int64_t> whole_member(std::optional<std::string_view> value) {
-    if (!value) return std::nullopt;
-    return whole_number(json_spans::value_of(*value));
-}
-
-// One question as its row stores it, read from the question's text. The texts view that text
-// or the reader's scratch space, so they hold until the next question is read.
-struct QuestionRow {
-    std::string_view id;
-    std::string_view stem;
-    std::string_view choices;
-    std::string_view answer;
-    std::optional<std::string_view> explanation;
-    std::optional<std::int64_t> difficulty;
-    std::optional<std::string_view> skill;
-};
-
-class QuestionReader {
-public:
-    // The row of a question's text, or nothing when it is no object with a string id.
-    std::optional<QuestionRow> read(std::string_view question) {
-        if (!json_spans::is_object(question)) return std::nullopt;
-        const auto [id, stem, choices, answer, explanation, difficulty, skill] = members_of(
-            question,
-            std::array<std::string_view, 7>{"id", "stem", "choices", "answer", "explanation", "difficulty", "skill"});
-        const auto id_text = text_member(id, id_);
-        if (!id_text) return std::nullopt;
-        return QuestionRow{
-            .id = *id_text,
-            .stem = text_member(stem, stem_).value_or(""),
-            .choices = choices ? json_spans::compact_of(*choices, choices_) : "null",
-            .answer = text_member(answer, answer_).value_or(""),
-            .explanation = text_member(explanation, explanation_),
-            .difficulty = whole_member(difficulty),
-            .skill = text_member(skill, skill_),
-        };
-    }
-
-private:
-    std::string id_, stem_, choices_, answer_, explanation_, skill_;
-};
-
 // One statement serves every question of a save. It is reset once the row is stored, before
 // the next question's texts replace this one's.
 std::expected<void, std::string> upsert(sqlite::Statement& statement, const QuestionRow& question,
@@ -391,17 +303,16 @@ std::expected<void, std::string> pool_save(const std::string& pool_json) {
     std::size_t at = 0;
     const std::string_view pool = json_spans::next_value(text, at);
     if (!json_spans::is_object(pool)) return std::unexpected("examId 欠落");
-    const auto [exam_id_value, part_value, questions, used_ids, remove_ids] =
-        members_of(pool, std::array<std::string_view, 5>{"examId", "part", "questions", "usedIds", "removeIds"});
+    const PoolMembers members = pool_members(pool);
     std::string exam_id_scratch;
-    const auto exam_id = text_member(exam_id_value, exam_id_scratch);
+    const auto exam_id = text_member(members.exam_id, exam_id_scratch);
     if (!exam_id) return std::unexpected("examId 欠落");
-    const auto part = whole_member(part_value);
+    const auto part = whole_member(members.part);
     if (!part) return std::unexpected("part 欠落");
 
-    const std::vector<std::string> used_list = text_elements(used_ids);
+    const std::vector<std::string> used_list = text_elements(members.used_ids);
     const IdSet used(used_list.begin(), used_list.end());
-    const std::vector<std::string> removed = text_elements(remove_ids);
+    const std::vector<std::string> removed = text_elements(members.remove_ids);
     const std::string created_at = now_millis_text();
 
     // The checks above come first, so a refused pool never creates the database file.
@@ -414,10 +325,10 @@ std::expected<void, std::string> pool_save(const std::string& pool_json) {
     if (auto gone = remove(*db, removed, *exam_id, *part); !gone) {
         return abandon(*db, "sqlite delete failed: " + gone.error());
     }
-    if (questions && json_spans::is_array(*questions)) {
+    if (members.questions && json_spans::is_array(*members.questions)) {
         QuestionReader reader;
         std::optional<sqlite::Statement> statement;
-        json_spans::Items elements(*questions);
+        json_spans::Items elements(*members.questions);
         while (const auto element = elements.next()) {
             if (!statement) {
                 auto prepared = db->prepare(upsert_statement);

@@ -50,7 +50,7 @@ void expect_walks_as_the_library_reads(const std::string& text) {
     EXPECT_EQ(compact_of(value, scratch), compact(library)) << text;
 }
 
-TEST(JsonSpans, WalksAndWritesEveryValueAsTheLibraryDoes) {
+TEST(PoolJsonSpans, WalksAndWritesEveryValueAsTheLibraryDoes) {
     const std::vector<std::string> texts = {
         R"({"answer":"B","choices":[{"key":"A","text":"high"},{"key":"B","text":"higher"}],"id":"q1"})",
         R"( { "b" : 1 , "a" : [ 1 , 2 ] } )",
@@ -72,7 +72,7 @@ TEST(JsonSpans, WalksAndWritesEveryValueAsTheLibraryDoes) {
 }
 
 // Texts one or two bytes away from a question find the spellings a table misses.
-TEST(JsonSpans, AgreesWithTheLibraryOnEveryMutationItReads) {
+TEST(PoolJsonSpans, AgreesWithTheLibraryOnEveryMutationItReads) {
     const std::string seed =
         R"({"id":"q1","stem":"The figures were ------- than expected.","choices":[{"key":"A","text":"high"},)"
         R"({"key":"B","text":"higher"}],"answer":"B","explanation":"比較級です。\n\"引用\" \\ \u00e9","difficulty":3,)"
