@@ -10,8 +10,21 @@ function parseTable(text: string): TranslationTable {
   return new Map(Object.entries(JSON.parse(text) as Record<string, string>));
 }
 
+// Parsed when first looked up, so start-up in Japanese, the record's own language, parses neither.
+function parsedOnce(text: string): () => TranslationTable {
+  let table: TranslationTable | undefined;
+  return () => (table ??= parseTable(text));
+}
+
+const koTable = parsedOnce(koText);
+const zhTWTable = parsedOnce(zhTWText);
+
 // Maps rather than plain objects: a source text such as "constructor" must not hit a prototype.
 export const translationTables: Partial<Record<Locale, TranslationTable>> = {
-  ko: parseTable(koText),
-  "zh-TW": parseTable(zhTWText),
+  get ko() {
+    return koTable();
+  },
+  get "zh-TW"() {
+    return zhTWTable();
+  },
 };
