@@ -1,5 +1,5 @@
 import type { KitOverrides } from "@/kit";
-import { supportedLocales } from "./locale";
+import { supportedLocales, type Locale } from "./locale";
 import { translationTables } from "./tables";
 
 type NamespaceOverrides = Record<string, Record<string, string>>;
@@ -141,22 +141,30 @@ export const kitTextOverrides: NamespaceOverrides = {
   },
 };
 
+function overridesIn(locale: Locale): NamespaceOverrides {
+  const table = translationTables[locale];
+  const namespaces = Object.entries(kitTextOverrides).map(([namespace, texts]) => {
+    const entries = Object.entries(texts).flatMap(([key, text]): [string, string][] => {
+      if (!table) return [[key, text]];
+      const translated = table.get(text);
+      return translated ? [[key, translated]] : [];
+    });
+    return [namespace, Object.fromEntries(entries)];
+  });
+  return Object.fromEntries(namespaces) as NamespaceOverrides;
+}
+
 /**
- * The overrides per locale, built once: Japanese as written; in the other locales only the
- * entries that the locale's table translates, so the rest fall back to the kit's English.
+ * The overrides per locale, each built the first time the kit reads it, so that only the learner's
+ * language is translated: Japanese as written; in the other locales only the entries that the
+ * locale's table translates, so the rest fall back to the kit's English.
  * Placeholders stay unfilled here; the kit fills them at lookup.
  */
-export const localizedKitOverrides: KitOverrides = Object.fromEntries(
-  supportedLocales.map((locale) => {
-    const table = translationTables[locale];
-    const namespaces = Object.entries(kitTextOverrides).map(([namespace, texts]) => {
-      const entries = Object.entries(texts).flatMap(([key, text]): [string, string][] => {
-        if (!table) return [[key, text]];
-        const translated = table.get(text);
-        return translated ? [[key, translated]] : [];
-      });
-      return [namespace, Object.fromEntries(entries)];
-    });
-    return [locale, Object.fromEntries(namespaces)];
-  }),
-);
+export const localizedKitOverrides: KitOverrides = {};
+for (const locale of supportedLocales) {
+  let built: NamespaceOverrides | undefined;
+  Object.defineProperty(localizedKitOverrides, locale, {
+    enumerable: true,
+    get: () => (built ??= overridesIn(locale)),
+  });
+}
