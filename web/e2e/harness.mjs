@@ -21,6 +21,7 @@ const contentTypes = {
   ".webp": "image/webp",
   ".woff": "font/woff",
   ".woff2": "font/woff2",
+  ".ttf": "font/ttf",
 };
 
 /** Starts a static server of the built page (or of another build folder); resolves with its origin and a close function. */
