@@ -117,7 +117,7 @@ test("answers a large text unchanged", async () => {
   const folders = readdirSync(join(driver.home, "run", "com.quillmere.vale"));
   assert.equal(folders.length, 1);
   assert.ok(statSync(join(driver.home, "run", "com.quillmere.vale", folders[0], "libquill-page.so")).isFile());
-  assert.equal(await page.execute("return typeof window.__QUILL_TAKE_ANSWER__"), "undefined");
+  assert.equal(await page.execute("return typeof window.__QUILL_LARGE__"), "undefined");
   const answered = await page.executeAsync(`
     const done = arguments[0];
     const name = "質問 \\"quoted\\" back\\\\slash\\n\\ttab \\u0001 😀 ".repeat(4000);
