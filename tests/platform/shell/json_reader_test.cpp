@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/damaged_text.h"
+
 namespace quill::shell {
 namespace {
 
@@ -125,16 +127,7 @@ TEST(JsonReader, AgreesWithTheLibraryOnDamagedTexts) {
     const std::string bytes = "\"\\{}[],:0123456789-+.eEtrufalsn \t\n\x01\x7f\xc3\xa9\xe3\x83\xff";
     std::mt19937 random(20261217);
     for (int round = 0; round < 20000; ++round) {
-        std::string text = seed;
-        const int changes = 1 + static_cast<int>(random() % 2);
-        for (int change = 0; change < changes; ++change) {
-            const std::size_t at = random() % text.size();
-            switch (random() % 3) {
-                case 0: text[at] = bytes[random() % bytes.size()]; break;
-                case 1: text.insert(at, 1, bytes[random() % bytes.size()]); break;
-                default: text.erase(at, 1);
-            }
-        }
+        const std::string text = testing::damaged_text(seed, bytes, random);
         expect_agrees(text, false);
         if (HasFailure()) return;
     }

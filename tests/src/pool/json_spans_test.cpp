@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/shell/json_reader.h"
+#include "tests/damaged_text.h"
 
 namespace quill::pool::json_spans {
 namespace {
@@ -81,16 +82,7 @@ TEST(PoolJsonSpans, AgreesWithTheLibraryOnEveryMutationItReads) {
     std::mt19937 random(20261217);
     int walked = 0;
     for (int round = 0; round < 20000; ++round) {
-        std::string text = seed;
-        const int changes = 1 + static_cast<int>(random() % 2);
-        for (int change = 0; change < changes; ++change) {
-            const std::size_t at = random() % text.size();
-            switch (random() % 3) {
-                case 0: text[at] = bytes[random() % bytes.size()]; break;
-                case 1: text.insert(at, 1, bytes[random() % bytes.size()]); break;
-                default: text.erase(at, 1);
-            }
-        }
+        const std::string text = testing::damaged_text(seed, bytes, random);
         if (!shell::is_json(text)) continue;
         ++walked;
         expect_walks_as_the_library_reads(text);
