@@ -15,14 +15,14 @@
 #include "src/runners/option_checks.h"
 #include "src/runners/progress.h"
 #include "src/runners/tool_access.h"
-#include "src/runners/tool_run.h"
+#include "tollan/run/line_child.h"
 
 namespace quill::claude {
 namespace {
 
 using nlohmann::json;
-using runners::ToolRun;
 using runtime::Clock;
+using tollan::run::LineChild;
 
 constexpr std::array<std::string_view, 5> usable_tools = {"WebSearch", "WebFetch", "Read", "Grep", "Glob"};
 
@@ -72,12 +72,13 @@ asio::awaitable<std::expected<ClaudeResult, std::string>> run_turn(std::filesyst
                                                                    shell::Channel progress, TurnLimits limits) {
     auto strand = co_await asio::this_coro::executor;
     const auto command = runners::tool_command("claude", program, std::move(args), std::move(folder));
-    auto started = ToolRun::start(strand, command);
+    auto started = LineChild::start(strand, command);
     if (!started) co_return std::unexpected("claude 起動失敗: " + started.error());
     auto run = *started;
 
     // Writing is bounded too: a tool that never reads its input must not hold the turn.
-    auto written = co_await run->write_input(prompt, Clock::now() + limits.idle);
+    auto written = co_await run->write(prompt, Clock::now() + limits.idle);
+    run->close_input();
     if (!written) {
         run->kill_tree();
         co_await run->finish(limits.settle);
@@ -91,8 +92,8 @@ asio::awaitable<std::expected<ClaudeResult, std::string>> run_turn(std::filesyst
     const auto deadline = Clock::now() + limits.overall;
     for (;;) {
         auto next = co_await run->next_line(std::min(deadline, Clock::now() + limits.idle));
-        if (next.how == ToolRun::Read::ended) break;
-        if (next.how != ToolRun::Read::line) {
+        if (next.how == LineChild::Read::ended) break;
+        if (next.how != LineChild::Read::line) {
             run->kill_tree();
             co_await run->finish(limits.settle);
             co_return std::unexpected(timeout_text);
@@ -109,10 +110,10 @@ asio::awaitable<std::expected<ClaudeResult, std::string>> run_turn(std::filesyst
     }
 
     const auto exit = co_await run->finish(limits.settle);
-    if (runners::exited_with_zero(exit.status) || !result.text.empty()) co_return result;
+    if (tollan::run::exited_with_zero(exit.status) || !result.text.empty()) co_return result;
     std::string detail = trimmed(exit.errors);
     if (detail.empty()) detail = "claude のサインイン状態 (Keychain) を確認してください";
-    co_return std::unexpected("claude 実行失敗 (code " + runners::exit_code_text(exit.status) + "): " + detail);
+    co_return std::unexpected("claude 実行失敗 (code " + tollan::run::exit_code_text(exit.status) + "): " + detail);
 }
 
 }  // namespace

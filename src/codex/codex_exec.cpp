@@ -12,14 +12,14 @@
 #include "src/runners/option_checks.h"
 #include "src/runners/progress.h"
 #include "src/runners/tool_access.h"
-#include "src/runners/tool_run.h"
+#include "tollan/run/line_child.h"
 
 namespace quill::codex {
 namespace {
 
 using nlohmann::json;
-using runners::ToolRun;
 using runtime::Clock;
+using tollan::run::LineChild;
 
 bool given(const std::optional<std::string>& value) { return value && !value->empty(); }
 
@@ -59,10 +59,11 @@ asio::awaitable<std::expected<CodexExecResult, std::string>> run_turn(Prepared p
     auto args = exec_args(model, prepared.resuming ? request.resume : std::nullopt, config);
 
     const auto command = runners::tool_command("codex", prepared.program, std::move(args), prepared.folder);
-    auto started = ToolRun::start(strand, command);
+    auto started = LineChild::start(strand, command);
     if (!started) co_return std::unexpected("codex:setup: could not start codex (" + started.error() + ")");
     auto run = *started;
-    auto written = co_await run->write_input(request.prompt, Clock::now() + limits.idle);
+    auto written = co_await run->write(request.prompt, Clock::now() + limits.idle);
+    run->close_input();
     if (!written) {
         run->kill_tree();
         co_await run->finish(limits.settle);
@@ -77,8 +78,8 @@ asio::awaitable<std::expected<CodexExecResult, std::string>> run_turn(Prepared p
     const auto deadline = Clock::now() + limits.overall;
     for (;;) {
         auto next = co_await run->next_line(std::min(deadline, Clock::now() + limits.idle));
-        if (next.how == ToolRun::Read::ended) break;
-        if (next.how != ToolRun::Read::line) {
+        if (next.how == LineChild::Read::ended) break;
+        if (next.how != LineChild::Read::line) {
             // The same limits as a Claude turn: a stalled tool is stopped with its tree.
             run->kill_tree();
             co_await run->finish(limits.settle);

@@ -18,15 +18,15 @@
 #include "src/codex/photo_jpeg.h"
 #include "src/files/path_rule.h"
 #include "src/runners/tool_access.h"
-#include "src/runners/tool_run.h"
 #include "tollan/core/codex_image.h"
+#include "tollan/run/line_child.h"
 
 namespace quill::codex {
 namespace {
 
 using nlohmann::json;
-using runners::ToolRun;
 using runtime::Clock;
+using tollan::run::LineChild;
 namespace stdfs = std::filesystem;
 
 // The cancel of one picture run. A cancel that comes before the tool is started is kept
@@ -36,22 +36,22 @@ public:
     void fire() {
         std::lock_guard lock(mutex_);
         fired_ = true;
-        if (auto run = run_.lock()) run->cancel();
+        if (auto run = run_.lock()) run->stop();
     }
     bool fired() {
         std::lock_guard lock(mutex_);
         return fired_;
     }
-    void attach(const std::shared_ptr<ToolRun>& run) {
+    void attach(const std::shared_ptr<LineChild>& run) {
         std::lock_guard lock(mutex_);
         run_ = run;
-        if (fired_) run->cancel();
+        if (fired_) run->stop();
     }
 
 private:
     std::mutex mutex_;
     bool fired_ = false;
-    std::weak_ptr<ToolRun> run_;
+    std::weak_ptr<LineChild> run_;
 };
 
 // Run id → the cancel of the run that registered it last.
@@ -127,12 +127,13 @@ asio::awaitable<std::expected<Outcome, std::string>> run_picture(stdfs::path pro
     args.insert(args.end(), model_args.begin(), model_args.end());
 
     const auto command = runners::tool_command("codex", program, std::move(args), std::move(folder));
-    auto started = ToolRun::start(strand, command);
+    auto started = LineChild::start(strand, command);
     if (!started) co_return std::unexpected("codex:setup: codex を起動できませんでした (" + started.error() + ")");
     auto run = *started;
     signal->attach(run);
     const auto deadline = Clock::now() + limits.overall;
-    auto written = co_await run->write_input(prompt, deadline);
+    auto written = co_await run->write(prompt, deadline);
+    run->close_input();
     if (!written) {
         run->kill_tree();
         co_await run->finish(limits.settle);
@@ -145,9 +146,9 @@ asio::awaitable<std::expected<Outcome, std::string>> run_picture(stdfs::path pro
     std::string last_label;
     for (;;) {
         auto next = co_await run->next_line(deadline);
-        if (next.how == ToolRun::Read::ended) break;
-        if (next.how == ToolRun::Read::cancelled || next.how == ToolRun::Read::timed_out) {
-            outcome.ending = next.how == ToolRun::Read::cancelled ? Ending::cancelled : Ending::timed_out;
+        if (next.how == LineChild::Read::ended) break;
+        if (next.how == LineChild::Read::stopped || next.how == LineChild::Read::timed_out) {
+            outcome.ending = next.how == LineChild::Read::stopped ? Ending::cancelled : Ending::timed_out;
             run->kill_tree();
             break;
         }

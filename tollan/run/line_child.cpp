@@ -11,6 +11,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
+#include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
@@ -82,18 +83,30 @@ void LineChild::collect_errors() { read_errors(true); }
 
 void LineChild::discard_errors() { read_errors(false); }
 
+void LineChild::stop_reading() {
+    stopped_ = true;
+    child_.output().cancel();
+}
+
+namespace {
+
 asio::awaitable<void> watch_stop(std::shared_ptr<LineChild> self, runtime::Notifier stop) {
     try {
         co_await stop.wait();
     } catch (const std::exception&) {
         co_return;
     }
-    self->stopped_ = true;
-    self->child_.output().cancel();
+    self->stop();
 }
+
+}  // namespace
 
 void LineChild::watch(const runtime::Notifier& stop) {
     asio::co_spawn(strand_, watch_stop(shared_from_this(), stop), asio::detached);
+}
+
+void LineChild::stop() {
+    asio::post(strand_, [self = shared_from_this()] { self->stop_reading(); });
 }
 
 asio::awaitable<LineChild::Next> LineChild::next_line(Clock::time_point until) {
@@ -151,5 +164,10 @@ asio::awaitable<LineChild::Exit> LineChild::finish(Clock::duration settle) {
 }
 
 bool exited_with_zero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+std::string exit_code_text(int status) {
+    if (WIFEXITED(status)) return "Some(" + std::to_string(WEXITSTATUS(status)) + ")";
+    return "None";
+}
 
 }  // namespace quill::tollan::run

@@ -47,6 +47,8 @@ public:
     // child until the notifier fires, so the owner notifies it once the run is over and
     // nobody else can reach it.
     void watch(const runtime::Notifier& stop);
+    // The same stop, given directly; safe from any thread, before or during a read.
+    void stop();
 
     enum class Read { line, ended, timed_out, stopped };
     struct Next {
@@ -67,8 +69,8 @@ public:
     asio::awaitable<Exit> finish(runtime::Clock::duration settle = std::chrono::seconds(10));
 
 private:
-    friend asio::awaitable<void> watch_stop(std::shared_ptr<LineChild> self, runtime::Notifier stop);
     void read_errors(bool keep);
+    void stop_reading();
     void arm(runtime::Clock::time_point until, asio::posix::stream_descriptor& stream);
     void disarm();
 
@@ -89,5 +91,8 @@ private:
 };
 
 bool exited_with_zero(int status);
+// The exit code in the debug form of an optional number: "Some(1)", or "None" when a
+// signal ended the process.
+std::string exit_code_text(int status);
 
 }  // namespace quill::tollan::run
