@@ -26,7 +26,11 @@ export {
 export { themeChoices, type ThemeChoice } from "./frame/theme-choices";
 export { LogoMark } from "./brand/logo-mark";
 export { Wordmark } from "./brand/wordmark";
-export { MarkdownView, OutsideLinkOpener, type AppLinks, type OpenOutside } from "./markdown";
+// The Markdown view and the guide's chat panel are imported from their own modules
+// ("@/kit/markdown/markdown-view", "@/kit/guide/chat/guide-chat-panel"): an export here would put the
+// Markdown parser into the page's first script, which only the screens that show them need.
+export { OutsideLinkOpener, type OpenOutside } from "./markdown/outside-link-opener";
+export type { AppLinks } from "./markdown/app-links";
 export * from "./guide";
 export { EmptyStateCard, type EmptyStateAction } from "./empty-state/empty-state-card";
 export { SettingsPage, type SettingsSection } from "./settings/settings-page";

@@ -3,7 +3,8 @@
 // screens (goal advice, debrief) put over their own turn state.
 import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { ArrowDown } from "lucide-react";
-import { cn, MarkdownView, ThinkingDots, useStickToBottom, type AppLinks, type Vote } from "@/kit";
+import { cn, ThinkingDots, useStickToBottom, type AppLinks, type Vote } from "@/kit";
+import { MarkdownView } from "@/kit/markdown/markdown-view";
 import { useChatText } from "./chatText";
 
 export interface ThreadMessage {

@@ -1,7 +1,8 @@
 // The tutor chat as the frame shows it: the guide chat panel over one conversation, with the persona's
 // guide view, the starters, the notices and in-app links to the screens the tutor recommends.
 import { useEffect, useMemo, type ReactNode } from "react";
-import { GuideChatPanel, type AppLinks, type GuideChatController, type GuideChatState, type Vote } from "@/kit";
+import type { AppLinks, GuideChatController, GuideChatState, Vote } from "@/kit";
+import { GuideChatPanel } from "@/kit/guide/chat/guide-chat-panel";
 import { markText, translate } from "@/i18n/translate";
 import type { PageContext } from "@/content/pageContext/pageContext";
 import { AiGateNotice } from "@/aiSetup/AiGateNotice";

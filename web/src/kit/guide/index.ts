@@ -7,7 +7,6 @@ export { GuideProfile } from "./guide-profile";
 export { GuidePick } from "./guide-pick";
 export { GuideMenu } from "./guide-menu";
 export { GuideLauncher } from "./guide-launcher";
-export { GuideChatPanel } from "./chat/guide-chat-panel";
 export type { GuideChatController, GuideChatMessage, GuideChatState, PendingReply } from "./chat/chat-controller";
 export type { Vote } from "./chat/reply-rating";
 export { ThinkingDots } from "./chat/thinking-dots";

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
-import { MarkdownView, OutsideLinkOpener } from "./markdown-view";
+import { MarkdownView } from "./markdown-view";
+import { OutsideLinkOpener } from "./outside-link-opener";
 import type { AppLinks } from "./app-links";
 
 const openExternal = vi.fn(async (_address: string) => {});

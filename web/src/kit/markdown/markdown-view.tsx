@@ -2,22 +2,9 @@ import { createContext, useContext, type ComponentProps, type MouseEvent, type R
 import ReactMarkdown, { type Components } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { appLinkPage, appLinkUrlTransform, isAppAddress, outsideAddress, type AppLinks } from "./app-links";
+import { useOpenOutside } from "./outside-link-opener";
 
 type MarkdownViewProps = { text: string; appLinks?: AppLinks };
-
-/** Opens an outside address in the learner's browser; a failure is left to the caller's own capture. */
-export type OpenOutside = (address: string) => void | Promise<void>;
-
-// Without a provider an outside link opens in a new browsing context; the application hands in the
-// desktop shell's opener.
-const OpenOutsideContext = createContext<OpenOutside>((address) => {
-  window.open(address, "_blank", "noopener");
-});
-
-/** Every Markdown view below opens outside links with `open`. */
-export function OutsideLinkOpener({ open, children }: { open: OpenOutside; children: ReactNode }) {
-  return <OpenOutsideContext.Provider value={open}>{children}</OpenOutsideContext.Provider>;
-}
 
 // The link renderer reads the view's app links from here, so the components stay the same between
 // renders and a streaming reply does not rebuild its links with every delta.
@@ -45,7 +32,7 @@ export function MarkdownView({ text, appLinks }: MarkdownViewProps) {
 
 function ReplyLink({ href, children }: { href: string; children: ReactNode }) {
   const appLinks = useContext(AppLinksContext);
-  const openOutside = useContext(OpenOutsideContext);
+  const openOutside = useOpenOutside();
   if (appLinks && isAppAddress(href, appLinks))
     return (
       <AppLink href={href} appLinks={appLinks}>

@@ -1,2 +1,0 @@
-export { MarkdownView, OutsideLinkOpener, type OpenOutside } from "./markdown-view";
-export type { AppLinks } from "./app-links";
