@@ -1,8 +1,8 @@
 // The account's pieces as the frame, the settings and the start-up use them: one set of actions
-// over the page's sign-in client, the study record and the services of the other parts.
+// over the page's sign-in client, the study record and the services of the other parts. The
+// settings card is in accountSettingsCard.tsx, which only the settings screen loads.
 import { translate } from "@/i18n/translate";
 import type { FooterUser, SignInAction } from "@/kit";
-import { AccountCard } from "@/account/AccountCard";
 import { createAccountActions } from "@/account/accountActions";
 import { footerUserOf } from "@/account/accountUser";
 import { requestAccountDeletion } from "@/account/deletion";
@@ -39,10 +39,6 @@ export const accountActions = createAccountActions({
   emitSignal: (name, props) => appServices.telemetry?.recordSignal(name, props),
   log: (message, failure) => console.warn(message, failure),
 });
-
-export function AccountSettingsCard() {
-  return <AccountCard actions={accountActions} available={pageSignInClient() !== null} />;
-}
 
 export function AccountSignInBanner() {
   return <SignInPendingBanner actions={accountActions} />;

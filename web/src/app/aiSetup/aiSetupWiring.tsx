@@ -1,13 +1,11 @@
 // The AI tools' readiness as the settings, the screens and the start-up use it: one set of actions over
-// the page's backends, the tools' plug-in client and the app store.
-import { useEffect } from "react";
+// the page's backends, the tools' plug-in client and the app store. Its settings cards are in
+// aiSettingsCards.tsx, which only the settings screen loads.
 import { getClaudeBackend, getCodexBackend } from "@/ai/backends";
-import { chooseEffort, chooseMainAi, chooseModel } from "@/ai/choices";
-import { ClaudeCard, CodexCard } from "@/aiSetup/AiAccountCards";
-import { AiModelsCard } from "@/aiSetup/AiModelsCard";
+import { chooseMainAi } from "@/ai/choices";
 import { createReadinessActions } from "@/aiSetup/readinessActions";
 import { clock } from "@/shell/clock/clock";
-import { appStore, patchAppState, useAppState } from "@/shell/store/appStore";
+import { appStore, patchAppState } from "@/shell/store/appStore";
 import { tollanClient } from "@/shell/tollan/tollanClient";
 import { watchChatGptSignIn } from "@/ai/signInWatcher";
 import type { StartupServices } from "@/shell/startup/startupServices";
@@ -39,35 +37,3 @@ export const aiToolsServices: NonNullable<StartupServices["aiTools"]> = {
   startAppUpdate: (version) => startAppUpdate(version),
   refreshCodexUsage: () => readinessActions.refreshCodexUsage(),
 };
-
-/** The account cards read the tools' state again each time they appear, as a sign-in may have changed outside. */
-function useToolsReadOnShow(): void {
-  useEffect(() => {
-    void readinessActions.refreshClaudeStatus();
-  }, []);
-}
-
-export function ClaudeSettingsCard() {
-  useToolsReadOnShow();
-  return <ClaudeCard state={useAppState()} actions={readinessActions} />;
-}
-
-export function CodexSettingsCard() {
-  useToolsReadOnShow();
-  return <CodexCard state={useAppState()} actions={readinessActions} />;
-}
-
-export function AiModelsSettingsCard() {
-  const state = useAppState();
-  return (
-    <AiModelsCard
-      mainAi={state.mainAi}
-      model={state.model}
-      effort={state.effort}
-      gptModels={state.gptModels}
-      onMainAi={(provider) => void chooseMainAi(provider, "manual")}
-      onModel={(model) => void chooseModel(model)}
-      onEffort={(effort) => void chooseEffort(effort)}
-    />
-  );
-}

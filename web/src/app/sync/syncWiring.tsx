@@ -1,5 +1,6 @@
 // The study-record sync over the account's sign-in client, the backend's settings, the data files
-// and the study record; its banner and settings card.
+// and the study record; its banner (the settings card, in syncSettingsCard.tsx, loads with the
+// settings screen).
 import { pageSignInClient } from "@/account/pageSignInClient";
 import { bankQuestionIds } from "@/record/backup/bankQuestionIds";
 import { plainStudyRecord, studyRecord } from "@/record/studyRecord";
@@ -10,7 +11,6 @@ import { isDesktopApp } from "@/shell/startup/desktop";
 import { openLegalPage } from "@/shell/startup/outsideLinks";
 import { appStore, patchAppState } from "@/shell/store/appStore";
 import { createLearningSync } from "@/sync/learningSync";
-import { LearningSyncCard } from "@/sync/LearningSyncCard";
 import { SyncConsentBanner } from "@/sync/SyncConsentBanner";
 import { createSyncRemote, type SyncRemote } from "@/sync/syncRemote";
 
@@ -50,11 +50,7 @@ export const learningSync = createLearningSync({
   log: (message, failure) => console.warn(message, failure),
 });
 
-const recordConsent = (granted: boolean) => learningSync.recordConsent(granted);
-
-export function LearningSyncSettingsCard() {
-  return <LearningSyncCard recordConsent={recordConsent} syncNow={() => learningSync.sync()} />;
-}
+export const recordConsent = (granted: boolean) => learningSync.recordConsent(granted);
 
 export function SyncConsentNotice() {
   return (
