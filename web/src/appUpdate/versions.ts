@@ -18,7 +18,9 @@ function parseVersion(text: string): ParsedVersion {
   return { numbers: [parts[0] ?? 0, parts[1] ?? 0, parts[2] ?? 0], pre };
 }
 
-const preReleaseOrder = new Intl.Collator("en", { numeric: true });
+// Made on the first comparison of two pre-releases: a collator takes tens of milliseconds to build,
+// which start-up, reading this module for the update check, does not spend.
+let preReleaseOrder: Intl.Collator | undefined;
 
 /** Negative when a is older than b, positive when newer, 0 when they name the same release. */
 export function compareVersions(a: string, b: string): number {
@@ -32,5 +34,6 @@ export function compareVersions(a: string, b: string): number {
   // A release is newer than any of its pre-releases.
   if (left.pre === null) return 1;
   if (right.pre === null) return -1;
+  preReleaseOrder ??= new Intl.Collator("en", { numeric: true });
   return Math.sign(preReleaseOrder.compare(left.pre, right.pre));
 }
