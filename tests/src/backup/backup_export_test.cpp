@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../files/scoped_env.h"
 #include "../files/temp_data_root.h"
+#include "tests/scoped_env.h"
 
 namespace quill::backup {
 namespace {

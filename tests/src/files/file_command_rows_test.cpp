@@ -7,9 +7,9 @@
 #include <future>
 #include <memory>
 
-#include "scoped_env.h"
 #include "src/commands.h"
 #include "temp_data_root.h"
+#include "tests/scoped_env.h"
 
 namespace quill::app {
 namespace {

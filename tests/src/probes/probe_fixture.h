@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/process.h"
-#include "tests/src/files/scoped_env.h"
+#include "tests/scoped_env.h"
 #include "tests/src/files/temp_data_root.h"
 
 namespace quill::testing {

@@ -25,7 +25,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/shell/command_call.h"
 #include "src/runners/tool_access.h"
-#include "tests/src/files/scoped_env.h"
+#include "tests/scoped_env.h"
 #include "tests/src/files/temp_data_root.h"
 
 namespace quill::testing {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/scoped_env.h"
 #include "tests/tollan/temp_folder.h"
 #include "tollan/core/auth.h"
 #include "tollan/core/codex_models.h"
@@ -26,18 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 template <class T>
 T wait_for(runtime::Runtime& runtime, asio::awaitable<T> work) {

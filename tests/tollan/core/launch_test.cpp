@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/src/files/scoped_env.h"
+#include "tests/scoped_env.h"
 #include "tests/tollan/temp_folder.h"
 
 namespace quill::tollan {

@@ -16,6 +16,7 @@
 #include "platform/shell/app.h"
 #include "platform/shell/bridge_script.h"
 #include "tests/platform/shell/fake_page.h"
+#include "tests/scoped_env.h"
 #include "tests/tollan/temp_folder.h"
 
 namespace quill::tollan::plugin {
@@ -26,18 +27,7 @@ using shell::Json;
 using shell::testing::FakePage;
 using shell::testing::Outcome;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 constexpr const char* identifier = "com.quillmere.test";
 

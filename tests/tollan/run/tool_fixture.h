@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/runtime/runtime.h"
-#include "tests/src/files/scoped_env.h"
+#include "tests/scoped_env.h"
 #include "tests/tollan/temp_folder.h"
 #include "tollan/core/store.h"
 #include "tollan/core/tollan.h"
