@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tollan/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace quill::archive {
 namespace {

@@ -21,6 +21,7 @@
 #include "platform/runtime/process.h"
 #include "tests/scoped_env.h"
 #include "tests/src/files/temp_data_root.h"
+#include "tests/temp_folder.h"
 
 namespace quill::testing {
 
@@ -36,25 +37,6 @@ inline bool process_gone(pid_t pid) {
     }
     return false;
 }
-
-// A fresh folder outside the data root, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quill-probe-XXXXXX").string();
-        path_ = std::filesystem::canonical(::mkdtemp(pattern.data()));
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class ProbeTest : public ::testing::Test {
 protected:

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "tests/scoped_env.h"
-#include "tests/tollan/temp_folder.h"
+#include "tests/temp_folder.h"
 #include "tollan/core/auth.h"
 #include "tollan/core/codex_models.h"
 #include "tollan/core/tollan.h"

@@ -9,8 +9,8 @@
 #include <asio/use_future.hpp>
 
 #include "platform/http/http.h"
+#include "tests/temp_folder.h"
 #include "tests/tollan/release_server.h"
-#include "tests/tollan/temp_folder.h"
 #include "tollan/core/tollan.h"
 
 namespace quill::tollan {

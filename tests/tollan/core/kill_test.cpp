@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temp_folder.h"
 #include "tests/tollan/release_server.h"
-#include "tests/tollan/temp_folder.h"
 #include "tollan/core/tollan.h"
 
 namespace quill::tollan {

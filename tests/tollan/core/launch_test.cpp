@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scoped_env.h"
-#include "tests/tollan/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace quill::tollan {
 namespace {

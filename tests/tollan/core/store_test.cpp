@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tollan/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace quill::tollan {
 namespace {

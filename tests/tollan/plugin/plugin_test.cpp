@@ -17,7 +17,7 @@
 #include "platform/shell/bridge_script.h"
 #include "tests/platform/shell/fake_page.h"
 #include "tests/scoped_env.h"
-#include "tests/tollan/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace quill::tollan::plugin {
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/tollan/temp_folder.h"
+#include "tests/temp_folder.h"
 
 namespace quill::tollan::plugin {
 namespace {

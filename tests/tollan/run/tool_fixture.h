@@ -26,7 +26,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "tests/scoped_env.h"
-#include "tests/tollan/temp_folder.h"
+#include "tests/temp_folder.h"
 #include "tollan/core/store.h"
 #include "tollan/core/tollan.h"
 #include "tollan/run/cells.h"

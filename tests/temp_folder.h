@@ -14,7 +14,7 @@ namespace quill::testing {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quill-tollan-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quill-test-XXXXXX").string();
         path_ = std::filesystem::canonical(::mkdtemp(pattern.data()));
     }
     ~TempFolder() {
