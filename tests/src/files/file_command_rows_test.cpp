@@ -3,12 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-#include <memory>
-
 #include "src/commands.h"
 #include "temp_data_root.h"
+#include "tests/command_answer.h"
 #include "tests/scoped_env.h"
 
 namespace quill::app {
@@ -16,35 +13,11 @@ namespace {
 
 using shell::Json;
 using testing::TempDataRoot;
-
-struct Answer {
-    bool ok = false;
-    Json value;
-};
+using testing::Answer;
 
 class FileCommandRows : public ::testing::Test {
 protected:
-    // Most of these commands answer before the handler returns; the batched read answers
-    // from the blocking pool, so every call waits for its answer.
-    Answer call(const std::string& name, Json args) {
-        auto answered = std::make_shared<std::promise<Answer>>();
-        auto answer = answered->get_future();
-        shell::CommandCall call{
-            .name = name,
-            .args = std::move(args),
-            .resolver = shell::Resolver([answered](bool ok, Json value) {
-                answered->set_value({ok, std::move(value)});
-            }),
-            .origin = {},
-            .open_channel = {},
-        };
-        EXPECT_TRUE(handler_(call)) << name;
-        if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-            ADD_FAILURE() << name << " never answered";
-            return {};
-        }
-        return answer.get();
-    }
+    Answer call(const std::string& name, Json args) { return testing::call_command(handler_, name, std::move(args)); }
 
     TempDataRoot data_root_;
     runtime::Runtime runtime_{1, 1};

@@ -5,34 +5,18 @@
 
 #include "../files/temp_data_root.h"
 #include "src/commands.h"
+#include "tests/command_answer.h"
 
 namespace quill::app {
 namespace {
 
 using shell::Json;
 using testing::TempDataRoot;
-
-struct Answer {
-    bool ok = false;
-    Json value;
-};
+using testing::Answer;
 
 class PoolCommandRows : public ::testing::Test {
 protected:
-    Answer call(const std::string& name, Json args) {
-        Answer answer;
-        shell::CommandCall call{
-            .name = name,
-            .args = std::move(args),
-            .resolver = shell::Resolver([&answer](bool ok, Json value) {
-                answer = {ok, std::move(value)};
-            }),
-            .origin = {},
-            .open_channel = {},
-        };
-        EXPECT_TRUE(handler_(call)) << name;
-        return answer;
-    }
+    Answer call(const std::string& name, Json args) { return testing::call_command(handler_, name, std::move(args)); }
 
     TempDataRoot data_root_;
     runtime::Runtime runtime_{1, 1};

@@ -1,39 +1,19 @@
 // The probes as the page reaches them: through the command table, answering booleans and
 // time texts, with the table's argument errors before any body runs.
 
-#include <future>
-
 #include "probe_fixture.h"
 #include "src/commands.h"
+#include "tests/command_answer.h"
 
 namespace quill::app {
 namespace {
 
 using shell::Json;
-
-struct Answer {
-    bool ok = false;
-    Json value;
-};
+using testing::Answer;
 
 class ProbeRows : public quill::testing::ProbeTest {
 protected:
-    Answer call(const std::string& name, Json args) {
-        auto promise = std::make_shared<std::promise<Answer>>();
-        auto answered = promise->get_future();
-        shell::CommandCall call{
-            .name = name,
-            .args = std::move(args),
-            .resolver = shell::Resolver([promise](bool ok, Json value) {
-                promise->set_value({ok, std::move(value)});
-            }),
-            .origin = {},
-            .open_channel = {},
-        };
-        EXPECT_TRUE(handler_(call)) << name;
-        EXPECT_EQ(answered.wait_for(std::chrono::seconds(60)), std::future_status::ready) << name;
-        return answered.get();
-    }
+    Answer call(const std::string& name, Json args) { return testing::call_command(handler_, name, std::move(args)); }
 
     runtime::Runtime runtime_{1, 1};
     shell::CommandHandler handler_ = command_handler(runtime_);

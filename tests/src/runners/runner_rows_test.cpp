@@ -1,11 +1,10 @@
 // The runner commands as the page reaches them: through the command table, with the
 // page's argument keys and a channel reference in, and a JSON answer or error text out.
 
-#include <future>
-
 #include <gtest/gtest.h>
 
 #include "src/commands.h"
+#include "tests/command_answer.h"
 #include "tests/src/runners/runner_fixture.h"
 
 namespace quill::app {
@@ -13,29 +12,13 @@ namespace {
 
 using shell::Json;
 using testing::ScopedEnv;
-
-struct Answer {
-    bool ok = false;
-    Json value;
-};
+using testing::Answer;
 
 class RunnerRows : public testing::RunnerTest {
 protected:
-    // Task rows answer later, from the runtime; the answer is waited for.
     Answer call(const std::string& name, Json args) {
-        auto answered = std::make_shared<std::promise<Answer>>();
-        auto answer = answered->get_future();
-        shell::CommandCall call{
-            .name = name,
-            .args = std::move(args),
-            .resolver = shell::Resolver([answered](bool ok, Json value) {
-                answered->set_value({ok, std::move(value)});
-            }),
-            .origin = {},
-            .open_channel = [this](std::uint64_t) { return progress_.channel(); },
-        };
-        EXPECT_TRUE(handler_(call)) << name;
-        return answer.get();
+        return testing::call_command(handler_, name, std::move(args),
+                                     [this](std::uint64_t) { return progress_.channel(); });
     }
     testing::ProgressLog progress_;
     shell::CommandHandler handler_ = command_handler(runtime_);
