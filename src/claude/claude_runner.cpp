@@ -15,6 +15,7 @@
 #include "src/runners/option_checks.h"
 #include "src/runners/progress.h"
 #include "src/runners/tool_access.h"
+#include "src/runners/turn_lines.h"
 #include "tollan/run/line_child.h"
 
 namespace quill::claude {
@@ -22,7 +23,6 @@ namespace {
 
 using nlohmann::json;
 using runtime::Clock;
-using tollan::run::LineChild;
 
 constexpr std::array<std::string_view, 5> usable_tools = {"WebSearch", "WebFetch", "Read", "Grep", "Glob"};
 
@@ -65,40 +65,26 @@ std::string permission_rule(const std::string& tool, const std::filesystem::path
 
 const std::string timeout_text = "claude timeout: AI の応答が途中で止まったので打ち切りました。もう一度試してください";
 
+// What the learner is told when the turn stopped before the tool answered.
+std::string stop_text(const runners::TurnStop& stop) {
+    switch (stop.how) {
+        case runners::TurnFailure::not_started: return "claude 起動失敗: " + stop.detail;
+        case runners::TurnFailure::prompt_not_written: return "prompt 送信失敗: " + stop.detail;
+        case runners::TurnFailure::stalled: break;
+    }
+    return timeout_text;
+}
+
 // The turn itself, on its own strand.
 asio::awaitable<std::expected<ClaudeResult, std::string>> run_turn(std::filesystem::path program,
                                                                    std::vector<std::string> args,
                                                                    std::filesystem::path folder, std::string prompt,
                                                                    shell::Channel progress, TurnLimits limits) {
-    auto strand = co_await asio::this_coro::executor;
     const auto command = runners::tool_command("claude", program, std::move(args), std::move(folder));
-    auto started = LineChild::start(strand, command);
-    if (!started) co_return std::unexpected("claude 起動失敗: " + started.error());
-    auto run = *started;
-
-    // Writing is bounded too: a tool that never reads its input must not hold the turn.
-    auto written = co_await run->write(prompt, Clock::now() + limits.idle);
-    run->close_input();
-    if (!written) {
-        run->kill_tree();
-        co_await run->finish(limits.settle);
-        co_return std::unexpected("prompt 送信失敗: " + written.error());
-    }
-    run->collect_errors();
-    progress.send(runners::stage_message("準備中"));
-
     ClaudeResult result;
     std::string last_stage;
-    const auto deadline = Clock::now() + limits.overall;
-    for (;;) {
-        auto next = co_await run->next_line(std::min(deadline, Clock::now() + limits.idle));
-        if (next.how == LineChild::Read::ended) break;
-        if (next.how != LineChild::Read::line) {
-            run->kill_tree();
-            co_await run->finish(limits.settle);
-            co_return std::unexpected(timeout_text);
-        }
-        auto line = parse_stream_line(next.line);
+    const auto exit = co_await runners::run_turn_lines(command, prompt, progress, limits, [&](const std::string& raw) {
+        auto line = parse_stream_line(raw);
         if (line.result) result.text = std::move(*line.result);
         if (!result.session_id && line.session_id) result.session_id = std::move(line.session_id);
         if (line.stage && *line.stage != last_stage) {
@@ -107,13 +93,12 @@ asio::awaitable<std::expected<ClaudeResult, std::string>> run_turn(std::filesyst
         }
         if (line.delta) progress.send(runners::delta_message(*line.delta));
         if (line.tool) progress.send(runners::tool_message(*line.tool));
-    }
-
-    const auto exit = co_await run->finish(limits.settle);
-    if (tollan::run::exited_with_zero(exit.status) || !result.text.empty()) co_return result;
-    std::string detail = trimmed(exit.errors);
+    });
+    if (!exit) co_return std::unexpected(stop_text(exit.error()));
+    if (tollan::run::exited_with_zero(exit->status) || !result.text.empty()) co_return result;
+    std::string detail = trimmed(exit->errors);
     if (detail.empty()) detail = "claude のサインイン状態 (Keychain) を確認してください";
-    co_return std::unexpected("claude 実行失敗 (code " + tollan::run::exit_code_text(exit.status) + "): " + detail);
+    co_return std::unexpected("claude 実行失敗 (code " + tollan::run::exit_code_text(exit->status) + "): " + detail);
 }
 
 }  // namespace

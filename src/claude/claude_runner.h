@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/shell/command_call.h"
+#include "src/runners/turn_lines.h"
 
 namespace quill::claude {
 
@@ -34,12 +35,7 @@ struct ClaudeResult {
 };
 void to_json(nlohmann::json& json, const ClaudeResult& result);
 
-struct TurnLimits {
-    std::chrono::steady_clock::duration idle = std::chrono::seconds(300);
-    std::chrono::steady_clock::duration overall = std::chrono::seconds(1200);
-    // After the output has ended: how long the exit and the error output are waited for.
-    std::chrono::steady_clock::duration settle = std::chrono::seconds(10);
-};
+using runners::TurnLimits;
 
 // Checks the request and builds the tool's arguments; the error is the command's. The
 // file tools are allowed only inside `record_folder` (the study record's day files), so a

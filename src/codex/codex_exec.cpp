@@ -12,14 +12,13 @@
 #include "src/runners/option_checks.h"
 #include "src/runners/progress.h"
 #include "src/runners/tool_access.h"
-#include "tollan/run/line_child.h"
+#include "src/runners/turn_lines.h"
 
 namespace quill::codex {
 namespace {
 
 using nlohmann::json;
 using runtime::Clock;
-using tollan::run::LineChild;
 
 bool given(const std::optional<std::string>& value) { return value && !value->empty(); }
 
@@ -42,6 +41,17 @@ bool contains(std::string_view haystack, std::string_view needle) {
 
 const std::string timeout_text = "codex:timeout: ChatGPT stopped answering, so the turn was ended; please try again";
 
+// What the learner is told when the turn stopped before the tool answered.
+std::string stop_text(const runners::TurnStop& stop) {
+    switch (stop.how) {
+        case runners::TurnFailure::not_started: return "codex:setup: could not start codex (" + stop.detail + ")";
+        case runners::TurnFailure::prompt_not_written:
+            return "codex:setup: could not pass the prompt (" + stop.detail + ")";
+        case runners::TurnFailure::stalled: break;
+    }
+    return timeout_text;
+}
+
 struct Prepared {
     std::filesystem::path program;
     std::filesystem::path folder;
@@ -51,7 +61,6 @@ struct Prepared {
 
 asio::awaitable<std::expected<CodexExecResult, std::string>> run_turn(Prepared prepared, CodexRequest request,
                                                                       shell::Channel progress, TurnLimits limits) {
-    auto strand = co_await asio::this_coro::executor;
     const auto models = co_await list_models(prepared.program);
     const auto model =
         tollan::pick_model(prepared.model ? std::optional<std::string_view>(*prepared.model) : std::nullopt, models);
@@ -59,58 +68,37 @@ asio::awaitable<std::expected<CodexExecResult, std::string>> run_turn(Prepared p
     auto args = exec_args(model, prepared.resuming ? request.resume : std::nullopt, config);
 
     const auto command = runners::tool_command("codex", prepared.program, std::move(args), prepared.folder);
-    auto started = LineChild::start(strand, command);
-    if (!started) co_return std::unexpected("codex:setup: could not start codex (" + started.error() + ")");
-    auto run = *started;
-    auto written = co_await run->write(request.prompt, Clock::now() + limits.idle);
-    run->close_input();
-    if (!written) {
-        run->kill_tree();
-        co_await run->finish(limits.settle);
-        co_return std::unexpected("codex:setup: could not pass the prompt (" + written.error() + ")");
-    }
-    run->collect_errors();
-    progress.send(runners::stage_message("準備中"));
-
     std::optional<std::string> thread_id;
     std::string reply;
     Failure failure;
-    const auto deadline = Clock::now() + limits.overall;
-    for (;;) {
-        auto next = co_await run->next_line(std::min(deadline, Clock::now() + limits.idle));
-        if (next.how == LineChild::Read::ended) break;
-        if (next.how != LineChild::Read::line) {
-            // The same limits as a Claude turn: a stalled tool is stopped with its tree.
-            run->kill_tree();
-            co_await run->finish(limits.settle);
-            co_return std::unexpected(timeout_text);
-        }
-        const auto line = parse_exec_line(next.line);
-        if (!line) continue;
-        if (line->type == "thread.started") {
-            if (!thread_id && line->thread_id) thread_id = line->thread_id;
-        } else if (line->type == "item.started") {
-            if (line->item_type == "command_execution") progress.send(runners::tool_message("Read"));
-        } else if (line->type == "item.completed") {
-            if (line->item_type == "web_search") progress.send(runners::tool_message("WebSearch"));
-            if (line->item_type == "agent_message" && line->item_text) {
-                auto text = trim(*line->item_text);
-                if (!text.empty()) reply = std::move(text);
+    const auto exit =
+        co_await runners::run_turn_lines(command, request.prompt, progress, limits, [&](const std::string& raw) {
+            const auto line = parse_exec_line(raw);
+            if (!line) return;
+            if (line->type == "thread.started") {
+                if (!thread_id && line->thread_id) thread_id = line->thread_id;
+            } else if (line->type == "item.started") {
+                if (line->item_type == "command_execution") progress.send(runners::tool_message("Read"));
+            } else if (line->type == "item.completed") {
+                if (line->item_type == "web_search") progress.send(runners::tool_message("WebSearch"));
+                if (line->item_type == "agent_message" && line->item_text) {
+                    auto text = trim(*line->item_text);
+                    if (!text.empty()) reply = std::move(text);
+                }
+            } else if (line->type == "error" || line->type == "turn.failed") {
+                failure = line->failure;
+            } else if (line->type == "turn.started") {
+                progress.send(runners::stage_message("生成中"));
+            } else if (line->type == "turn.completed") {
+                progress.send(runners::stage_message("仕上げ中"));
             }
-        } else if (line->type == "error" || line->type == "turn.failed") {
-            failure = line->failure;
-        } else if (line->type == "turn.started") {
-            progress.send(runners::stage_message("生成中"));
-        } else if (line->type == "turn.completed") {
-            progress.send(runners::stage_message("仕上げ中"));
-        }
-    }
-    const auto exit = co_await run->finish(limits.settle);
+        });
+    if (!exit) co_return std::unexpected(stop_text(exit.error()));
     if (!reply.empty()) {
         progress.send(runners::delta_message(reply));
         co_return CodexExecResult{reply, thread_id};
     }
-    co_return std::unexpected(exec_failure(failure, exit.errors, model, prepared.resuming));
+    co_return std::unexpected(exec_failure(failure, exit->errors, model, prepared.resuming));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/shell/command_call.h"
 #include "src/codex/model_list.h"
+#include "src/runners/turn_lines.h"
 
 namespace quill::codex {
 
@@ -35,11 +36,7 @@ struct CodexExecResult {
 };
 void to_json(nlohmann::json& json, const CodexExecResult& result);
 
-struct TurnLimits {
-    std::chrono::steady_clock::duration idle = std::chrono::seconds(300);
-    std::chrono::steady_clock::duration overall = std::chrono::seconds(1200);
-    std::chrono::steady_clock::duration settle = std::chrono::seconds(10);
-};
+using runners::TurnLimits;
 
 asio::awaitable<std::expected<CodexExecResult, std::string>> codex_exec(CodexRequest request, shell::Channel progress,
                                                                         TurnLimits limits = {});
