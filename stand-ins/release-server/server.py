@@ -37,14 +37,14 @@ import http.server
 import io
 import json
 import os
-import socketserver
-import ssl
-import subprocess
 import sys
 import tarfile
 import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tls_stand_in import Server, end_with_stdin, make_certificates, serve_tls  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(HERE, "..", "tools")
@@ -58,24 +58,6 @@ state = {"claude": "2.1.3", "codex": "0.46.0", "held": 0}
 hits = {}
 lock = threading.Lock()
 released = threading.Event()
-
-
-def make_certificates(folder):
-    os.makedirs(folder, exist_ok=True)
-    ca_key, ca_cert = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
-    key, csr, cert = (os.path.join(folder, n) for n in ("server.key", "server.csr", "server.pem"))
-    ext = os.path.join(folder, "server.ext")
-    run = lambda *args: subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-        "-keyout", ca_key, "-out", ca_cert, "-days", "2", "-subj", "/CN=Quill release stand-in test authority",
-        "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    run("openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-        "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1")
-    with open(ext, "w") as f:
-        f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-    run("openssl", "x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key, "-CAcreateserial",
-        "-out", cert, "-days", "2", "-extfile", ext)
-    return ca_cert, cert, key
 
 
 def tool_bytes(name, version):
@@ -248,15 +230,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.send_status(404)
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def handle_error(self, request, client_address):
-        # A client that hangs up early (a refused redirect, a time-out) is part of the tests.
-        pass
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--certs", required=True, help="folder for the test authority and the server certificate")
@@ -264,17 +237,11 @@ def main():
                         help="end when standard input closes, so a test that dies never leaves the server behind")
     options = parser.parse_args()
     if options.exit_with_stdin:
-        def watch():
-            sys.stdin.buffer.read()
-            os._exit(0)
-        threading.Thread(target=watch, daemon=True).start()
-    ca, cert, key = make_certificates(options.certs)
+        end_with_stdin()
+    ca, cert, key = make_certificates(options.certs, "Quill release stand-in test authority")
 
     plain = Server(("127.0.0.1", 0), Handler)
-    server = Server(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server = serve_tls(Handler, cert, key)
     server.http_port = plain.server_address[1]
     plain.http_port = plain.server_address[1]
     threading.Thread(target=plain.serve_forever, daemon=True).start()

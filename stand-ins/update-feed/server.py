@@ -19,34 +19,16 @@ import argparse
 import http.server
 import json
 import os
-import socketserver
-import ssl
-import subprocess
 import sys
 import threading
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tls_stand_in import end_with_stdin, make_certificates, serve_tls  # noqa: E402
+
 requests = []
 lock = threading.Lock()
-
-
-def make_certificates(folder):
-    os.makedirs(folder, exist_ok=True)
-    ca_key, ca_cert = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
-    key, csr, cert = (os.path.join(folder, n) for n in ("server.key", "server.csr", "server.pem"))
-    ext = os.path.join(folder, "server.ext")
-    run = lambda *args: subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-        "-keyout", ca_key, "-out", ca_cert, "-days", "2", "-subj", "/CN=Quill update feed stand-in test authority",
-        "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    run("openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-        "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1")
-    with open(ext, "w") as f:
-        f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-    run("openssl", "x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key, "-CAcreateserial",
-        "-out", cert, "-days", "2", "-extfile", ext)
-    return ca_cert, cert, key
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -110,15 +92,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.send_body(b"", status=404, content_type="text/plain")
 
 
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def handle_error(self, request, client_address):
-        # A client that hangs up early (a cut download, a killed installer) is part of the tests.
-        pass
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--certs", required=True, help="folder for the test authority and the server certificate")
@@ -127,17 +100,11 @@ def main():
                         help="end when standard input closes, so a test that dies never leaves the server behind")
     options = parser.parse_args()
     if options.exit_with_stdin:
-        def watch():
-            sys.stdin.buffer.read()
-            os._exit(0)
-        threading.Thread(target=watch, daemon=True).start()
-    ca, cert, key = make_certificates(options.certs)
+        end_with_stdin()
+    ca, cert, key = make_certificates(options.certs, "Quill update feed stand-in test authority")
 
-    server = Server(("127.0.0.1", 0), Handler)
+    server = serve_tls(Handler, cert, key)
     server.root = options.root
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
     print(json.dumps({"port": server.server_address[1], "ca": ca}), flush=True)
     server.serve_forever()
 
