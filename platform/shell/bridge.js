@@ -40,10 +40,15 @@
     if (callback) callback(payload);
   };
 
-  const invoke = (cmd, args = {}) => {
+  // argsJson, when given, is args already written as JSON text by a caller that keeps most of a
+  // large call written; it goes as it stands, in the place JSON.stringify would write args.
+  const invoke = (cmd, args = {}, argsJson) => {
     let body;
     try {
-      body = JSON.stringify({ cmd, args, frameKey });
+      body =
+        typeof argsJson === "string"
+          ? `{"cmd":${JSON.stringify(cmd)},"args":${argsJson},"frameKey":${JSON.stringify(frameKey)}}`
+          : JSON.stringify({ cmd, args, frameKey });
     } catch (error) {
       return Promise.reject(error);
     }

@@ -11,7 +11,7 @@ declare global {
   }
 }
 
-const client = createPoolClient((command, args) => IpcBridge.invoke(command, args));
+const client = createPoolClient((command, args, argsJson) => IpcBridge.invoke(command, args, argsJson));
 const pool = generatePool();
 
 function median(values: number[]): number {

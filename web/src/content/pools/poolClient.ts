@@ -3,7 +3,7 @@ import { IpcBridge, type Invoke } from "@/shell/ipc/bridge";
 import { QuestionPool, ReadingQuestion, formatIssues } from "@/content/schemas";
 import { parseJsonReply } from "./jsonReply";
 import { poolKey } from "./keyedQueue";
-import { poolSaveText } from "./poolSaveText";
+import { poolSaveText, poolTextAround, type CheckedQuestions } from "./poolSaveText";
 import { sameData } from "./sameData";
 
 export interface PoolReading {
@@ -45,27 +45,47 @@ function checkEach(stored: readonly unknown[], examId: string, part: number): Re
   return questions;
 }
 
+/**
+ * Whether the answer is, to the character, the stored pool's frame around `questionsJson`: its
+ * questions are then exactly what parsing that text gives, and writing them again gives that text.
+ */
+function holdsQuestionsText(answer: string, stored: z.infer<typeof StoredPool>, questionsJson: string): boolean {
+  const { head, tail } = poolTextAround(stored);
+  return (
+    answer.length === head.length + questionsJson.length + tail.length &&
+    answer.startsWith(head) &&
+    answer.endsWith(tail) &&
+    answer.slice(head.length, answer.length - tail.length) === questionsJson
+  );
+}
+
 export function createPoolClient(invoke: Invoke): PoolClient {
   // Per pool, the JSON text of questions that passed their check unchanged at its last load or save:
   // a pool whose questions still have that text is not checked again question by question.
-  const checkedQuestions = new Map<string, string>();
+  const checkedQuestions = new Map<string, CheckedQuestions>();
 
   async function read(examId: string, part: number): Promise<PoolReading> {
+    let answer: string;
     let stored: z.infer<typeof StoredPool>;
     try {
-      stored = parseJsonReply(StoredPool, String(await invoke("quill_pool_load", { examId, part })));
+      answer = String(await invoke("quill_pool_load", { examId, part }));
+      stored = parseJsonReply(StoredPool, answer);
     } catch (error) {
       console.error(`問題プール ${examId} Part ${part} を読み込めませんでした`, error);
       return { pool: emptyPool(examId, part), ok: false };
     }
     // Questions whose text is the text of questions that passed their check pass again, unchanged.
+    // The answer's own text is compared first, which spares writing the questions out again.
     const key = poolKey(examId, part);
-    const storedText = JSON.stringify(stored.questions);
+    const checked = checkedQuestions.get(key);
     let questions = stored.questions as ReadingQuestion[];
-    if (storedText !== checkedQuestions.get(key)) {
-      questions = checkEach(stored.questions, examId, part);
-      const unchanged = questions.every((question, index) => question === stored.questions[index]);
-      if (unchanged && questions.length === stored.questions.length) checkedQuestions.set(key, storedText);
+    if (checked === undefined || !holdsQuestionsText(answer, stored, checked.json)) {
+      const storedText = JSON.stringify(stored.questions);
+      if (storedText !== checked?.json) {
+        questions = checkEach(stored.questions, examId, part);
+        const unchanged = questions.every((question, index) => question === stored.questions[index]);
+        if (unchanged && questions.length === stored.questions.length) checkedQuestions.set(key, { json: storedText });
+      }
     }
     const held = new Set(questions.map((question) => question.id));
     return { pool: { ...stored, questions, usedIds: stored.usedIds.filter((id) => held.has(id)) }, ok: true };
@@ -76,11 +96,11 @@ export function createPoolClient(invoke: Invoke): PoolClient {
     load: async (examId, part) => (await read(examId, part)).pool,
     async save(pool, options) {
       const key = poolKey(pool.examId, pool.part);
-      const { poolJson, questionsJson } = poolSaveText(pool, options?.removeIds ?? [], checkedQuestions.get(key));
-      checkedQuestions.set(key, questionsJson);
-      await invoke("quill_pool_save", { poolJson });
+      const { poolJson, argsJson, checked } = poolSaveText(pool, options?.removeIds ?? [], checkedQuestions.get(key));
+      checkedQuestions.set(key, checked);
+      await invoke("quill_pool_save", { poolJson }, argsJson);
     },
   };
 }
 
-export const poolClient = createPoolClient((command, args) => IpcBridge.invoke(command, args));
+export const poolClient = createPoolClient((command, args, argsJson) => IpcBridge.invoke(command, args, argsJson));

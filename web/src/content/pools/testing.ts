@@ -1,6 +1,8 @@
 // An in-memory stand-in for the two pool commands, answering as the shell's do: rows keyed by id and
 // kept in the order first stored, a save that upserts and never deletes unless told to, and a used
 // mark per row. Every call yields to the event loop first, so concurrent callers really interleave.
+// A call that comes with its arguments already written as JSON text is read from that text, as the
+// shell reads it, after checking that the text says what the arguments do.
 type Row = Record<string, unknown> & { id: string; used: boolean; examId: string; part: number };
 
 export function createMemoryPools() {
@@ -8,8 +10,11 @@ export function createMemoryPools() {
   const failing = { load: 0, save: 0 };
   const saves: unknown[] = [];
 
-  async function invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
+  async function invoke(command: string, given: Record<string, unknown>, argsJson?: string): Promise<unknown> {
     await new Promise((resolve) => setTimeout(resolve, 0));
+    if (argsJson !== undefined && argsJson !== JSON.stringify(given))
+      throw new Error(`${command}: the call's JSON text ${argsJson} is not its arguments ${JSON.stringify(given)}`);
+    const args = argsJson === undefined ? given : (JSON.parse(argsJson) as Record<string, unknown>);
     if (command === "quill_pool_load") {
       if (failing.load > 0) {
         failing.load -= 1;

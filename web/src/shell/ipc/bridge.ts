@@ -4,8 +4,12 @@ import { shellInternals } from "./internals";
 import type { UnlistenFn } from "./event";
 
 export type { UnlistenFn };
-/** A command call as the bridge makes it; clients of the commands take one, so tests can answer instead. */
-export type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
+/**
+ * A command call as the bridge makes it; clients of the commands take one, so tests can answer instead.
+ * `argsJson`, when given, is `args` already written as JSON text, which the shell is sent as it stands:
+ * a client that keeps most of a large call written spares the bridge writing it again.
+ */
+export type Invoke = (command: string, args: Record<string, unknown>, argsJson?: string) => Promise<unknown>;
 export type BridgeMock = (cmd: string, args: Record<string, unknown>) => unknown;
 export type BridgeListen = <T>(event: string, handler: (payload: T) => void) => UnlistenFn | Promise<UnlistenFn>;
 
@@ -22,14 +26,17 @@ export function failureText(failure: unknown): string {
 }
 
 export const IpcBridge = {
-  /** Calls a command; rejects with exactly what the native side (or the mock) failed with. */
-  async invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  /**
+   * Calls a command; rejects with exactly what the native side (or the mock) failed with. `argsJson`
+   * is as for `Invoke`; the mock is handed `args`.
+   */
+  async invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}, argsJson?: string): Promise<T> {
     const mock = window.__quillBridgeMock;
     if (mock) {
       if (typeof mock !== "function") throw new TypeError("__quillBridgeMock is not a function");
       return (await mock(cmd, args)) as T;
     }
-    return (await shellInternals().invoke(cmd, args)) as T;
+    return (await shellInternals().invoke(cmd, args, argsJson)) as T;
   },
 
   /** Subscribes to an event; resolves with the function that ends the subscription. */

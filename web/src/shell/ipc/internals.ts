@@ -2,7 +2,8 @@
 // runs. Only the modules of this folder touch it.
 
 export interface ShellInternals {
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** `argsJson`, when given, is `args` as JSON text and travels instead of `args` written anew. */
+  invoke(cmd: string, args?: Record<string, unknown>, argsJson?: string): Promise<unknown>;
   transformCallback(callback: (payload: unknown) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
   openChannel(onMessage: (message: string) => void): number;

@@ -25,6 +25,11 @@ describe("IpcBridge inside the shell", () => {
     expect(calls).toEqual([{ cmd: "claude_exec", args: { prompt: "hi", onProgress: { __quillChannel: channel.id } } }]);
   });
 
+  it("sends arguments already written as JSON text as they stand, in place of the argument object", async () => {
+    await IpcBridge.invoke("quill_pool_save", { poolJson: "not sent" }, '{"poolJson":"{\\"stem\\":\\"あ\\"}"}');
+    expect(calls).toEqual([{ cmd: "quill_pool_save", args: { poolJson: '{"stem":"あ"}' } }]);
+  });
+
   it("rejects with the native error value unchanged", async () => {
     const error = { code: "not_installed", tool: "codex", detail: "missing" };
     answerWith(() => ({ ok: false, error }));
