@@ -104,6 +104,25 @@ async function request(method, url, body) {
   return reply.value;
 }
 
+// A one-pixel mark in the window's top left corner, outside the page's own body. Its colour
+// alternates on every animation frame between transparent and black at an alpha of 1/255 (the
+// least a colour keeps: any less rounds to transparent and changes nothing), so each change is a
+// repaint, and so a drawn frame, while the pixel under it moves by at most one step.
+const paintMarkScript = `
+  const mark = document.createElement("div");
+  mark.id = "quill-paint-mark";
+  mark.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+  document.documentElement.append(mark);
+  let shown = false;
+  const repaint = () => {
+    if (!mark.isConnected) return;
+    shown = !shown;
+    mark.style.background = shown ? "rgba(0, 0, 0, 0.004)" : "transparent";
+    requestAnimationFrame(repaint);
+  };
+  requestAnimationFrame(repaint);`;
+const paintMarkRemoval = "document.getElementById('quill-paint-mark')?.remove()";
+
 /** Opens a session on `binary`, which WebKitWebDriver launches with no argument. */
 export async function openSession(driver, binary) {
   const created = await request("POST", `${driver.base}/session`, {
@@ -134,7 +153,19 @@ export async function openSession(driver, binary) {
       const [id] = Object.values(element);
       return request("POST", `${session}/element/${id}/value`, { text });
     },
-    screenshot: async () => Buffer.from(await request("GET", `${session}/screenshot`), "base64"),
+    /**
+     * The window's picture. The engine takes it from the next frame the view draws, and a view
+     * painted on the CPU draws one only when something on the page changed: a still page would
+     * never give it one. The paint mark keeps changing until the picture is back.
+     */
+    screenshot: async () => {
+      await request("POST", `${session}/execute/sync`, { script: paintMarkScript, args: [] });
+      try {
+        return Buffer.from(await request("GET", `${session}/screenshot`), "base64");
+      } finally {
+        await request("POST", `${session}/execute/sync`, { script: paintMarkRemoval, args: [] }).catch(() => {});
+      }
+    },
     close: () => request("DELETE", session).catch(() => {}),
   };
 }
