@@ -23,13 +23,19 @@ constexpr std::string_view load_query =
     "SELECT id, part, stem, choices, answer, explanation, used, difficulty, skill FROM questions "
     "WHERE exam_id = ?1 AND part = ?2 ORDER BY created_at, rowid";
 
+// A row whose every column already holds what the save brings is left alone, so that a
+// re-save of an unchanged pool writes no page.
 constexpr std::string_view upsert_statement =
     "INSERT INTO questions (id, exam_id, part, stem, choices, answer, explanation, used, difficulty, skill, "
     "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
     "ON CONFLICT(id) DO UPDATE SET used = excluded.used, stem = excluded.stem, choices = excluded.choices, "
     "answer = excluded.answer, explanation = excluded.explanation, "
     "difficulty = COALESCE(excluded.difficulty, questions.difficulty), "
-    "skill = COALESCE(excluded.skill, questions.skill)";
+    "skill = COALESCE(excluded.skill, questions.skill) "
+    "WHERE used IS NOT excluded.used OR stem IS NOT excluded.stem OR choices IS NOT excluded.choices "
+    "OR answer IS NOT excluded.answer OR explanation IS NOT excluded.explanation "
+    "OR difficulty IS NOT COALESCE(excluded.difficulty, questions.difficulty) "
+    "OR skill IS NOT COALESCE(excluded.skill, questions.skill)";
 
 constexpr std::string_view remove_statement = "DELETE FROM questions WHERE id = ?1 AND exam_id = ?2 AND part = ?3";
 
