@@ -85,14 +85,16 @@ std::expected<void, std::string> App::start() {
 }
 
 void App::handle_message(std::string_view message, CallOrigin origin, Resolver resolver) const {
-    // Checked on the text, before anything parses it: the JSON reader would stop at a NUL
-    // and take the part before it for the whole message, and writing a value nested very
-    // deep (a refusal text quoting an argument) would overflow the stack.
-    if (message.find('\0') != std::string_view::npos || nested_deeper_than(message, max_message_depth)) {
+    // The fast reader takes no NUL and nothing nested deeper than the limit, so a message it
+    // reads needs no other check. What it leaves is checked on the text before the library
+    // parses it: the library would stop at a NUL and take the part before it for the whole
+    // message, and writing a value nested very deep (a refusal text quoting an argument)
+    // would overflow the stack.
+    auto read = read_json(message, max_message_depth);
+    if (!read && (message.find('\0') != std::string_view::npos || nested_deeper_than(message, max_message_depth))) {
         resolver.reject("invalid IPC message");
         return;
     }
-    auto read = read_json(message);
     auto parsed = read ? std::move(*read) : Json::parse(message, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         resolver.reject("invalid IPC message");

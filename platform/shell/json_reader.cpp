@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace quill::shell {
@@ -14,7 +16,8 @@ using Json = nlohmann::json;
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+    Reader(std::string_view text, std::size_t max_depth)
+        : at_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth), size_(text.size()) {}
 
     // Reads the whole text into `out`, or only checks it when `out` is null.
     bool document(Json* out) {
@@ -27,6 +30,17 @@ public:
 private:
     const char* at_;
     const char* end_;
+    std::size_t max_depth_;
+    std::size_t size_;
+    // Strings are decoded here before they are kept: no string decodes longer than the text
+    // it stands in, so the space is taken once, as large as the text, and never grows.
+    // Pages the strings never reach are never touched.
+    std::unique_ptr<char[]> decoded_;
+
+    char* decoded() {
+        if (!decoded_) decoded_.reset(new char[size_]);
+        return decoded_.get();
+    }
 
     void skip_space() {
         while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
@@ -66,7 +80,7 @@ private:
     }
 
     bool read_array(Json* out, std::size_t depth) {
-        if (depth > json_reader_max_depth) return false;
+        if (depth > max_depth_) return false;
         ++at_;
         Json::array_t* elements = nullptr;
         if (out != nullptr) {
@@ -92,7 +106,7 @@ private:
     }
 
     bool read_object(Json* out, std::size_t depth) {
-        if (depth > json_reader_max_depth) return false;
+        if (depth > max_depth_) return false;
         ++at_;
         Json::object_t* members = nullptr;
         if (out != nullptr) {
@@ -147,25 +161,27 @@ private:
         return true;
     }
 
-    static void append_utf8(std::string& out, std::uint32_t code) {
+    static char* write_utf8(char* out, std::uint32_t code) {
         if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
+            *out++ = static_cast<char>(code);
         } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            *out++ = static_cast<char>(0xC0 | (code >> 6));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            *out++ = static_cast<char>(0xE0 | (code >> 12));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            *out++ = static_cast<char>(0xF0 | (code >> 18));
+            *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
         }
+        return out;
     }
 
-    bool read_escape(std::string* out) {
+    // Decodes the escape after a backslash to `out`, which moves past it; null only checks.
+    bool read_escape(char*& out) {
         if (at_ == end_) return false;
         char plain = 0;
         switch (*at_++) {
@@ -181,7 +197,7 @@ private:
             default: return false;
         }
         if (plain != 0) {
-            if (out != nullptr) out->push_back(plain);
+            if (out != nullptr) *out++ = plain;
             return true;
         }
         std::uint32_t unit = 0;
@@ -195,7 +211,7 @@ private:
             if (!read_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
-        if (out != nullptr) append_utf8(*out, unit);
+        if (out != nullptr) out = write_utf8(out, unit);
         return true;
     }
 
@@ -220,34 +236,58 @@ private:
         return 0;
     }
 
-    // Copies runs of plain characters whole; escapes and multi-byte sequences are checked.
+    // The end of the run from `at_` that a string holds as it stands: ASCII but for quotes,
+    // backslashes and control characters. Words of eight such bytes are passed whole.
+    const char* plain_end() const {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        const auto has_zero_byte = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+        const char* at = at_;
+        for (; end_ - at >= 8; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            const std::uint64_t special = (word & highs) | ((word - 0x20 * ones) & ~word & highs) |
+                                          has_zero_byte(word ^ ('"' * ones)) | has_zero_byte(word ^ ('\\' * ones));
+            if (special != 0) break;
+        }
+        while (at != end_) {
+            const auto c = static_cast<unsigned char>(*at);
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+            ++at;
+        }
+        return at;
+    }
+
+    // Copies runs of plain characters and well-formed multi-byte sequences whole; escapes are
+    // decoded one by one.
     bool read_string(std::string* out) {
         ++at_;
+        char* const start = out != nullptr ? decoded() : nullptr;
+        char* written = start;
+        const char* run = at_;
         for (;;) {
-            const char* run = at_;
-            while (at_ != end_) {
-                const auto c = static_cast<unsigned char>(*at_);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++at_;
-            }
-            if (out != nullptr) out->append(run, at_);
+            at_ = plain_end();
             if (at_ == end_) return false;
             const auto c = static_cast<unsigned char>(*at_);
-            if (c == '"') {
-                ++at_;
-                return true;
-            }
-            if (c == '\\') {
-                ++at_;
-                if (!read_escape(out)) return false;
-            } else if (c < 0x20) {
-                return false;
-            } else {
+            if (c >= 0x80) {
                 const std::size_t length = utf8_length();
                 if (length == 0) return false;
-                if (out != nullptr) out->append(at_, length);
                 at_ += length;
+                continue;
             }
+            if (written != nullptr) {
+                std::memcpy(written, run, static_cast<std::size_t>(at_ - run));
+                written += at_ - run;
+            }
+            if (c == '"') {
+                ++at_;
+                if (out != nullptr) out->assign(start, written);
+                return true;
+            }
+            if (c < 0x20) return false;
+            ++at_;
+            if (!read_escape(written)) return false;
+            run = at_;
         }
     }
 
@@ -302,12 +342,12 @@ private:
 
 }  // namespace
 
-std::optional<nlohmann::json> read_json(std::string_view text) {
+std::optional<nlohmann::json> read_json(std::string_view text, std::size_t max_depth) {
     Json value;
-    if (!Reader(text).document(&value)) return std::nullopt;
+    if (!Reader(text, max_depth).document(&value)) return std::nullopt;
     return value;
 }
 
-bool is_json(std::string_view text) { return Reader(text).document(nullptr); }
+bool is_json(std::string_view text) { return Reader(text, json_reader_max_depth).document(nullptr); }
 
 }  // namespace quill::shell

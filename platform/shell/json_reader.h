@@ -17,8 +17,8 @@ namespace quill::shell {
 inline constexpr std::size_t json_reader_max_depth = 512;
 
 // The value of the whole text, or nothing when it is not one JSON value or is one of the
-// texts left to the library.
-std::optional<nlohmann::json> read_json(std::string_view text);
+// texts left to the library. A caller with a stricter limit on nesting gives its own.
+std::optional<nlohmann::json> read_json(std::string_view text, std::size_t max_depth = json_reader_max_depth);
 
 // Whether read_json reads the text, answered without building its value.
 bool is_json(std::string_view text);
