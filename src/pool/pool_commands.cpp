@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -37,6 +38,10 @@ constexpr std::string_view upsert_statement =
     "OR difficulty IS NOT COALESCE(excluded.difficulty, questions.difficulty) "
     "OR skill IS NOT COALESCE(excluded.skill, questions.skill)";
 
+constexpr std::string_view stored_query =
+    "SELECT id, used, stem, choices, answer, explanation, difficulty, skill FROM questions "
+    "WHERE exam_id = ?1 AND part = ?2";
+
 constexpr std::string_view remove_statement = "DELETE FROM questions WHERE id = ?1 AND exam_id = ?2 AND part = ?3";
 
 // Ids are looked up by the views a save reads, without copying each into a string.
@@ -45,6 +50,15 @@ struct IdHash {
     std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
 };
 using IdSet = std::unordered_set<std::string, IdHash, std::equal_to<>>;
+
+// A stored question as a save compares it with what it brings.
+struct StoredRow {
+    std::int64_t used = 0;
+    std::string stem, choices, answer;
+    std::optional<std::string> explanation, skill;
+    std::optional<std::int64_t> difficulty;
+};
+using StoredRows = std::unordered_map<std::string, StoredRow, IdHash, std::equal_to<>>;
 
 // Milliseconds since the epoch as decimal text, "0" for a clock set before it.
 std::string now_millis_text() {
@@ -116,6 +130,52 @@ std::expected<std::optional<std::string>, std::string> write_question(const sqli
     out.string(*stem);
     out.raw("}");
     return *used != 0 ? std::optional<std::string>(*id) : std::nullopt;
+}
+
+// The pool's stored questions by id, read in one pass: a save then skips the questions it
+// would not change without a lookup of its own for each. A row with a column of another type
+// than a save writes is left out, and so always written again.
+std::expected<StoredRows, std::string> stored_rows(sqlite::Connection& db, std::string_view exam_id,
+                                                   std::int64_t part) {
+    auto query = db.prepare(stored_query);
+    if (!query) return std::unexpected(query.error());
+    for (const auto& result : {query->bind(1, exam_id), query->bind(2, part)}) {
+        if (!result) return std::unexpected(result.error());
+    }
+    StoredRows rows;
+    for (;;) {
+        const auto has_row = query->step();
+        if (!has_row) return std::unexpected(has_row.error());
+        if (!*has_row) return rows;
+        const auto id = query->text(0);
+        const auto used = query->integer(1);
+        const auto stem = query->text(2);
+        const auto choices = query->text(3);
+        const auto answer = query->text(4);
+        const auto explanation = query->optional_text(5);
+        const auto difficulty = query->optional_integer(6);
+        const auto skill = query->optional_text(7);
+        if (!id || !used || !stem || !choices || !answer || !explanation || !difficulty || !skill) continue;
+        rows.emplace(std::string(*id),
+                     StoredRow{
+                         .used = *used,
+                         .stem = std::string(*stem),
+                         .choices = std::string(*choices),
+                         .answer = std::string(*answer),
+                         .explanation = *explanation ? std::optional<std::string>(**explanation) : std::nullopt,
+                         .skill = *skill ? std::optional<std::string>(**skill) : std::nullopt,
+                         .difficulty = *difficulty,
+                     });
+    }
+}
+
+// Whether the upsert would leave the stored row as it is: a save keeps a stored difficulty
+// and skill where it brings none.
+bool unchanged(const StoredRow& stored, const QuestionRow& question, bool used) {
+    return stored.used == (used ? 1 : 0) && stored.stem == question.stem && stored.choices == question.choices &&
+           stored.answer == question.answer && stored.explanation == question.explanation &&
+           (!question.difficulty || question.difficulty == stored.difficulty) &&
+           (!question.skill || question.skill == stored.skill);
 }
 
 // One statement serves every question of a save. It is reset once the row is stored, before
@@ -250,6 +310,8 @@ std::expected<void, std::string> pool_save(const std::string& pool_json) {
         return abandon(*db, "sqlite delete failed: " + gone.error());
     }
     if (members.questions && json_spans::is_array(*members.questions)) {
+        auto present = stored_rows(*db, *exam_id, *part);
+        if (!present) return abandon(*db, "sqlite upsert failed: " + present.error());
         QuestionReader reader;
         std::optional<sqlite::Statement> statement;
         json_spans::Items elements(*members.questions);
@@ -262,6 +324,13 @@ std::expected<void, std::string> pool_save(const std::string& pool_json) {
             const auto question = reader.read(*element);
             if (!question) return abandon(*db, "question.id 欠落");
             const bool is_used = used.contains(question->id);
+            // A question given twice is compared only once: after that the row may hold its
+            // first values, and the upsert decides.
+            if (const auto found = present->find(question->id); found != present->end()) {
+                const bool same = unchanged(found->second, *question, is_used);
+                present->erase(found);
+                if (same) continue;
+            }
             if (auto stored = upsert(*statement, *question, *exam_id, *part, is_used, created_at); !stored) {
                 return abandon(*db, "sqlite upsert failed: " + stored.error());
             }

@@ -173,6 +173,10 @@ TEST_F(PoolDatabase, ASaveWritesOnlyTheRowsItChanges) {
     EXPECT_EQ(pool["usedIds"], Json::array({"q3"}));
     EXPECT_EQ(pool["questions"][0], question("q1", {{"difficulty", 3}, {"skill", "s"}}));
     EXPECT_EQ(pool["questions"][1]["explanation"], "新");
+
+    // A question given twice is stored as its last copy, even when that copy is what was stored.
+    ASSERT_TRUE(pool_save(pool_text(Json::array({question("q1", {{"stem", "other"}}), question("q1")}), {"q3"})));
+    EXPECT_EQ(load()["questions"][0]["stem"], question("q1")["stem"]);
 }
 
 TEST_F(PoolDatabase, ARemoveListDeletesOnlyFromItsOwnPoolInTheSameSave) {
