@@ -44,6 +44,9 @@ int main() {
     g_signal_connect(manager, "script-message-with-reply-received::bench", G_CALLBACK(on_message), nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               manager, "is-controlled-by-automation", TRUE, nullptr));
+    // Painted on the CPU as the application's own view is, so both weigh the same engine.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -273,6 +273,10 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
                                      "is-controlled-by-automation", options.allow_automation, nullptr));
     g_object_ref_sink(session.view);
     g_object_unref(manager);
+    // The page is text and cards that need no GPU: painted on the CPU, the web process holds no GL
+    // context with its glyph atlases and layer textures, which a software GL keeps in memory.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(session.view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     // Deliveries hold their own reference, so a late one never reaches a freed view.
     std::shared_ptr<WebKitWebView> view_ref(WEBKIT_WEB_VIEW(g_object_ref(session.view)),
