@@ -12,8 +12,8 @@ namespace quill::app {
 namespace {
 
 using shell::Json;
-using testing::TempDataRoot;
 using testing::Answer;
+using testing::TempDataRoot;
 
 class FileCommandRows : public ::testing::Test {
 protected:

@@ -11,8 +11,8 @@ namespace quill::app {
 namespace {
 
 using shell::Json;
-using testing::TempDataRoot;
 using testing::Answer;
+using testing::TempDataRoot;
 
 class PoolCommandRows : public ::testing::Test {
 protected:

@@ -11,8 +11,8 @@ namespace quill::app {
 namespace {
 
 using shell::Json;
-using testing::ScopedEnv;
 using testing::Answer;
+using testing::ScopedEnv;
 
 class RunnerRows : public testing::RunnerTest {
 protected:
