@@ -80,7 +80,11 @@ export function ToolSetupBlock(props: SetupBlockProps) {
   );
   return (
     <div className="vu-cli-setup flex flex-col gap-2" data-testid={`cli-setup-${tool}`}>
-      {stage === "preparing" && <p data-testid={`cli-preparing-${tool}`}>{translate(texts.preparing)}</p>}
+      {stage === "preparing" && (
+        <p className="vu-cli-preparing m-0" data-testid={`cli-preparing-${tool}`}>
+          {translate(texts.preparing)}
+        </p>
+      )}
       {stage === "missing" && (
         <>
           <p className="m-0">{translate(texts.notFound)}</p>
