@@ -16,6 +16,7 @@
 #include "platform/runtime/runtime.h"
 #include "src/commands.h"
 #include "src/oauth/oauth_listener.h"
+#include "tests/command_answer.h"
 
 namespace quill::oauth {
 namespace {
@@ -199,20 +200,8 @@ TEST_F(OAuthListener, TimesOutWithoutAcceptingAndReleasesThePort) {
 TEST_F(OAuthListener, TheCommandRowsReadTheirArgumentsAndAnswerTheOutcome) {
     auto handler = app::command_handler(runtime);
     auto call = [&](const std::string& name, shell::Json args) {
-        auto answer = std::make_shared<std::promise<std::pair<bool, shell::Json>>>();
-        shell::CommandCall command{
-            .name = name,
-            .args = std::move(args),
-            .resolver = shell::Resolver([answer](bool ok, shell::Json value) {
-                answer->set_value({ok, std::move(value)});
-            }),
-            .origin = {},
-            .open_channel = {},
-        };
-        EXPECT_TRUE(handler(command)) << name;
-        auto settled = answer->get_future();
-        if (settled.wait_for(patience) != std::future_status::ready) throw std::runtime_error("no answer");
-        return settled.get();
+        const auto answer = testing::call_command(handler, name, std::move(args));
+        return std::make_pair(answer.ok, answer.value);
     };
 
     const auto no_port = call("quill_oauth_wait_callback", shell::Json::object());
