@@ -128,8 +128,14 @@ bool eventually(Condition condition) {
     return condition();
 }
 
+// The pid a stand-in wrote to `file`, once the file holds one (up to 30 s), else 0.
 inline pid_t read_pid(const std::filesystem::path& file) {
-    return static_cast<pid_t>(std::stoi(TempDataRoot::read(file)));
+    pid_t pid = 0;
+    eventually([&] {
+        std::ifstream in(file);
+        return static_cast<bool>(in >> pid) && pid > 0;
+    });
+    return pid > 0 ? pid : 0;
 }
 
 }  // namespace quill::testing
