@@ -9,12 +9,15 @@ const launches = 9;
 // Launches of the shell that also show every screen before the memory is read again.
 const touredLaunches = 3;
 
-// `ready` is the first render that start-up is timed to; `started` is the end of the page's own
-// start-up work, after which its round trips and memory are measured: the application shows its
-// first screen only once its start-up commands have answered.
+// `ready` is the first render that start-up is timed to: the page loaded and, for the application,
+// its first render committed, which the load event need not wait for. `started` is the end of the
+// page's own start-up work, after which its round trips and memory are measured: the application
+// shows its first screen only once its start-up commands have answered.
 const subjects = {
   shell: {
-    ready: "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__",
+    ready:
+      "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__ && " +
+      "document.getElementById('root')?.childElementCount > 0",
     started: "return !!document.querySelector('[data-testid=nav-home]')",
     call: "(name) => window.__QUILL_INTERNALS__.invoke('greet', { name })",
   },
