@@ -1,13 +1,19 @@
-import { StrictMode } from "react";
+import { StrictMode, type ReactNode } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { AppRoot } from "./app/App";
+import { SetupScreen } from "./app/frame/SetupScreen";
 import "./styles/index.css";
 
-const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <AppRoot />
-    </StrictMode>,
+const element = document.getElementById("root");
+if (element) {
+  const root = createRoot(element);
+  const show = (node: ReactNode) => root.render(<StrictMode>{node}</StrictMode>);
+  // The first screen is the start-up screen, which needs little: it shows while the rest of the
+  // application is fetched and read, and the application keeps it until its start-up is done. It
+  // is drawn at once, before the application's module can take the main thread.
+  flushSync(() => show(<SetupScreen error={null} onRetry={() => {}} />));
+  import("./app/App").then(
+    ({ AppRoot }) => show(<AppRoot />),
+    (error: unknown) => show(<SetupScreen error={String(error)} onRetry={() => location.reload()} />),
   );
 }

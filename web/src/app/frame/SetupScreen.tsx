@@ -1,5 +1,6 @@
 import { translate } from "@/i18n/translate";
-import { Button, Wordmark } from "@/kit";
+import { Wordmark } from "@/kit/brand/wordmark";
+import { Button } from "@/kit/primitives/button";
 
 interface SetupScreenProps {
   error: string | null;
