@@ -25,6 +25,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/shell/command_call.h"
 #include "src/runners/tool_access.h"
+#include "tests/record_lines.h"
 #include "tests/scoped_env.h"
 #include "tests/src/files/temp_data_root.h"
 
@@ -101,12 +102,7 @@ protected:
         return asio::co_spawn(runtime_.executor(), std::move(task), asio::use_future);
     }
 
-    std::vector<nlohmann::json> record(const std::filesystem::path& file) const {
-        std::vector<nlohmann::json> lines;
-        std::ifstream in(file);
-        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-        return lines;
-    }
+    std::vector<nlohmann::json> record(const std::filesystem::path& file) const { return record_lines(file); }
 
     TempDataRoot root_;
     std::filesystem::path record_file_ = root_.root() / "record.jsonl";

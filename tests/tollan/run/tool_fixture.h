@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/runtime/runtime.h"
+#include "tests/record_lines.h"
 #include "tests/scoped_env.h"
 #include "tests/temp_folder.h"
 #include "tollan/core/store.h"
@@ -131,14 +132,6 @@ private:
     std::vector<std::string> texts_;
 };
 
-// One JSON object per line of a fake's record file.
-inline std::vector<nlohmann::json> record_lines(const fs::path& file) {
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
-
 class JobTest : public ::testing::Test {
 protected:
     JobTest() {
@@ -158,7 +151,7 @@ protected:
         return asio::co_spawn(runtime_.executor(), std::move(task), asio::use_future);
     }
 
-    std::vector<nlohmann::json> record() const { return record_lines(record_file_); }
+    std::vector<nlohmann::json> record() const { return quill::testing::record_lines(record_file_); }
 
     TempFolder folder_;
     fs::path workdir_ = folder_.path() / "work";
@@ -179,7 +172,7 @@ protected:
     }
 
     // One JSON object per call of the fake (and per message its app server received).
-    std::vector<nlohmann::json> records() const { return record_lines(record_file_); }
+    std::vector<nlohmann::json> records() const { return quill::testing::record_lines(record_file_); }
 
     std::vector<std::string> argv_of(std::string_view command) const {
         for (const auto& line : records()) {
