@@ -2,7 +2,8 @@
 // loaded by the page over the real pool commands, beside JSON.parse of the same pool text in
 // the page. Reports only; fails when the pool does not come back whole.
 import { poolMeasuresScript } from "../web/bench/window/prepare.mjs";
-import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
+import { openSession, startDriver } from "../tests/window/webdriver.mjs";
+import { applicationStarted, settle } from "./settle.mjs";
 
 const rounds = 5;
 
@@ -25,7 +26,7 @@ export async function poolMeasures(appBinary) {
   try {
     const page = await openSession(driver, appBinary);
     try {
-      await waitFor(page, "return document.getElementById('root')?.childElementCount > 0 && !!window.__QUILL_INTERNALS__");
+      await settle(page, applicationStarted);
       await page.execute(script);
       const saveMs = await call(page, "save", rounds);
       const load = await call(page, "load", rounds);

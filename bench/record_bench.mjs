@@ -4,7 +4,8 @@
 // queue recomputed there. Reports only; fails when the record does not come back whole.
 import { join } from "node:path";
 import { pageMeasuresScript, writeStudyRecord } from "../web/bench/window/prepare.mjs";
-import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
+import { openSession, startDriver } from "../tests/window/webdriver.mjs";
+import { applicationStarted, settle } from "./settle.mjs";
 
 const rounds = 5;
 // The recomputation is short, so it takes more rounds for a steadier median.
@@ -33,7 +34,7 @@ export async function recordMeasures(appBinary) {
     const record = await writeStudyRecord(join(driver.dataHome, dataFolder));
     const page = await openSession(driver, appBinary);
     try {
-      await waitFor(page, "return document.getElementById('root')?.childElementCount > 0 && !!window.__QUILL_INTERNALS__");
+      await settle(page, applicationStarted);
       await page.execute(script);
 
       const read = await call(page, "load");

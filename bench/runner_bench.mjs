@@ -4,7 +4,8 @@
 // (checks, launch, line reading, progress messages, the answer's way back into the page).
 import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
-import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
+import { openSession, startDriver } from "../tests/window/webdriver.mjs";
+import { applicationStarted, settle } from "./settle.mjs";
 
 const rounds = 15;
 const fakeTools = fileURLToPath(new URL("../stand-ins/tools", import.meta.url));
@@ -38,7 +39,7 @@ export async function runnerMeasures(appBinary, spawnBinary) {
   try {
     const page = await openSession(driver, appBinary);
     try {
-      await waitFor(page, "return document.getElementById('root')?.childElementCount > 0 && !!window.__QUILL_INTERNALS__");
+      await settle(page, applicationStarted);
       const answer = await page.executeAsync(turnsScript, [rounds]);
       if (!answer.ok) throw new Error(`claude_exec failed in the page: ${answer.error}`);
       turnMs = median(answer.times);

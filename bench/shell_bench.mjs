@@ -1,7 +1,8 @@
 // Measures the shell against a bare WebKitGTK window with one message handler, both
 // driven the same way over WebDriver, and reports the ratios and the memory each takes.
 import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
-import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
+import { openSession, startDriver } from "../tests/window/webdriver.mjs";
+import { applicationStarted, settle } from "./settle.mjs";
 
 const calls = 1000;
 // Start-up varies by tens of milliseconds from launch to launch; the median of more settles it.
@@ -18,7 +19,7 @@ const subjects = {
     ready:
       "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__ && " +
       "document.getElementById('root')?.childElementCount > 0",
-    started: "return !!document.querySelector('[data-testid=nav-home]')",
+    started: applicationStarted,
     call: "(name) => window.__QUILL_INTERNALS__.invoke('greet', { name })",
   },
   bare: {
@@ -144,40 +145,8 @@ async function startUp(driver, binary, subject) {
   return { page, elapsed };
 }
 
-// Until the page has done its own start-up work (first render, its first commands, the first
-// screen drawn with its web fonts) a round trip waits behind it; that is page work, not the
-// handler's, so both subjects are timed only once their first screen is up, fonts are in and a
-// run of short timers fires on time.
-const quietTickMs = 20;
-const quietTicks = 10;
-const lateTickMs = 5;
-const maxTicks = 250; // about five seconds: a page that never quiets is timed all the same
-
-// The application's start-up waits on commands that start the AI tools, which may take a while.
-const startedAttempts = 1200;
-
-async function settle(page, subject) {
-  await waitFor(page, subject.started, startedAttempts);
-  await page.executeAsync(`
-    const done = arguments[0];
-    document.fonts.ready.then(() => {
-      let onTime = 0;
-      let ticks = 0;
-      let due = performance.now() + ${quietTickMs};
-      const tick = () => {
-        const now = performance.now();
-        onTime = now - due < ${lateTickMs} ? onTime + 1 : 0;
-        ticks += 1;
-        if (onTime >= ${quietTicks} || ticks >= ${maxTicks}) return done(true);
-        due = now + ${quietTickMs};
-        setTimeout(tick, ${quietTickMs});
-      };
-      setTimeout(tick, ${quietTickMs});
-    });`);
-}
-
 async function roundTrip(page, subject) {
-  await settle(page, subject);
+  await settle(page, subject.started);
   const perCall = await page.executeAsync(`
     const done = arguments[0];
     const call = ${subject.call};
@@ -210,7 +179,7 @@ export async function shellMeasures(appBinary, bareBinary) {
         samples[name].memory.push(windowMemory(binaries[name]));
         if (name === "shell" && launch >= launches - touredLaunches) {
           await visitEveryScreen(page);
-          await settle(page, subject);
+          await settle(page, subject.started);
           samples[name].visited.push(windowMemory(binaries[name]));
         }
         await page.close();
