@@ -38,8 +38,8 @@ export async function recordMeasures(appBinary) {
       await page.execute(script);
 
       const read = await call(page, "load");
-      // The application may start a day file of its own at start-up; the records must all be there.
-      if (read.dayFiles < record.dayFiles || read.events !== record.events) {
+      // The application may record its own start in a day file of its own; the records must all be there.
+      if (read.dayFiles < record.dayFiles || read.events < record.events) {
         throw new Error(`the page read ${read.dayFiles} day files and ${read.events} events of ${record.dayFiles} and ${record.events}`);
       }
       const readerMs = await call(page, "reader", rounds);
