@@ -2,46 +2,32 @@
 // A throw-away data root for one test: a fresh folder holding package.json, made the
 // working directory so that project_root's development fallback finds it.
 
-#include <unistd.h>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/temp_folder.h"
 
 namespace quill::testing {
 
 class TempDataRoot {
 public:
     TempDataRoot() : previous_cwd_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quill-root-XXXXXX").string();
-        root_ = std::filesystem::canonical(::mkdtemp(pattern.data()));
-        write(root_ / "package.json", "{}");
-        std::filesystem::current_path(root_);
+        write(root() / "package.json", "{}");
+        std::filesystem::current_path(root());
     }
-    ~TempDataRoot() {
-        std::filesystem::current_path(previous_cwd_);
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    // The folder itself goes after this, once the working directory has left it.
+    ~TempDataRoot() { std::filesystem::current_path(previous_cwd_); }
     TempDataRoot(const TempDataRoot&) = delete;
     TempDataRoot& operator=(const TempDataRoot&) = delete;
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return folder_.path(); }
 
-    static void write(const std::filesystem::path& path, const std::string& content) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    static std::string read(const std::filesystem::path& path) {
-        std::ostringstream content;
-        content << std::ifstream(path, std::ios::binary).rdbuf();
-        return content.str();
-    }
+    static void write(const std::filesystem::path& path, const std::string& content) { write_file(path, content); }
+    static std::string read(const std::filesystem::path& path) { return read_file(path); }
 
 private:
     std::filesystem::path previous_cwd_;
-    std::filesystem::path root_;
+    TempFolder folder_;
 };
 
 }  // namespace quill::testing
