@@ -7,14 +7,11 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +22,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/shell/command_call.h"
 #include "src/runners/tool_access.h"
+#include "tests/process_wait.h"
 #include "tests/record_lines.h"
 #include "tests/scoped_env.h"
 #include "tests/src/files/temp_data_root.h"
@@ -52,20 +50,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> messages_;
 };
-
-// Waits (up to 30 s) until the process is gone or a zombie nobody has reaped yet.
-inline bool process_ends(pid_t pid) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
-        if (::kill(pid, 0) != 0) return true;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
 class RunnerTest : public ::testing::Test {
 protected:
@@ -112,26 +96,5 @@ protected:
     std::atomic<int> runs_in_progress_ = 0;
     runtime::Runtime runtime_{2, 2};
 };
-
-// Polls (up to 30 s) until the condition holds.
-template <class Condition>
-bool eventually(Condition condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-// The pid a stand-in wrote to `file`, once the file holds one (up to 30 s), else 0.
-inline pid_t read_pid(const std::filesystem::path& file) {
-    pid_t pid = 0;
-    eventually([&] {
-        std::ifstream in(file);
-        return static_cast<bool>(in >> pid) && pid > 0;
-    });
-    return pid > 0 ? pid : 0;
-}
 
 }  // namespace quill::testing

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/process_wait.h"
 #include "tests/scoped_env.h"
 #include "tests/temp_folder.h"
 #include "tollan/core/auth.h"
@@ -27,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using testing::ends_soon;
+using testing::read_pid;
 using testing::ScopedEnv;
 
 template <class T>
@@ -34,24 +37,6 @@ T wait_for(runtime::Runtime& runtime, asio::awaitable<T> work) {
     auto future = asio::co_spawn(runtime.executor(), std::move(work), asio::use_future);
     EXPECT_EQ(future.wait_for(60s), std::future_status::ready);
     return future.get();
-}
-
-bool gone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
-
-// Killed processes are reaped by whoever is their parent; give that a generous moment.
-bool ends_soon(pid_t pid) {
-    for (int i = 0; i < 600 && !gone(pid); ++i) std::this_thread::sleep_for(50ms);
-    return gone(pid);
-}
-
-pid_t read_pid(const fs::path& file) {
-    for (int i = 0; i < 600; ++i) {
-        std::ifstream in(file);
-        pid_t pid = 0;
-        if (in >> pid && pid > 0) return pid;
-        std::this_thread::sleep_for(50ms);
-    }
-    return 0;
 }
 
 class FakeTools : public ::testing::Test {

@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/runtime/runtime.h"
+#include "tests/process_wait.h"
 #include "tests/record_lines.h"
 #include "tests/scoped_env.h"
 #include "tests/temp_folder.h"
@@ -37,44 +38,12 @@ namespace quill::tollan::run::testing {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quill::testing::ended;
+using quill::testing::ends_soon;
+using quill::testing::eventually;
+using quill::testing::read_pid;
 using quill::testing::ScopedEnv;
 using quill::testing::TempFolder;
-
-// Polls (up to 60 s) until the condition holds.
-template <class Condition>
-bool eventually(Condition condition) {
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
-// Gone, or a zombie that its parent has not reaped yet.
-inline bool ended(pid_t pid) {
-    if (::kill(pid, 0) != 0) return errno == ESRCH;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
-}
-
-inline bool gone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
-
-// Killed processes are reaped by whoever is their parent; give that a generous moment.
-inline bool ends_soon(pid_t pid) {
-    return eventually([pid] { return gone(pid); });
-}
-
-inline pid_t read_pid(const fs::path& file) {
-    pid_t pid = 0;
-    eventually([&] {
-        std::ifstream in(file);
-        return static_cast<bool>(in >> pid) && pid > 0;
-    });
-    return pid;
-}
 
 // The store holding both fakes, registered once for the process.
 inline const fs::path& fake_store() {
