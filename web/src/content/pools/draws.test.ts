@@ -221,6 +221,21 @@ describe("the pool client", () => {
     expect(pools.saves.length).toBe(1);
   });
 
+  it("refuses a question changed after it was loaded, and saves it once mended", async () => {
+    const pools = createMemoryPools();
+    pools.store(q("a"));
+    pools.store(q("b"));
+    const client = createPoolClient(pools.invoke);
+    const loaded = await client.load("toeic-lr", 5);
+    Object.assign(loaded.questions[1], { answer: "E" });
+    await expect(client.save(loaded)).rejects.toThrow(
+      "スキーマ検証失敗: questions.1.answer: answer は choices のいずれかの key と一致する必要があります",
+    );
+    Object.assign(loaded.questions[1], { answer: "A", stem: "mended" });
+    await client.save(loaded);
+    expect(pools.saves).toEqual([{ ...loaded, questions: [q("a"), { ...q("b"), stem: "mended" }] }]);
+  });
+
   it("sends each save the pool as its full check gives it, fields unknown to the schema left out", async () => {
     const pools = createMemoryPools();
     const client = createPoolClient(pools.invoke);

@@ -28,21 +28,28 @@ const StoredPool = QuestionPool.extend({ questions: z.array(z.unknown()) });
 
 /**
  * The questions that pass their check, each one that fails left out with a warning. A question the
- * check gives back unchanged is kept as parsed, so the pool keeps the stored text of its questions.
+ * check gives back unchanged is kept as parsed, so the pool keeps the stored text of its questions,
+ * and the check's own output, which no caller is given, is its copy.
  */
-function checkEach(stored: readonly unknown[], examId: string, part: number): ReadingQuestion[] {
+function checkEach(
+  stored: readonly unknown[],
+  examId: string,
+  part: number,
+): { questions: ReadingQuestion[]; copy: ReadingQuestion[] } {
   const questions: ReadingQuestion[] = [];
+  const copy: ReadingQuestion[] = [];
   for (const question of stored) {
     const checked = ReadingQuestion.safeParse(question);
-    if (checked.success)
+    if (checked.success) {
       questions.push(sameData(question, checked.data) ? (question as ReadingQuestion) : checked.data);
-    else
+      copy.push(checked.data);
+    } else
       console.warn(
         `問題プール ${examId} Part ${part} の問題を読み飛ばしました: ${formatIssues(checked.error)}`,
         question,
       );
   }
-  return questions;
+  return { questions, copy };
 }
 
 /**
@@ -60,8 +67,9 @@ function holdsQuestionsText(answer: string, stored: z.infer<typeof StoredPool>, 
 }
 
 export function createPoolClient(invoke: Invoke): PoolClient {
-  // Per pool, the JSON text of questions that passed their check unchanged at its last load or save:
-  // a pool whose questions still have that text is not checked again question by question.
+  // Per pool, the questions that passed their check unchanged at its last load or save: a pool whose
+  // questions still hold their data, or whose stored text is still theirs, is not checked again
+  // question by question.
   const checkedQuestions = new Map<string, CheckedQuestions>();
 
   async function read(examId: string, part: number): Promise<PoolReading> {
@@ -82,9 +90,11 @@ export function createPoolClient(invoke: Invoke): PoolClient {
     if (checked === undefined || !holdsQuestionsText(answer, stored, checked.json)) {
       const storedText = JSON.stringify(stored.questions);
       if (storedText !== checked?.json) {
-        questions = checkEach(stored.questions, examId, part);
+        const each = checkEach(stored.questions, examId, part);
+        questions = each.questions;
         const unchanged = questions.every((question, index) => question === stored.questions[index]);
-        if (unchanged && questions.length === stored.questions.length) checkedQuestions.set(key, { json: storedText });
+        if (unchanged && questions.length === stored.questions.length)
+          checkedQuestions.set(key, { copy: each.copy, json: storedText });
       }
     }
     const held = new Set(questions.map((question) => question.id));

@@ -1,16 +1,18 @@
 // The text a pool save sends. Every question is checked against its schema before it is written, but
 // a pool is saved again and again with its questions unchanged (a draw only marks some as used). The
-// client keeps, per pool, the JSON text of questions that passed their check at its last load or save:
-// questions with exactly that text are written as that text, which passed, and only the pool's frame
-// is checked. The save command takes the pool as a string argument, so the call's own JSON text holds
-// the pool's text escaped once more; the questions' share of that is kept too and written again only
-// when the questions change.
-import { QuestionPool, formatIssues } from "@/content/schemas";
+// client keeps, per pool, the questions that passed their check at its last load or save, as a copy
+// of its own and as JSON text: questions holding the same data as that copy are written as that text,
+// which passed, and only the pool's frame is checked. The save command takes the pool as a string
+// argument, so the call's own JSON text holds the pool's text escaped once more; the questions' share
+// of that is kept too and written again only when the questions change.
+import { QuestionPool, formatIssues, type ReadingQuestion } from "@/content/schemas";
+import { sameData } from "./sameData";
 
 const PoolFrame = QuestionPool.omit({ questions: true });
 
-/** The JSON text of questions that passed their check, and that text escaped inside a JSON string. */
+/** Questions that passed their check: a copy no caller holds, their JSON text, and that text escaped inside a JSON string. */
 export interface CheckedQuestions {
+  copy: readonly ReadingQuestion[];
   json: string;
   escaped?: string;
 }
@@ -31,13 +33,15 @@ export function poolSaveText(
   last: CheckedQuestions | undefined,
 ): PoolSaveText {
   const frame = PoolFrame.safeParse(pool);
-  if (frame.success && last !== undefined && JSON.stringify(pool.questions) === last.json) {
-    return joinPool(frame.data, { json: last.json, escaped: last.escaped ?? escapedText(last.json) }, removeIds);
+  if (frame.success && last !== undefined && sameData(pool.questions, last.copy)) {
+    return joinPool(frame.data, { ...last, escaped: last.escaped ?? escapedText(last.json) }, removeIds);
   }
+  // The check's output is built afresh, so the caller holds none of it and it can serve as the copy.
   const checked = QuestionPool.safeParse(pool);
   if (!checked.success) throw new Error(`スキーマ検証失敗: ${formatIssues(checked.error)}`);
-  const json = JSON.stringify(checked.data.questions);
-  return joinPool(checked.data, { json, escaped: escapedText(json) }, removeIds);
+  const copy = checked.data.questions;
+  const json = JSON.stringify(copy);
+  return joinPool(checked.data, { copy, json, escaped: escapedText(json) }, removeIds);
 }
 
 /** The text as it stands inside a JSON string, without the quotes. */
