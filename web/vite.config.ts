@@ -2,15 +2,33 @@ import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
+import { runnerImport, type Plugin } from "vite";
+
+// `@/shell/...` names a module by its place under src/, from any depth.
+const alias = { "@": fileURLToPath(new URL("./src", import.meta.url)) };
+
+const emptyRoot = '<div id="root"></div>';
+
+// The start-up screen is written into the document, so the window paints it before any script runs.
+function startupScreenInDocument(): Plugin {
+  return {
+    name: "startup-screen-in-document",
+    async transformIndexHtml(html) {
+      if (!html.includes(emptyRoot)) throw new Error(`index.html must hold ${emptyRoot}`);
+      const { module } = await runnerImport<typeof import("./src/app/frame/startupScreenMarkup")>(
+        fileURLToPath(new URL("./src/app/frame/startupScreenMarkup.tsx", import.meta.url)),
+        { configFile: false, logLevel: "silent", resolve: { alias } },
+      );
+      return html.replace(emptyRoot, `<div id="root">${module.startupScreenMarkup()}</div>`);
+    },
+  };
+}
 
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), startupScreenInDocument()],
   // Relative URLs: the desktop shell serves the build from its own scheme.
   base: "./",
-  resolve: {
-    // `@/shell/...` names a module by its place under src/, from any depth.
-    alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
-  },
+  resolve: { alias },
   build: {
     outDir: "dist",
     assetsDir: "assets",
