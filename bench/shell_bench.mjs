@@ -10,20 +10,14 @@ const launches = 9;
 // Launches of the shell that also show every screen before the memory is read again.
 const touredLaunches = 3;
 
-// `ready` is the first render that start-up is timed to: the page loaded and, for the application,
-// its first render committed, which the load event need not wait for. `started` is the end of the
-// page's own start-up work, after which its round trips and memory are measured: the application
-// shows its first screen only once its start-up commands have answered.
+// `started` is the end of the page's own start-up work, after which its round trips and memory are
+// measured: the application shows its first screen only once its start-up commands have answered.
 const subjects = {
   shell: {
-    ready:
-      "return document.readyState === 'complete' && !!window.__QUILL_INTERNALS__ && " +
-      "document.getElementById('root')?.childElementCount > 0",
     started: applicationStarted,
     call: "(name) => window.__QUILL_INTERNALS__.invoke('greet', { name })",
   },
   bare: {
-    ready: "return document.readyState === 'complete'",
     started: "return true",
     call: `(name) => window.webkit.messageHandlers.bench.postMessage(JSON.stringify({ cmd: 'greet', args: { name } }))
              .then((reply) => { const answer = JSON.parse(reply); if (!answer.ok) throw answer.error; return answer.value; })`,
@@ -130,19 +124,26 @@ const formatSplit = (split) =>
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// Polled closely: a coarse pause would round both start-ups up to its step.
-const readyPollMs = 5;
-const readyDeadlineMs = 30_000;
+// A poll that comes late costs nothing, as the page tells when it painted; a sparse one disturbs less.
+const paintPollMs = 20;
+const paintDeadlineMs = 30_000;
 
-async function startUp(driver, binary, subject) {
+// Start-up is timed to the first render, the engine's first paint of content, the same mark in both
+// windows. The page is asked how long ago that was, so a page still busy after it paints (as the
+// application is, reading its modules) is not timed to when it next answers.
+const sinceFirstPaint =
+  "const paint = performance.getEntriesByName('first-contentful-paint')[0];" +
+  "return paint ? performance.now() - paint.startTime : null";
+
+async function startUp(driver, binary) {
   const started = performance.now();
   const page = await openSession(driver, binary);
-  while (!(await page.execute(subject.ready).catch(() => false))) {
-    if (performance.now() - started > readyDeadlineMs) throw new Error(`page never became ready: ${binary}`);
-    await new Promise((resolve) => setTimeout(resolve, readyPollMs));
+  for (;;) {
+    const since = await page.execute(sinceFirstPaint).catch(() => null);
+    if (typeof since === "number") return { page, elapsed: performance.now() - started - since };
+    if (performance.now() - started > paintDeadlineMs) throw new Error(`page never painted: ${binary}`);
+    await new Promise((resolve) => setTimeout(resolve, paintPollMs));
   }
-  const elapsed = performance.now() - started;
-  return { page, elapsed };
 }
 
 async function roundTrip(page, subject) {
@@ -173,7 +174,7 @@ export async function shellMeasures(appBinary, bareBinary) {
     );
     for (let launch = 0; launch < launches; launch += 1) {
       for (const [name, subject] of Object.entries(subjects)) {
-        const { page, elapsed } = await startUp(driver, binaries[name], subject);
+        const { page, elapsed } = await startUp(driver, binaries[name]);
         samples[name].startUps.push(elapsed);
         samples[name].roundTrips.push(await roundTrip(page, subject));
         samples[name].memory.push(windowMemory(binaries[name]));
