@@ -1,7 +1,7 @@
 // Measures the shell against a bare WebKitGTK window with one message handler, both
 // driven the same way over WebDriver, and reports the ratios and the memory each takes.
 import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
-import { openSession, startDriver } from "../tests/window/webdriver.mjs";
+import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
 import { applicationStarted, settle } from "./settle.mjs";
 
 const calls = 1000;
@@ -124,26 +124,20 @@ const formatSplit = (split) =>
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// A poll that comes late costs nothing, as the page tells when it painted; a sparse one disturbs less.
-const paintPollMs = 20;
-const paintDeadlineMs = 30_000;
-
 // Start-up is timed to the first render, the engine's first paint of content, the same mark in both
 // windows. The page is asked how long ago that was, so a page still busy after it paints (as the
-// application is, reading its modules) is not timed to when it next answers.
+// application is, reading its modules) is not timed to when it next answers, and a late poll costs
+// nothing.
 const sinceFirstPaint =
   "const paint = performance.getEntriesByName('first-contentful-paint')[0];" +
-  "return paint ? performance.now() - paint.startTime : null";
+  "return paint ? { since: performance.now() - paint.startTime } : null";
+const paintAttempts = 600; // half a minute of polls
 
 async function startUp(driver, binary) {
   const started = performance.now();
   const page = await openSession(driver, binary);
-  for (;;) {
-    const since = await page.execute(sinceFirstPaint).catch(() => null);
-    if (typeof since === "number") return { page, elapsed: performance.now() - started - since };
-    if (performance.now() - started > paintDeadlineMs) throw new Error(`page never painted: ${binary}`);
-    await new Promise((resolve) => setTimeout(resolve, paintPollMs));
-  }
+  const { since } = await waitFor(page, sinceFirstPaint, paintAttempts);
+  return { page, elapsed: performance.now() - started - since };
 }
 
 async function roundTrip(page, subject) {
