@@ -1,16 +1,13 @@
-import { StrictMode, type ReactNode } from "react";
-import { createRoot } from "react-dom/client";
-import { SetupScreen } from "./app/frame/SetupScreen";
+import { afterFirstPaint } from "./app/frame/afterFirstPaint";
 import "./styles/index.css";
 
-const element = document.getElementById("root");
-if (element) {
-  const root = createRoot(element);
-  const show = (node: ReactNode) => root.render(<StrictMode>{node}</StrictMode>);
-  // The document already holds the start-up screen, as the build wrote it: it shows while the rest
-  // of the application is fetched and read, and the application keeps it until its start-up is done.
-  import("./app/App").then(
-    ({ AppRoot }) => show(<AppRoot />),
-    (error: unknown) => show(<SetupScreen error={String(error)} onRetry={() => location.reload()} />),
-  );
-}
+// The document already shows the start-up screen, as the build wrote it. React and the application
+// are read only once the window has painted that screen: read first, their hundreds of kilobytes of
+// script kept the window blank until they had run.
+afterFirstPaint(() => {
+  import("./startApplication").catch((error: unknown) => {
+    // Without React there is no error screen to draw; the start-up screen's line tells instead.
+    const line = document.querySelector('[data-testid="setup-loading"]');
+    if (line) line.textContent = `⚠ ${String(error)}`;
+  });
+});
