@@ -28,8 +28,9 @@ const StoredPool = QuestionPool.extend({ questions: z.array(z.unknown()) });
 
 /**
  * The questions that pass their check, each one that fails left out with a warning. A question the
- * check gives back unchanged is kept as parsed, so the pool keeps the stored text of its questions,
- * and the check's own output, which no caller is given, is its copy.
+ * check gives back unchanged is kept as parsed, so the pool keeps the stored text of its questions.
+ * `copy` is the check's own output for each; where every question came back unchanged, the caller
+ * holds none of it, and it can be kept as the pool's copy.
  */
 function checkEach(
   stored: readonly unknown[],
