@@ -1,6 +1,7 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { readFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 import { runnerImport, type Plugin } from "vite";
 
@@ -24,8 +25,22 @@ function startupScreenInDocument(): Plugin {
   };
 }
 
+// Tables read as text are parsed when asked for and the text stays loaded: written without the
+// indentation of their files, they take a quarter to a third less.
+function compactJsonText(): Plugin {
+  return {
+    name: "compact-json-text",
+    enforce: "pre",
+    async load(id) {
+      if (!id.endsWith(".json?raw")) return null;
+      const text = await readFile(id.slice(0, -"?raw".length), "utf8");
+      return `export default ${JSON.stringify(JSON.stringify(JSON.parse(text)))};`;
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss(), startupScreenInDocument()],
+  plugins: [react(), tailwindcss(), startupScreenInDocument(), compactJsonText()],
   // Relative URLs: the desktop shell serves the build from its own scheme.
   base: "./",
   resolve: { alias },

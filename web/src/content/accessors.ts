@@ -13,20 +13,29 @@ import {
   type SpeakingDrillItem,
 } from "./tables";
 
-// One process-wide cache keyed `kind:locale`, so each table is overlaid at most once per
-// locale and screens that compare arrays by identity see the same one on every call. The tables
-// are read when first asked for; a failed read is not kept, so the next ask tries again.
-const cache = new Map<string, Promise<unknown>>();
+// One process-wide cache keyed `kind:locale`. A table being built is shared by every ask, and a built
+// one is handed out again for as long as anything still holds it: each table is overlaid once per
+// locale while in use, and screens that compare arrays by identity see the same one on every call.
+// Held weakly, a table that no screen shows any more is let go. A failed build is not kept, so the
+// next ask tries again.
+const building = new Map<string, Promise<object>>();
+const built = new Map<string, WeakRef<object>>();
 
-function memoised<T>(kind: string, locale: Locale, build: () => Promise<T>): Promise<T> {
+function memoised<T extends object>(kind: string, locale: Locale, build: () => Promise<T>): Promise<T> {
   const key = `${kind}:${locale}`;
-  let built = cache.get(key) as Promise<T> | undefined;
-  if (!built) {
-    built = build();
-    cache.set(key, built);
-    built.catch(() => cache.delete(key));
+  const held = built.get(key)?.deref();
+  if (held) return Promise.resolve(held as T);
+  let pending = building.get(key);
+  if (!pending) {
+    pending = build()
+      .then((table) => {
+        built.set(key, new WeakRef(table));
+        return table;
+      })
+      .finally(() => building.delete(key));
+    building.set(key, pending);
   }
-  return built;
+  return pending as Promise<T>;
 }
 
 export function drillContent(locale: Locale = currentLocale()): Promise<SpeakingDrillItem[]> {

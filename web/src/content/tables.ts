@@ -54,23 +54,18 @@ function withAudioHost<T extends { audioUrl?: string }>(record: T): T {
   return record.audioUrl === undefined ? record : { ...record, audioUrl: storageAudioUrl(record.audioUrl) };
 }
 
-// Each table is its own chunk, read the first time something asks for it and kept from then on; a
-// failed read is tried again at the next ask.
-function loadOnce<T>(load: () => Promise<T>): () => Promise<T> {
-  let loading: Promise<T> | undefined;
-  return () =>
-    (loading ??= load().catch((failure: unknown) => {
-      loading = undefined;
-      throw failure;
-    }));
+// Each table is its own chunk holding the table as text, parsed at every ask. Nothing here keeps the
+// parsed records, so they live only as long as a screen holds them; the text left loaded is a
+// fraction of their size.
+async function parsed<T>(text: Promise<{ default: string }>): Promise<T> {
+  return JSON.parse((await text).default) as T;
 }
 
-export const builtInListening: () => Promise<readonly BuiltInListeningGroup[]> = loadOnce(async () =>
-  ((await import("./data/listening.json")).default as BuiltInListeningGroup[]).map((group) => ({
+export const builtInListening = async (): Promise<readonly BuiltInListeningGroup[]> =>
+  (await parsed<BuiltInListeningGroup[]>(import("./data/listening.json?raw"))).map((group) => ({
     ...group,
     questions: group.questions.map(withAudioHost),
-  })),
-);
+  }));
 
 /** The pools the built-in reading tables fill, known before the tables are read. */
 export const builtInReadingKeys: readonly { examId: string; part: number }[] = [5, 6, 7].map((part) => ({
@@ -78,28 +73,21 @@ export const builtInReadingKeys: readonly { examId: string; part: number }[] = [
   part,
 }));
 
-export const builtInReadingPools: () => Promise<readonly BuiltInReadingPool[]> = loadOnce(
-  async () =>
-    (
-      await Promise.all([
-        import("./data/reading-part5.json"),
-        import("./data/reading-part6.json"),
-        import("./data/reading-part7.json"),
-      ])
-    ).map((table) => table.default) as BuiltInReadingPool[],
-);
+export const builtInReadingPools = (): Promise<readonly BuiltInReadingPool[]> =>
+  Promise.all([
+    parsed<BuiltInReadingPool>(import("./data/reading-part5.json?raw")),
+    parsed<BuiltInReadingPool>(import("./data/reading-part6.json?raw")),
+    parsed<BuiltInReadingPool>(import("./data/reading-part7.json?raw")),
+  ]);
 
-export const builtInPlacement: () => Promise<readonly PlacementItem[]> = loadOnce(async () =>
-  ((await import("./data/placement.json")).default as PlacementItem[]).map((item) => ({
+export const builtInPlacement = async (): Promise<readonly PlacementItem[]> =>
+  (await parsed<PlacementItem[]>(import("./data/placement.json?raw"))).map((item) => ({
     ...item,
     question: withAudioHost(item.question),
-  })),
-);
+  }));
 
-export const builtInShadowing: () => Promise<readonly Localized<ShadowingPassage>[]> = loadOnce(async () =>
-  ((await import("./data/shadowing.json")).default as Localized<ShadowingPassage>[]).map(withAudioHost),
-);
+export const builtInShadowing = async (): Promise<readonly Localized<ShadowingPassage>[]> =>
+  (await parsed<Localized<ShadowingPassage>[]>(import("./data/shadowing.json?raw"))).map(withAudioHost);
 
-export const builtInDrills: () => Promise<readonly Localized<SpeakingDrillItem>[]> = loadOnce(async () =>
-  ((await import("./data/speaking-drills.json")).default as Localized<SpeakingDrillItem>[]).map(withAudioHost),
-);
+export const builtInDrills = async (): Promise<readonly Localized<SpeakingDrillItem>[]> =>
+  (await parsed<Localized<SpeakingDrillItem>[]>(import("./data/speaking-drills.json?raw"))).map(withAudioHost);
