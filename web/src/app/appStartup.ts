@@ -1,4 +1,4 @@
-import { setLocale } from "@/i18n/locale";
+import { switchLocale } from "@/i18n/switchLocale";
 import { clock } from "@/shell/clock/clock";
 import { loadPreferences } from "@/shell/preferences/appPreferences";
 import { appServices } from "./appServices";
@@ -18,7 +18,7 @@ export const { startApp, retryStartApp } = createStartup({
   isDesktopShell,
   readAppVersion,
   applyTheme: applyAppTheme,
-  setLocale,
+  switchLocale,
   osFamily,
   onWindowFocus: (listener) => window.addEventListener("focus", listener),
 });

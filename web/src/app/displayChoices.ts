@@ -1,4 +1,5 @@
-import { setLocale, type Locale } from "@/i18n/locale";
+import type { Locale } from "@/i18n/locale";
+import { switchLocale } from "@/i18n/switchLocale";
 import { clampSidebarWidth } from "@/kit";
 import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { appServices } from "./appServices";
@@ -29,7 +30,7 @@ export async function setTheme(theme: Theme): Promise<void> {
 
 /** The whole frame renders again in the new language; the downloaded banks and built-in pools follow it. */
 export async function setLanguage(locale: Locale): Promise<void> {
-  setLocale(locale);
+  await switchLocale(locale);
   languageChosen(locale);
   await saveAppPreferences();
   const content = appServices.content;

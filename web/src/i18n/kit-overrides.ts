@@ -158,13 +158,19 @@ function overridesIn(locale: Locale): NamespaceOverrides {
  * The overrides per locale, each built the first time the kit reads it, so that only the learner's
  * language is translated: Japanese as written; in the other locales only the entries that the
  * locale's table translates, so the rest fall back to the kit's English.
- * Placeholders stay unfilled here; the kit fills them at lookup.
+ * Placeholders stay unfilled here; the kit fills them at lookup. A locale read before its table is
+ * in is built again at the next read, so it is not left untranslated.
  */
 export const localizedKitOverrides: KitOverrides = {};
 for (const locale of supportedLocales) {
   let built: NamespaceOverrides | undefined;
   Object.defineProperty(localizedKitOverrides, locale, {
     enumerable: true,
-    get: () => (built ??= overridesIn(locale)),
+    get: () => {
+      if (built) return built;
+      const overrides = overridesIn(locale);
+      if (locale === "ja" || translationTables[locale]) built = overrides;
+      return overrides;
+    },
   });
 }

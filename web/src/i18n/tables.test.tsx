@@ -1,9 +1,11 @@
 import { render, screen } from "@testing-library/react";
 import { AccountFooter, GuideCards, GuideProvider, KitTextProvider } from "@/kit";
 import { kitTextOverrides, localizedKitOverrides } from "./kit-overrides";
-import { translationTables } from "./tables";
+import { supportedLocales } from "./locale";
+import { readTranslationTable, translationTables } from "./tables";
 
 const placeholdersOf = (text: string) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
+await Promise.all(supportedLocales.map(readTranslationTable));
 const tables = Object.entries(translationTables);
 
 describe("translation tables", () => {
@@ -26,6 +28,15 @@ describe("translation tables", () => {
 });
 
 describe("kit overrides per locale", () => {
+  it("are built again once the locale's table is in", async () => {
+    vi.resetModules();
+    const fresh = await import("./kit-overrides");
+    const { readTranslationTable } = await import("./tables");
+    expect(fresh.localizedKitOverrides.ko.guide.launchTitle).not.toBe("{name}에게 질문하기");
+    await readTranslationTable("ko");
+    expect(fresh.localizedKitOverrides.ko.guide.launchTitle).toBe("{name}에게 질문하기");
+  });
+
   it("give the kit the application's wording in the learner's language", async () => {
     render(
       <KitTextProvider locale="ko" overrides={localizedKitOverrides}>

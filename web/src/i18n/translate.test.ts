@@ -1,5 +1,6 @@
 import { afterEach } from "vitest";
 import { currentLocale, setLocale, type Locale } from "./locale";
+import { switchLocale } from "./switchLocale";
 import { fillPlaceholders } from "@/kit/text/placeholders";
 import { translate } from "./translate";
 
@@ -17,8 +18,8 @@ describe("translate", () => {
     // Source texts that name an object's built-in properties are plain text, not lookups.
     ["ko", "constructor", undefined, "constructor"],
     ["ko", "__proto__", undefined, "__proto__"],
-  ])("in %s, %j becomes the table's text", (locale, text, values, expected) => {
-    setLocale(locale);
+  ])("in %s, %j becomes the table's text", async (locale, text, values, expected) => {
+    await switchLocale(locale);
     expect(translate(text, values)).toBe(expected);
   });
 

@@ -81,7 +81,7 @@ function setUp({
     isDesktopShell: () => shell,
     readAppVersion: async () => "1.2.3",
     applyTheme: (theme) => void log.push(`applyTheme ${theme}`),
-    setLocale: (locale) => void log.push(`setLocale ${locale}`),
+    switchLocale: async (locale) => void log.push(`switchLocale ${locale}`),
     osFamily: () => "linux",
     onWindowFocus: (listener) => void focus.push(listener),
   };
@@ -115,7 +115,7 @@ test("a run goes through its steps in order and opens the application", async ()
     "watchChatGptSignIn",
     "listenToolUpkeep",
     "applyTheme dark",
-    "setLocale ko",
+    "switchLocale ko",
     'decideWhatsNew {"locale":"ko","theme":"dark"} 1.2.3',
     "startTelemetry enabled=true",
     "refreshClaudeStatus",

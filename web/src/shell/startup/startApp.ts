@@ -24,7 +24,7 @@ export interface StartupDeps {
   isDesktopShell(): boolean;
   readAppVersion(): Promise<string>;
   applyTheme(theme: Theme): void;
-  setLocale(locale: Locale): void;
+  switchLocale(locale: Locale): Promise<void>;
   osFamily(): OsFamily;
   onWindowFocus(listener: () => void): void;
 }
@@ -104,7 +104,7 @@ export function createStartup(deps: StartupDeps): Startup {
       const loaded = await deps.loadPreferences();
       store.update((state) => preferencesIntoState(state, loaded));
       deps.applyTheme(store.get().theme);
-      deps.setLocale(store.get().locale);
+      await deps.switchLocale(store.get().locale);
 
       version = await deps.readAppVersion();
       services.aiTools?.decideWhatsNew(loaded.record, version);
