@@ -102,9 +102,11 @@ export function createStartup(deps: StartupDeps): Startup {
       void services.aiTools?.listenToolUpkeep().catch(ignore);
 
       const loaded = await deps.loadPreferences();
+      // The language's texts are read before the state names it, so nothing draws in a language
+      // whose table is not in yet.
+      await deps.switchLocale(preferencesIntoState(store.get(), loaded).locale);
       store.update((state) => preferencesIntoState(state, loaded));
       deps.applyTheme(store.get().theme);
-      await deps.switchLocale(store.get().locale);
 
       version = await deps.readAppVersion();
       services.aiTools?.decideWhatsNew(loaded.record, version);
