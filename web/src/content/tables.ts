@@ -55,8 +55,7 @@ function withAudioHost<T extends { audioUrl?: string }>(record: T): T {
 }
 
 // Each table is its own chunk holding the table as text, parsed at every ask. Nothing here keeps the
-// parsed records, so they live only as long as a screen holds them; the text left loaded is a
-// fraction of their size.
+// parsed records, so they live only as long as a screen holds them; only the text stays loaded.
 async function parsed<T>(text: Promise<{ default: string }>): Promise<T> {
   return JSON.parse((await text).default) as T;
 }
