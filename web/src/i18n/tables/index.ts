@@ -13,7 +13,10 @@ const tableTexts: Record<Exclude<Locale, "ja">, () => Promise<{ default: string 
 
 const readTables: Partial<Record<Locale, TranslationTable>> = {};
 
-/** The tables read so far. Maps rather than plain objects: a source text such as "constructor" must not hit a prototype. */
+/**
+ * The tables read so far. Maps rather than plain objects: a source text such as "constructor" must
+ * not hit a prototype.
+ */
 export const translationTables: Readonly<Partial<Record<Locale, TranslationTable>>> = readTables;
 
 /** Reads the locale's table, unless it is already in. */

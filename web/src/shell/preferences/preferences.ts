@@ -3,6 +3,7 @@ import { clampSidebarWidth, sidebarDefaultWidth } from "@/kit";
 import { mainAiOf, normaliseModel, normaliseModelProfiles } from "./modelRules";
 import { normalisePersonaId } from "./personaIds";
 import type { AppState } from "@/shell/store/appState";
+import type { Locale } from "@/i18n/locale";
 
 /** Each stored field with the values it may hold; the order is the order in which they are written. */
 const fieldSchemas = {
@@ -68,6 +69,9 @@ export function parsePreferences(text: string): Omit<LoadedPreferences, "file"> 
   return { record: record as Preferences, rejected };
 }
 
+/** The learner's language as the preferences give it; Japanese where they name none. */
+export const preferredLocale = (record: Preferences): Locale => record.locale ?? "ja";
+
 /** The loaded preferences copied into the store state; keys the file does not speak for keep their value. */
 export function preferencesIntoState(state: AppState, loaded: LoadedPreferences): AppState {
   const { record } = loaded;
@@ -82,7 +86,7 @@ export function preferencesIntoState(state: AppState, loaded: LoadedPreferences)
     modelProfiles: normaliseModelProfiles(record.modelProfiles, model),
     aiExplicit: record.aiExplicit ?? false,
     effort: record.effort ?? null,
-    locale: record.locale ?? "ja",
+    locale: preferredLocale(record),
     persona: normalisePersonaId(record.persona),
     personaPicked: record.personaPicked ?? false,
     theme: record.theme ?? "light",

@@ -1,7 +1,7 @@
 import { translate, markText } from "@/i18n/translate";
 import type { Locale } from "@/i18n/locale";
 import type { Clock } from "@/shell/clock/clock";
-import { preferencesIntoState, type LoadedPreferences } from "@/shell/preferences/preferences";
+import { preferencesIntoState, preferredLocale, type LoadedPreferences } from "@/shell/preferences/preferences";
 import type { AppState, Theme } from "@/shell/store/appState";
 import type { AppStore } from "@/shell/store/appStore";
 import type { OsFamily } from "./desktop";
@@ -104,7 +104,7 @@ export function createStartup(deps: StartupDeps): Startup {
       const loaded = await deps.loadPreferences();
       // The language's texts are read before the state names it, so nothing draws in a language
       // whose table is not in yet.
-      await deps.switchLocale(preferencesIntoState(store.get(), loaded).locale);
+      await deps.switchLocale(preferredLocale(loaded.record));
       store.update((state) => preferencesIntoState(state, loaded));
       deps.applyTheme(store.get().theme);
 
