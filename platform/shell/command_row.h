@@ -59,13 +59,13 @@ std::expected<std::tuple<typename Arguments::Value...>, std::string> read_argume
                       slots);
 }
 
-// A value already written in order is sent as it stands; anything else through Json,
-// whose objects go out with sorted keys.
+// A value already written in order, or a text, is sent as it stands: a text of megabytes is
+// moved, not copied. Anything else goes through Json, whose objects go out with sorted keys.
 template <class T>
 OrderedJson answer_json(T&& value) {
     using Plain = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<Plain, OrderedJson>) {
-        return std::forward<T>(value);
+    if constexpr (std::is_same_v<Plain, OrderedJson> || std::is_same_v<Plain, std::string>) {
+        return OrderedJson(std::forward<T>(value));
     } else if constexpr (std::is_constructible_v<Json, T>) {
         return OrderedJson(Json(std::forward<T>(value)));
     } else {
