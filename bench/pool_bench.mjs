@@ -5,7 +5,9 @@ import { poolMeasuresScript } from "../web/bench/window/prepare.mjs";
 import { openSession, startDriver } from "../tests/window/webdriver.mjs";
 import { applicationStarted, settle } from "./settle.mjs";
 
-const rounds = 5;
+// Each round's time swings with the engine's collector, for the plain parse as much as for the
+// commands: the median of many rounds holds still where a handful moves from run to run.
+const rounds = 15;
 
 const callScript = `
   const [name, args, done] = arguments;
