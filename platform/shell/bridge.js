@@ -19,6 +19,7 @@
   const largeText = 64 * 1024;
   const frameKey = "%QUILL_FRAME_KEY%";
   const decoder = new TextDecoder();
+  const encoder = new TextEncoder();
   const callbacks = new Map();
   let nextCallbackId = 1;
 
@@ -40,20 +41,35 @@
     if (callback) callback(payload);
   };
 
-  // argsJson, when given, is args already written as JSON text by a caller that keeps most of a
-  // large call written; it goes as it stands, in the place JSON.stringify would write args.
+  // The call's text around argsJson, which stands where JSON.stringify would write args: as UTF-8
+  // bytes when argsJson came as bytes, which the carrier then sends without converting them.
+  const callAround = (cmd, argsJson) => {
+    const head = `{"cmd":${JSON.stringify(cmd)},"args":`;
+    const tail = `,"frameKey":${JSON.stringify(frameKey)}}`;
+    if (typeof argsJson === "string") return head + argsJson + tail;
+    const [headBytes, tailBytes] = [encoder.encode(head), encoder.encode(tail)];
+    const bytes = new Uint8Array(headBytes.length + argsJson.length + tailBytes.length);
+    bytes.set(headBytes);
+    bytes.set(argsJson, headBytes.length);
+    bytes.set(tailBytes, headBytes.length + argsJson.length);
+    return bytes;
+  };
+
+  // argsJson, when given, is args already written as JSON text, or as that text's UTF-8 bytes, by a
+  // caller that keeps most of a large call written; it goes as it stands.
   const invoke = (cmd, args = {}, argsJson) => {
     let body;
     try {
       body =
-        typeof argsJson === "string"
-          ? `{"cmd":${JSON.stringify(cmd)},"args":${argsJson},"frameKey":${JSON.stringify(frameKey)}}`
+        typeof argsJson === "string" || argsJson instanceof Uint8Array
+          ? callAround(cmd, argsJson)
           : JSON.stringify({ cmd, args, frameKey });
     } catch (error) {
       return Promise.reject(error);
     }
     const token = carrier && body.length >= largeText ? carrier.send(body) : null;
-    return handler.postMessage(token === null ? body : { large: token }).then((reply) => {
+    const posted = token !== null ? { large: token } : typeof body === "string" ? body : decoder.decode(body);
+    return handler.postMessage(posted).then((reply) => {
       const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
       if (answer.large) {
         const bytes = carrier.take(answer.large);

@@ -128,6 +128,19 @@ test("answers a large text unchanged", async () => {
   assert.ok(answered.length > 64 * 1024);
 });
 
+// A caller that keeps a large call written may hand it over as the UTF-8 bytes of its JSON text.
+test("takes a large call written as UTF-8 bytes unchanged", async () => {
+  const answered = await page.executeAsync(`
+    const done = arguments[0];
+    const name = "質問 \\"quoted\\" 😀 ".repeat(8000);
+    const argsJson = new TextEncoder().encode(JSON.stringify({ name }));
+    window.__QUILL_INTERNALS__.invoke("greet", { name: "not sent" }, argsJson).then(
+      (value) => done({ same: value === "Hello, " + name + "! Welcome to Quillmere Vale.", size: argsJson.length }),
+      (error) => done({ error: String(error) }));`);
+  assert.equal(answered.same, true, JSON.stringify(answered).slice(0, 300));
+  assert.ok(answered.size > 64 * 1024);
+});
+
 test("rejects an unknown command and a missing argument with the shell's errors", async () => {
   assert.deepEqual(await invoke("no_such_command"), { ok: false, value: "Command no_such_command not found" });
   assert.deepEqual(await invoke("plugin:opener|open_path", { path: "/" }), {

@@ -51,16 +51,28 @@ JSCValue* take_answer(const char* token, gpointer) {
     return bytes ? bytes : jsc_value_new_null(context);
 }
 
+// The call's text in a sealed memory file: a string converted to UTF-8, or a Uint8Array of
+// UTF-8 bytes as it stands; -1 for anything else or when the file cannot be made.
+int call_file(JSCValue* text) {
+    if (jsc_value_is_typed_array(text) && jsc_value_typed_array_get_type(text) == JSC_TYPED_ARRAY_UINT8) {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(text, &size));
+        return quill::shell::sealed_memory_file({data ? data : "", data ? size : 0});
+    }
+    if (!jsc_value_is_string(text)) return -1;
+    GBytes* utf8 = jsc_value_to_string_as_bytes(text);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(utf8, &size));
+    const int fd = quill::shell::sealed_memory_file({data ? data : "", data ? size : 0});
+    g_bytes_unref(utf8);
+    return fd;
+}
+
 // Sends the call's text to the shell ahead of its script message and answers its token;
 // null when it cannot, and the bridge then posts the text itself.
 JSCValue* send_call(JSCValue* text, WebKitWebPage* page) {
     JSCContext* context = jsc_context_get_current();
-    if (!jsc_value_is_string(text)) return jsc_value_new_null(context);
-    GBytes* utf8 = jsc_value_to_string_as_bytes(text);
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(utf8, &size));
-    int fd = quill::shell::sealed_memory_file({data ? data : "", data ? size : 0});
-    g_bytes_unref(utf8);
+    int fd = call_file(text);
     if (fd < 0) return jsc_value_new_null(context);
     GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
     char* token = g_uuid_string_random();

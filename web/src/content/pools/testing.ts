@@ -1,8 +1,12 @@
 // An in-memory stand-in for the two pool commands, answering as the shell's do: rows keyed by id and
 // kept in the order first stored, a save that upserts and never deletes unless told to, and a used
 // mark per row. Every call yields to the event loop first, so concurrent callers really interleave.
-// A call that comes with its arguments already written as JSON text is read from that text, as the
-// shell reads it, after checking that the text says what the arguments do.
+// A call that comes with its arguments already written as JSON text, or as its UTF-8 bytes, is read
+// from that text, as the shell reads it, after checking that the text says what the arguments do.
+import type { ArgsJson } from "@/shell/ipc/bridge";
+
+const decoder = new TextDecoder();
+
 type Row = Record<string, unknown> & { id: string; used: boolean; examId: string; part: number };
 
 export function createMemoryPools() {
@@ -10,11 +14,12 @@ export function createMemoryPools() {
   const failing = { load: 0, save: 0 };
   const saves: unknown[] = [];
 
-  async function invoke(command: string, given: Record<string, unknown>, argsJson?: string): Promise<unknown> {
+  async function invoke(command: string, given: Record<string, unknown>, argsJson?: ArgsJson): Promise<unknown> {
     await new Promise((resolve) => setTimeout(resolve, 0));
-    if (argsJson !== undefined && argsJson !== JSON.stringify(given))
-      throw new Error(`${command}: the call's JSON text ${argsJson} is not its arguments ${JSON.stringify(given)}`);
-    const args = argsJson === undefined ? given : (JSON.parse(argsJson) as Record<string, unknown>);
+    const text = typeof argsJson === "string" || argsJson === undefined ? argsJson : decoder.decode(argsJson);
+    if (text !== undefined && text !== JSON.stringify(given))
+      throw new Error(`${command}: the call's JSON text ${text} is not its arguments ${JSON.stringify(given)}`);
+    const args = text === undefined ? given : (JSON.parse(text) as Record<string, unknown>);
     if (command === "quill_pool_load") {
       if (failing.load > 0) {
         failing.load -= 1;

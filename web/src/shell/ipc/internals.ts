@@ -1,9 +1,12 @@
 // The bridge object that the desktop shell injects into its pages before any page script
 // runs. Only the modules of this folder touch it.
 
+/** A call's arguments already written: as JSON text, or as that text's UTF-8 bytes. */
+export type ArgsJson = string | Uint8Array;
+
 export interface ShellInternals {
-  /** `argsJson`, when given, is `args` as JSON text and travels instead of `args` written anew. */
-  invoke(cmd: string, args?: Record<string, unknown>, argsJson?: string): Promise<unknown>;
+  /** `argsJson`, when given, travels instead of `args` written anew. */
+  invoke(cmd: string, args?: Record<string, unknown>, argsJson?: ArgsJson): Promise<unknown>;
   transformCallback(callback: (payload: unknown) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
   openChannel(onMessage: (message: string) => void): number;

@@ -25,9 +25,17 @@ describe("IpcBridge inside the shell", () => {
     expect(calls).toEqual([{ cmd: "claude_exec", args: { prompt: "hi", onProgress: { __quillChannel: channel.id } } }]);
   });
 
-  it("sends arguments already written as JSON text as they stand, in place of the argument object", async () => {
-    await IpcBridge.invoke("quill_pool_save", { poolJson: "not sent" }, '{"poolJson":"{\\"stem\\":\\"あ\\"}"}');
-    expect(calls).toEqual([{ cmd: "quill_pool_save", args: { poolJson: '{"stem":"あ"}' } }]);
+  it.each([
+    ["JSON text", (text: string) => text],
+    // Made by the page's own Uint8Array, as in the window: the test runner's encoder makes them in another realm.
+    ["the UTF-8 bytes of JSON text", (text: string) => new Uint8Array(new TextEncoder().encode(text))],
+  ])("sends arguments already written as %s as they stand, in place of the argument object", async (_, written) => {
+    await IpcBridge.invoke(
+      "quill_pool_save",
+      { poolJson: "not sent" },
+      written('{"poolJson":"{\\"stem\\":\\"あ😀\\"}"}'),
+    );
+    expect(calls).toEqual([{ cmd: "quill_pool_save", args: { poolJson: '{"stem":"あ😀"}' } }]);
   });
 
   it("rejects with the native error value unchanged", async () => {
