@@ -87,8 +87,8 @@ function joinPool(
   removeIds: readonly string[],
 ): PoolSaveText {
   const { head, tail } = poolTextAround(frame, removeIds);
-  // The three pieces meet at plain ASCII characters, so escaping them one by one gives what escaping
-  // them joined would (only a surrogate pair split across a joint could differ).
+  // The three pieces meet at plain ASCII characters, so escaping and encoding them one by one gives
+  // what escaping and encoding them joined would (only a surrogate pair split across a joint could differ).
   return {
     poolJson: head + questions.json + tail,
     argsJson: joinBytes([
