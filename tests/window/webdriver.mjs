@@ -1,8 +1,7 @@
 // A small W3C WebDriver client over WebKitWebDriver, which starts the application itself
 // under Xvfb with a temporary home. Shared by the window tests and the benchmarks.
 import { spawn } from "node:child_process";
-import { chmodSync, copyFileSync, mkdirSync, writeFileSync } from "node:fs";
-import { mkdtempSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -41,6 +40,25 @@ export function placeFakeTools(dataHome) {
   }
 }
 
+// The temporary homes made here are removed when this process ends, as a test may start the
+// application again on the home of an earlier run.
+const madeHomes = [];
+process.once("exit", () => {
+  for (const home of madeHomes) {
+    try {
+      rmSync(home, { recursive: true, force: true });
+    } catch {
+      // a window still writing to it; the system's temporary folder is cleared in time
+    }
+  }
+});
+
+function madeHome() {
+  const home = mkdtempSync(join(tmpdir(), "quill-window-"));
+  madeHomes.push(home);
+  return home;
+}
+
 /**
  * Starts WebKitWebDriver under its own Xvfb display with a fresh HOME and XDG_DATA_HOME, or
  * with the `home` of an earlier run to see what the application kept across a restart.
@@ -50,7 +68,7 @@ export function placeFakeTools(dataHome) {
  */
 export async function startDriver(
   prepareHome = () => ({}),
-  { home = mkdtempSync(join(tmpdir(), "quill-window-")), tools = true } = {},
+  { home = madeHome(), tools = true } = {},
 ) {
   const dataHome = join(home, "data");
   if (tools) placeFakeTools(dataHome);
