@@ -1,5 +1,6 @@
 // The yardstick of the shell benchmarks: a bare WebKitGTK window with one script-message
 // handler with reply, driven over WebDriver like the automation build of the application.
+// Given a file, it shows that page instead of its own trivial one.
 #include <webkit2/webkit2.h>
 
 namespace {
@@ -35,8 +36,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-int main() {
-    gtk_init(nullptr, nullptr);
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_set_automation_allowed(context, TRUE);
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
@@ -54,7 +55,13 @@ int main() {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
-    webkit_web_view_load_html(view, page, "about:blank");
+    if (argc > 1) {
+        char* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
+        webkit_web_view_load_uri(view, uri);
+        g_free(uri);
+    } else {
+        webkit_web_view_load_html(view, page, "about:blank");
+    }
     gtk_main();
     return 0;
 }

@@ -24,7 +24,7 @@ const columns = [
   ["measure", (row) => row.measure],
   ["result", (row) => row.result],
   ["target", (row) => row.target],
-  ["met", (row) => (row.met ? "yes" : "NO")],
+  ["met", (row) => (row.met === undefined ? "" : row.met ? "yes" : "NO")],
 ];
 const widths = columns.map(([title, cell]) => Math.max(title.length, ...rows.map((row) => cell(row).length)));
 const line = (cells) => cells.map((cell, i) => cell.padEnd(widths[i])).join("  ").trimEnd();

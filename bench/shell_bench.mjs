@@ -1,6 +1,8 @@
 // Measures the shell against a bare WebKitGTK window with one message handler, both
 // driven the same way over WebDriver, and reports the ratios and the memory each takes.
-import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, readlinkSync, realpathSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
 import { applicationStarted, settle } from "./settle.mjs";
 
@@ -9,6 +11,8 @@ const calls = 1000;
 const launches = 9;
 // Launches of the shell that also show every screen before the memory is read again.
 const touredLaunches = 3;
+// Launches of the bare window showing a copy of the application's first screen without its script.
+const copyLaunches = 3;
 
 // `started` is the end of the page's own start-up work, after which its round trips and memory are
 // measured: the application shows its first screen only once its start-up commands have answered.
@@ -133,9 +137,30 @@ const sinceFirstPaint =
   "return paint ? { since: performance.now() - paint.startTime } : null";
 const paintAttempts = 600; // half a minute of polls
 
-async function startUp(driver, binary) {
+// What the first screen weighs as a page alone, without the script that drew it and without the
+// shell: its markup as drawn, with the style sheet, fonts and pictures it names read from the built
+// web files, shown in the bare window. The memory targets are read beside it.
+const webFiles = new URL("../web/dist/", import.meta.url).href;
+const markupWithoutScript = `
+  const copy = document.documentElement.cloneNode(true);
+  for (const element of copy.querySelectorAll("script, link[rel=modulepreload]")) element.remove();
+  // A page read from a file is an origin of its own, which a request in CORS mode may not read from.
+  for (const element of copy.querySelectorAll("[crossorigin]")) element.removeAttribute("crossorigin");
+  for (const [selector, name] of [["[src]", "src"], ["link[href]", "href"]])
+    for (const element of copy.querySelectorAll(selector))
+      element.setAttribute(name, new URL(element.getAttribute(name), location.href).href);
+  return { origin: location.origin, markup: "<!doctype html>" + copy.outerHTML };`;
+
+async function screenCopy(page, folder) {
+  const { origin, markup } = await page.execute(markupWithoutScript);
+  const file = join(folder, "home.html");
+  writeFileSync(file, markup.replaceAll(`${origin}/`, webFiles));
+  return file;
+}
+
+async function startUp(driver, binary, args = []) {
   const started = performance.now();
-  const page = await openSession(driver, binary);
+  const page = await openSession(driver, binary, args);
   const { since } = await waitFor(page, sinceFirstPaint, paintAttempts);
   return { page, elapsed: performance.now() - started - since };
 }
@@ -159,6 +184,7 @@ async function roundTrip(page, subject) {
 export async function shellMeasures(appBinary, bareBinary) {
   const binaries = { shell: appBinary, bare: bareBinary };
   const driver = await startDriver();
+  const copyFolder = mkdtempSync(join(tmpdir(), "quill-bench-copy-"));
   try {
     // Launches alternate between the subjects, so a busier spell of the machine weighs on both alike.
     // Memory is read once the page has settled; the shell's again after every screen was shown,
@@ -166,12 +192,14 @@ export async function shellMeasures(appBinary, bareBinary) {
     const samples = Object.fromEntries(
       Object.keys(subjects).map((name) => [name, { startUps: [], roundTrips: [], memory: [], visited: [] }]),
     );
+    let copyFile = null;
     for (let launch = 0; launch < launches; launch += 1) {
       for (const [name, subject] of Object.entries(subjects)) {
         const { page, elapsed } = await startUp(driver, binaries[name]);
         samples[name].startUps.push(elapsed);
         samples[name].roundTrips.push(await roundTrip(page, subject));
         samples[name].memory.push(windowMemory(binaries[name]));
+        if (name === "shell" && copyFile === null) copyFile = await screenCopy(page, copyFolder);
         if (name === "shell" && launch >= launches - touredLaunches) {
           await visitEveryScreen(page);
           await settle(page, subject.started);
@@ -179,6 +207,13 @@ export async function shellMeasures(appBinary, bareBinary) {
         }
         await page.close();
       }
+    }
+    const copyMemory = [];
+    for (let launch = 0; launch < copyLaunches; launch += 1) {
+      const { page } = await startUp(driver, bareBinary, [copyFile]);
+      await settle(page, subjects.bare.started);
+      copyMemory.push(windowMemory(bareBinary));
+      await page.close();
     }
     const byTotal = (splits) => [...splits].sort((a, b) => a.total - b.total)[Math.floor(splits.length / 2)];
     const results = {};
@@ -194,6 +229,8 @@ export async function shellMeasures(appBinary, bareBinary) {
         console.log(`${name}: memory after every screen ${formatSplit(results[name].visited)} (median of ${visited.length})`);
       }
     }
+    const copy = byTotal(copyMemory);
+    console.log(`bare showing the first screen without script: memory ${formatSplit(copy)} (median of ${copyLaunches})`);
     const ratio = (key) => results.shell[key] / results.bare[key];
     const overStart = results.shell.memory.total - results.bare.memory.total;
     const overVisited = results.shell.visited.total - results.bare.memory.total;
@@ -203,8 +240,10 @@ export async function shellMeasures(appBinary, bareBinary) {
       { measure: "start-up, shell ÷ bare", result: `${ratio("startUp").toFixed(2)}×`, target: "≤ 1.15×", met: ratio("startUp") <= 1.15 },
       { measure: "memory after start, shell − bare (PSS)", result: plusMb(overStart), target: "≤ +40 MB", met: overStart <= 40 },
       { measure: "memory after every screen, shell − bare (PSS)", result: plusMb(overVisited), target: "≤ +60 MB", met: overVisited <= 60 },
+      { measure: "memory after start, first screen without script in bare − bare (PSS)", result: plusMb(copy.total - results.bare.memory.total), target: "none: the page alone" },
     ];
   } finally {
     driver.stop();
+    rmSync(copyFolder, { recursive: true, force: true });
   }
 }

@@ -141,10 +141,10 @@ const paintMarkScript = `
   requestAnimationFrame(repaint);`;
 const paintMarkRemoval = "document.getElementById('quill-paint-mark')?.remove()";
 
-/** Opens a session on `binary`, which WebKitWebDriver launches with no argument. */
-export async function openSession(driver, binary) {
+/** Opens a session on `binary`, which WebKitWebDriver launches with `args`. */
+export async function openSession(driver, binary, args = []) {
   const created = await request("POST", `${driver.base}/session`, {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } },
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args } } },
   });
   const session = `${driver.base}/session/${created.sessionId}`;
   // Screens load when first opened, so an element a test clicks or types into may still be on
