@@ -188,7 +188,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     session.large_calls.clear();
 }
 
-WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
+WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Session*>(data)->view;
+}
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto& state = *static_cast<Session*>(data);
@@ -196,7 +198,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_application_info_set_name(info, g_get_prgname());
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), state.view);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), &state);
 }
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
@@ -261,6 +263,12 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     session.main_thread = std::make_shared<GlibMainThread>();
 
     WebKitWebContext* web_context = webkit_web_context_new();
+    // Allowed before the view that automation controls is made: allowed after it, that view took
+    // about 30 ms longer to make and its page began to load later.
+    if (options.allow_automation) {
+        webkit_web_context_set_automation_allowed(web_context, TRUE);
+        g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &session);
+    }
     // Without the extension every answer takes the ordinary way, only slower when large.
     if (auto folder = page_extension_folder(context.identifier)) {
         webkit_web_context_set_web_extensions_directory(web_context, folder->c_str());
@@ -289,10 +297,6 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     const auto& window_spec = session.app->context().window;
 
     register_asset_scheme(web_context, session.app->context());
-    if (options.allow_automation) {
-        webkit_web_context_set_automation_allowed(web_context, TRUE);
-        g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &session);
-    }
     g_signal_connect(session.view, "decide-policy", G_CALLBACK(on_decide_policy), &session);
     g_signal_connect(session.view, "load-changed", G_CALLBACK(on_load_changed), &session);
     g_signal_connect(session.view, "user-message-received", G_CALLBACK(on_user_message), &session);
