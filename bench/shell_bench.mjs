@@ -1,7 +1,6 @@
 // Measures the shell against a bare WebKitGTK window with one message handler, both
 // driven the same way over WebDriver, and reports the ratios and the memory each takes.
-import { mkdtempSync, readFileSync, readdirSync, readlinkSync, realpathSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, readdirSync, readlinkSync, realpathSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { openSession, startDriver, waitFor } from "../tests/window/webdriver.mjs";
 import { applicationStarted, settle } from "./settle.mjs";
@@ -151,9 +150,10 @@ const markupWithoutScript = `
       element.setAttribute(name, new URL(element.getAttribute(name), location.href).href);
   return { origin: location.origin, markup: "<!doctype html>" + copy.outerHTML };`;
 
-async function screenCopy(page, folder) {
+// Written into the driver's temporary home, which goes with it.
+async function screenCopy(page, driver) {
   const { origin, markup } = await page.execute(markupWithoutScript);
-  const file = join(folder, "home.html");
+  const file = join(driver.home, "first-screen.html");
   writeFileSync(file, markup.replaceAll(`${origin}/`, webFiles));
   return file;
 }
@@ -184,7 +184,6 @@ async function roundTrip(page, subject) {
 export async function shellMeasures(appBinary, bareBinary) {
   const binaries = { shell: appBinary, bare: bareBinary };
   const driver = await startDriver();
-  const copyFolder = mkdtempSync(join(tmpdir(), "quill-bench-copy-"));
   try {
     // Launches alternate between the subjects, so a busier spell of the machine weighs on both alike.
     // Memory is read once the page has settled; the shell's again after every screen was shown,
@@ -199,7 +198,7 @@ export async function shellMeasures(appBinary, bareBinary) {
         samples[name].startUps.push(elapsed);
         samples[name].roundTrips.push(await roundTrip(page, subject));
         samples[name].memory.push(windowMemory(binaries[name]));
-        if (name === "shell" && copyFile === null) copyFile = await screenCopy(page, copyFolder);
+        if (name === "shell" && copyFile === null) copyFile = await screenCopy(page, driver);
         if (name === "shell" && launch >= launches - touredLaunches) {
           await visitEveryScreen(page);
           await settle(page, subject.started);
@@ -244,6 +243,5 @@ export async function shellMeasures(appBinary, bareBinary) {
     ];
   } finally {
     driver.stop();
-    rmSync(copyFolder, { recursive: true, force: true });
   }
 }
