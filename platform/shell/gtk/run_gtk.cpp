@@ -193,12 +193,11 @@ WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer data
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    auto& state = *static_cast<Session*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, g_get_prgname());
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), &state);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), data);
 }
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
