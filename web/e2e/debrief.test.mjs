@@ -54,18 +54,20 @@ for (const theme of ["light", "dark"]) {
     await installClaude(page, reply, day(-1));
 
     await page.getByTestId("nav-debrief").click();
-    await page.getByTestId("debrief-previous").getByText("650").waitFor();
-    await page.getByTestId("debrief-input").fill("昨日、公式を受けてきました。700 点でした");
-    await page.getByTestId("debrief-input").press("Enter");
+    // The visit opens on the earlier result's card; the later exam takes its place.
     const card = page.getByTestId("debrief-captured");
-    await card.waitFor();
+    await card.getByText("650").waitFor();
+    const composer = page.getByTestId("debrief-composer").locator("textarea");
+    await composer.fill("昨日、公式を受けてきました。700 点でした");
+    await composer.press("Enter");
+    await card.getByText("700").waitFor();
     assert.equal(await card.getAttribute("data-outcome"), "below");
     assert.match(await page.getByTestId("debrief-record-goal").innerText(), /730.*30/);
     await page.getByTestId("debrief-record-line").waitFor();
     await saveScreenshot(page, `debrief-${theme}`);
 
-    await page.getByTestId("debrief-input").fill("リスニングは手応えがありました");
-    await page.getByTestId("debrief-input").press("Enter");
+    await composer.fill("リスニングは手応えがありました");
+    await composer.press("Enter");
     await page.getByText("おつかれさまでした（2）").waitFor();
     const results = await reported(page);
     assert.deepEqual(

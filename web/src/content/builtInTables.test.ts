@@ -9,7 +9,8 @@ import readingPart7 from "./data/reading-part7.json";
 import shadowingSource from "./data/shadowing.json";
 import drillSource from "./data/speaking-drills.json";
 import { ListeningQuestion, QuestionPool, ReadingQuestion, formatIssues } from "./schemas";
-import { builtInListening, builtInPlacement } from "./tables";
+import { blueprintStep } from "./placementBlueprint";
+import { builtInListening, builtInPlacement, placementAreas, type PlacementArea } from "./tables";
 
 // The JSON tables as they stand, probed field by field before any schema has looked at them.
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
@@ -220,38 +221,12 @@ describe.skipIf(readingQuestions.length === 0)("built-in reading pools", () => {
 });
 
 describe.skipIf(placement.length === 0)("placement items", () => {
-  const areas = ["grammar", "vocab", "reading", "listening"];
   const bByStep = [-2.5, -1.8, -1.1, -0.3, 0.5, 1.3, 2.0];
-  const grammarPoints = [
-    ["be-verb", "present", "pronoun", "can"],
-    ["progressive", "past", "future", "prep-basic"],
-    ["comparison", "to-ing", "conj-basic", "modal"],
-    ["perfect", "passive", "relative-subject", "participle-adj"],
-    ["relative-object", "past-perfect", "subjunctive-past", "causative"],
-    ["subjunctive-pp", "participle-clause", "word-form", "conj-vs-prep"],
-    ["inversion", "verb-pattern", "noun-clause", "perfect-infinitive"],
-  ];
-  const listeningCounts: Record<number, number[]> = { 4: [3, 3, 1], 5: [3, 2, 2], 6: [2, 2, 3], 7: [2, 2, 3] };
-
-  /** Point ids of an area and step with the number of items each, the first points taking the remainder. */
-  function blueprint(area: string, step: number): Record<string, number> {
-    const points =
-      area === "grammar"
-        ? grammarPoints[step - 1]
-        : area === "vocab"
-          ? ["noun", "verb", "adj-adv"]
-          : area === "reading"
-            ? step <= 3
-              ? ["detail", "purpose"]
-              : ["detail", "purpose", "inference"]
-            : step <= 3
-              ? ["who-what", "number-time", "place-action"]
-              : ["wh", "yesno-request", "statement-indirect"];
-    const counts =
-      area === "listening" && step >= 4
-        ? listeningCounts[step]
-        : points.map((_, index) => Math.floor(7 / points.length) + (index < 7 % points.length ? 1 : 0));
-    return Object.fromEntries(points.map((point, index) => [point, counts[index]]));
+  /** Point ids of an area and step with the number of items each, as the blueprint sets them. */
+  function blueprint(area: PlacementArea, step: number): Record<string, number> {
+    const entry = blueprintStep(area, step);
+    if (!entry) throw new Error(`no blueprint for ${area} ${step}`);
+    return Object.fromEntries(entry.points.map((point) => [point.id, point.items]));
   }
 
   /** Vocab items and the reading and listening items of steps 1 to 3 are written in Japanese. */
@@ -259,7 +234,7 @@ describe.skipIf(placement.length === 0)("placement items", () => {
 
   test("196 items, 7 for each area and step, with b fixed by step", () => {
     expect(placement).toHaveLength(196);
-    for (const area of areas) {
+    for (const area of placementAreas) {
       for (let step = 1; step <= 7; step++) {
         const cell = placement.filter((item) => item.area === area && item.step === step);
         expect(cell, `${area} ${step}`).toHaveLength(7);
@@ -275,7 +250,8 @@ describe.skipIf(placement.length === 0)("placement items", () => {
     for (const item of placement) {
       const question = item.question;
       const listeningStep = item.area === "listening" ? (item.step <= 3 ? "talk" : "response") : null;
-      const part = listeningStep === "talk" ? 4 : listeningStep === "response" ? 2 : item.area === "reading" ? 7 : 5;
+      // Vocabulary items belong to no exam part and are stored in the form of part 5.
+      const part = blueprintStep(item.area, item.step)?.examPart || 5;
       const label = `${item.area} ${item.step} ${question.id}`;
       expect(question.part, label).toBe(part);
       expect("difficulty" in question, label).toBe(false);
@@ -292,7 +268,7 @@ describe.skipIf(placement.length === 0)("placement items", () => {
     expect(schemaErrors(ListeningQuestion, listeningItems)).toEqual([]);
     expect(schemaErrors(ReadingQuestion, exposedPlacement)).toEqual([]);
     expect(choiceFaults(placementQuestions)).toEqual([]);
-    for (const area of areas) {
+    for (const area of placementAreas) {
       for (let step = 1; step <= 7; step++) {
         const cell = placement.filter((item) => item.area === area && item.step === step);
         expect(

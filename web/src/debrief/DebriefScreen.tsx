@@ -1,6 +1,7 @@
 // The debrief room: the learner tells the persona how an exam went, and the result the AI draws from the
-// talk is recorded with the persona's closing line. Each visit starts with nothing captured; the latest
-// stored result is shown as the previous one, so a later exam can be recorded too.
+// talk is recorded with the persona's closing line. A visit opens with the latest stored result on its
+// card; one result that differs from it may still be recorded in the visit, so a later exam is not
+// locked out by an earlier one.
 import { useEffect, useRef, useState } from "react";
 import { aiCallOptions, sessionOfReply, sessionToResume, type AiSessionRef } from "@/ai/readiness";
 import { getAiRunner } from "@/ai/runner";
@@ -35,13 +36,11 @@ function ResultCard({
   result,
   target,
   persona,
-  testId,
   onNavigate,
 }: {
   result: ExamResult;
   target: number | null;
   persona: Persona;
-  testId: string;
   onNavigate?: (page: PageId) => void;
 }) {
   const outcome = outcomeOf(result, target);
@@ -49,14 +48,14 @@ function ResultCard({
   const gap = "gap" in outcome ? outcome.gap : 0;
   return (
     <Card
-      data-testid={testId}
+      data-testid="debrief-captured"
       data-outcome={outcome.kind}
       className="flex flex-col gap-2 p-4"
       style={{ borderColor: persona.color, background: `${persona.color}1a` }}
     >
       <p className="m-0 font-semibold">
         {"📋 "}
-        {testId === "debrief-captured" ? translate("受験結果を記録しました") : translate("前回の記録")}
+        {translate("受験結果を記録しました")}
       </p>
       {result.taken ? (
         <div data-testid="debrief-record-facts" className="flex flex-wrap items-center gap-2 text-sm">
@@ -104,7 +103,6 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
   const blockReason = aiBlockReason(app);
   const [messages, setMessages] = useState<Message[]>([]);
   const [target, setTarget] = useState<number | null>(null);
-  const [previous, setPrevious] = useState<ExamResult | null>(null);
   const [captured, setCaptured] = useState<ExamResult | null>(null);
   const [busy, setBusy] = useState(false);
   const [streaming, setStreaming] = useState("");
@@ -114,8 +112,9 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
   const modelPick = useModelPick();
   const session = useRef<AiSessionRef | null>(null);
   const running = useRef(false);
-  // The newest result known to this visit, so the same result is never recorded twice.
-  const newest = useRef<ExamResult | null>(null);
+  // The latest stored result when the visit opened, and whether the visit has recorded one since.
+  const stored = useRef<ExamResult | null>(null);
+  const recorded = useRef(false);
 
   useEffect(() => {
     let open = true;
@@ -129,15 +128,15 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
         );
         const latest = latestEvent(events, ExamResultReported)?.payload;
         if (latest) {
-          const stored: ExamResult = {
+          const result: ExamResult = {
             taken: latest.taken,
             kind: latest.kind,
             score: latest.score ?? null,
             takenOn: latest.takenOn ?? null,
             note: latest.note ?? null,
           };
-          newest.current ??= stored;
-          setPrevious(stored);
+          stored.current = result;
+          if (!recorded.current) setCaptured(result);
         }
       })
       .catch(() => undefined);
@@ -178,9 +177,9 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
         .append(DebriefMessageRecorded.create({ role: "assistant", text: answer.turn.reply }))
         .catch((failure: unknown) => console.error("debrief reply not recorded", failure));
       const result = answer.turn.result;
-      if (result && isNewResult(result, newest.current)) {
+      if (result && !recorded.current && isNewResult(result, stored.current)) {
+        recorded.current = true;
         await studyRecord().append(ExamResultReported.create({ ...result }));
-        newest.current = result;
         setCaptured(result);
       }
       setMessages((list) => [...list, { role: "assistant", text: answer.turn.reply }]);
@@ -212,18 +211,7 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
         tint={persona.color}
         onRate={(vote) => emitSignal("ai_feedback", { feature: "coach-debrief", rating: vote })}
       />
-      {previous && !captured && (
-        <ResultCard result={previous} target={target} persona={persona} testId="debrief-previous" />
-      )}
-      {captured && (
-        <ResultCard
-          result={captured}
-          target={target}
-          persona={persona}
-          testId="debrief-captured"
-          onNavigate={onNavigate}
-        />
-      )}
+      {captured && <ResultCard result={captured} target={target} persona={persona} onNavigate={onNavigate} />}
       {error && (
         <p data-testid="debrief-error" role="alert" className="m-0 text-sm text-destructive">
           {error}
@@ -231,7 +219,6 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
       )}
       <div data-testid="debrief-composer">
         <ChatComposer
-          testId="debrief-input"
           busy={busy}
           blocked={blockReason !== null}
           placeholder={translate("受けてきた結果を話す (Enter で送信)")}

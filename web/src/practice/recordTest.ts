@@ -6,6 +6,7 @@ import { studyRecord } from "@/record/studyRecord";
 import type { AuditLog } from "@/record/auditLog";
 import { answerTiming } from "@/study/answer/answerTiming";
 import { gradeAnswers, type Grading } from "@/study/answer/gradeAnswers";
+import { toeicLr } from "@/study/examDefinition";
 import { recordAnswers } from "@/study/answer/recordAnswers";
 import { recordMisses } from "@/study/answer/recordMisses";
 
@@ -47,7 +48,7 @@ export async function gradeAndRecord(
 ): Promise<TestGrading> {
   const rule = screenRules[screen];
   const { questions, answers, testId, recordResult = true } = test;
-  const grading = gradeAnswers(questions, answers);
+  const grading = gradeAnswers(toeicLr, questions, answers);
   for (const question of questions) {
     const choice = answers[question.id];
     if (choice !== undefined) answerTiming.reportGraded(rule.timing, question, choice);

@@ -5,11 +5,16 @@ export function isDesktopShell(): boolean {
   return hasShellBridge();
 }
 
-/** Inside the shell, or in a browser whose bridge or Claude backend is replaced by a test hook. */
+/** Inside the shell, or in a browser where a test hook stands in for the bridge or an AI backend. */
 export function isDesktopApp(): boolean {
   if (typeof window === "undefined") return false;
-  const hooks = window as unknown as { __quillClaudeBackendMock?: unknown };
-  return isDesktopShell() || Boolean(hooks.__quillClaudeBackendMock) || Boolean(window.__quillBridgeMock);
+  const hooks = [
+    window.__quillBridgeMock,
+    window.__quillBridgeListen,
+    window.__quillClaudeBackendMock,
+    window.__quillCodexMock,
+  ];
+  return isDesktopShell() || hooks.some(Boolean);
 }
 
 export type OsFamily = "mac" | "windows" | "linux" | "other";

@@ -24,7 +24,7 @@ test("a web service outside https is refused unless it is on this machine", () =
 });
 
 describe("in a plain browser", () => {
-  test.each(["__quillBridgeMock", "__quillClaudeBackendMock"])(
+  test.each(["__quillBridgeMock", "__quillBridgeListen", "__quillClaudeBackendMock", "__quillCodexMock"])(
     "only a test hook such as %s makes it the desktop app",
     (hook) => {
       const hooks = window as unknown as Record<string, unknown>;

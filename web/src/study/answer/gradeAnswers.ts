@@ -1,5 +1,7 @@
 // Grading of one set of answers: per exam part and in all. A question counts as answered when a key
 // was chosen for it, and as correct when that key is its answer.
+import type { ExamDefinition } from "@/study/examDefinition";
+import { scoreBand, type ScoreBand } from "@/study/scoreBand";
 
 export interface GradedQuestion {
   id: string;
@@ -19,9 +21,12 @@ export interface Grading {
   correctCount: number;
   answeredCount: number;
   partAccuracy: Record<string, number>;
+  /** The score range the share of right answers among all the questions points to. */
+  band: ScoreBand;
 }
 
 export function gradeAnswers(
+  exam: ExamDefinition,
   questions: readonly GradedQuestion[],
   answers: Readonly<Record<string, string | null | undefined>>,
 ): Grading {
@@ -45,5 +50,7 @@ export function gradeAnswers(
     .sort((a, b) => a.part - b.part)
     .map((grade) => ({ ...grade, accuracy: grade.total === 0 ? 0 : grade.correct / grade.total }));
   const partAccuracy = Object.fromEntries(perPart.map((grade) => [String(grade.part), grade.accuracy]));
-  return { perPart, correctCount, answeredCount, partAccuracy };
+  const accuracy = questions.length === 0 ? 0 : correctCount / questions.length;
+  const band = scoreBand(exam, accuracy, answeredCount);
+  return { perPart, correctCount, answeredCount, partAccuracy, band };
 }

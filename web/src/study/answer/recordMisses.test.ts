@@ -1,3 +1,5 @@
+import { toeicLr } from "@/study/examDefinition";
+import { scoreBand } from "@/study/scoreBand";
 import { gradeAnswers } from "./gradeAnswers";
 import { missRecords } from "./recordMisses";
 
@@ -27,9 +29,9 @@ describe("recording answers", () => {
     expect(missRecords(first, questions, answers, "daily")).toEqual([]);
   });
 
-  it("grades per part, counting only answers with a choice", () => {
+  it("grades per part, counting only answers with a choice, and bands the share right of all questions", () => {
     const questions = [question("a", 5), question("b", 5), question("c", 7)];
-    expect(gradeAnswers(questions, { a: "A", b: "B", c: null })).toEqual({
+    expect(gradeAnswers(toeicLr, questions, { a: "A", b: "B", c: null })).toEqual({
       perPart: [
         { part: 5, correct: 1, total: 2, accuracy: 0.5 },
         { part: 7, correct: 0, total: 1, accuracy: 0 },
@@ -37,6 +39,8 @@ describe("recording answers", () => {
       correctCount: 1,
       answeredCount: 2,
       partAccuracy: { "5": 0.5, "7": 0 },
+      band: scoreBand(toeicLr, 1 / 3, 2),
     });
+    expect(gradeAnswers(toeicLr, [], {}).band).toEqual(scoreBand(toeicLr, 0, 0));
   });
 });

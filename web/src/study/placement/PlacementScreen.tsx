@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { listeningPartRules, shownScript, spokenText } from "@/content/listeningPresentation";
+import { pointLabel } from "@/content/placementBlueprint";
 import { listeningItem, readingItem, usePublishPageContext, type PageContext } from "@/content/pageContext/pageContext";
 import { markText, translate } from "@/i18n/translate";
 import { Button, Card, cn } from "@/kit";
@@ -21,7 +22,6 @@ import {
   courseLabels,
   eikenLabels,
   experiences,
-  pointLabel,
   purposes,
   type Confidence,
   type Purpose,

@@ -1,11 +1,5 @@
 // The placement test's measure: a Rasch ability estimate with its information, the choice of the next
 // item, the stop rules and the mapping of ability to a score range. Pure functions over plain state.
-//
-// After each answer the ability is the mode of the posterior of all answers so far: the Rasch likelihood
-// of every answer (warm-up answers weighed half) times a normal prior centred on the starting estimate
-// with the starting information. A single scoring step from the previous estimate moves less and less as
-// information grows, so a learner who keeps answering right would stop short of their level; the mode
-// does not lag.
 import { levelForScore } from "@/study/statistics/learnerLevel";
 
 export const INITIAL_INFO = 0.5;
@@ -115,6 +109,13 @@ export function informationAt(history: readonly HistoryEntry[], theta: number): 
   }, INITIAL_INFO);
 }
 
+// After each answer the ability is the mode of the posterior of all answers so far: the Rasch likelihood
+// of every answer (warm-up answers weighed half) times a normal prior centred on the starting estimate
+// with the starting information. It is not one scoring step from the previous estimate, theta + w(y - p)
+// / info: items are aimed where p is 0.7, so each right answer moves that step by about 0.3 / info while
+// info grows by about 0.21 an item, and the steps shrink as fast as the answers come. A learner who
+// answers all 20 items right from the "unsure" start (-1.5) ended at 1.4, a score of about 800, and
+// could never reach the top. The mode weighs every answer again, so such a learner reaches 3 (990).
 export function updateState(state: PlacementState, item: MeasuredItem, outcome: Outcome): PlacementState {
   const area = item.area as Area;
   const w = weightOf(state.answered);

@@ -15,6 +15,7 @@ import {
   StudyAnswersRecorded,
 } from "@/record/catalogue";
 import { gradeAnswers } from "@/study/answer/gradeAnswers";
+import { toeicLr } from "@/study/examDefinition";
 import {
   PRECISION_LIMIT,
   WARMUP_ANSWERS,
@@ -183,7 +184,7 @@ export function finishRecords(session: PlacementSession, result: PlacementResult
   const { state } = session;
   const questions = session.asked.map(({ item }) => item.question);
   const choices = Object.fromEntries(session.asked.map(({ item, choice }) => [item.question.id, choice]));
-  const graded = gradeAnswers(questions, choices);
+  const graded = gradeAnswers(toeicLr, questions, choices);
   const answered = session.asked.filter(({ choice }) => choice !== null);
 
   const records: EventRecord[] = [];
