@@ -6,6 +6,8 @@ export type CueItem = {
   keyIndex: number;
   longestIndex: number;
   glossIndex: number;
+  /** Per cue, the option it singles out, or -1. */
+  pointers: Record<string, number>;
   group: string;
   position: number;
   wrong: number;
@@ -23,10 +25,19 @@ export type CueFigure = {
   inside: boolean;
 };
 
-type QuestionLike = { id: string; stem: string; choices: { key: string; text: string }[]; answer: string };
+type QuestionLike = {
+  id: string;
+  part?: number;
+  stem: string;
+  script?: string;
+  skill?: string;
+  choices: { key: string; text: string }[];
+  answer: string;
+};
 
 export const DATA_DIR: string;
 export function passageOf(stem: string): string;
+export function contentWords(text: string): Set<string>;
 export function cueItem(
   table: string,
   question: QuestionLike & { explanation?: string },

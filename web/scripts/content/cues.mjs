@@ -17,6 +17,97 @@ const visibleLength = (text) => [...text].reduce((sum, char) => sum + (char.char
 
 export const passageOf = (stem) => stem.split("\n---\n")[0];
 
+// ---- what each cue points at: the index of one option, or -1 when the cue singles out none ----
+
+const STOP = new Set(
+  (
+    "the a an and or but of to in on at for with by from as is are was were be been being it its this that " +
+    "these those there their they them he she his her him we our you your i my me will would can could " +
+    "should shall may might must do does did has have had not no yes so if than then what which who whom " +
+    "when where why how about into over after before up out all any some more most very just also one"
+  ).split(" "),
+);
+/** The content words of an English text, lower case, without a plural or past ending to tell them apart. */
+export const contentWords = (text) =>
+  new Set(
+    (
+      text
+        .toLowerCase()
+        .replace(/[‘’]/g, "'")
+        .match(/[a-z][a-z']+/g) ?? []
+    )
+      .map((word) => word.replace(/'s$/, ""))
+      .filter((word) => word.length > 2 && !STOP.has(word))
+      .map((word) => word.replace(/(ies|es|s|ed|ing)$/, (ending) => (ending === "ies" ? "y" : ""))),
+  );
+const shared = (text, other) => [...contentWords(text)].filter((word) => other.has(word)).length;
+
+/** The index of the one option for which `test` holds, else -1. */
+const onlyOne = (flags) => (flags.filter(Boolean).length === 1 ? flags.indexOf(true) : -1);
+/** The index of the one option with the strictly highest score, else -1. */
+function uniqueTop(scores, eligible = scores.map(() => true)) {
+  const open = scores.map((score, i) => (eligible[i] ? score : -Infinity));
+  const top = Math.max(...open);
+  if (top === -Infinity) return -1;
+  return open.filter((score) => score === top).length === 1 ? open.indexOf(top) : -1;
+}
+
+const HEDGE =
+  /\b(may|might|could|likely|unlikely|probably|possibly|perhaps|maybe|seems?|appears? to|tends? to|usually|generally|often|some)\b|かもしれ|おそらく|たぶん|らしい|ようだ|可能性/i;
+const NUMBER =
+  /\d|\b(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|fifteen|twenty|thirty|forty|fifty|hundred|thousand|million|half|dozen|once|twice|first|second|third)\b|[一二三四五六七八九十百千万]+(時|分|日|人|個|枚|回|週|月|年|ドル|円|つ)/i;
+// A sentence that opens by pointing back at the one before it.
+const CONNECTOR =
+  /^(however|therefore|thus|hence|also|in addition|additionally|moreover|furthermore|besides|as a result|consequently|for example|for instance|instead|otherwise|meanwhile|nevertheless|nonetheless|still|similarly|likewise|in fact|indeed|then|after that|afterward|finally|first|second|third|next|because of this|for this reason|that|this|these|those|such|so|but|and|or|in that case|even so|on the other hand|in particular|until then|by then|at that time)\b/i;
+const NOT_ADVERB = new Set([
+  "supply",
+  "apply",
+  "reply",
+  "rely",
+  "comply",
+  "ally",
+  "family",
+  "assembly",
+  "only",
+  "early",
+]);
+const isAdverb = (text) => /^[a-z]+ly$/i.test(text.trim()) && !NOT_ADVERB.has(text.trim().toLowerCase());
+
+/** For each cue, the option it would pick in this question. */
+function pointersOf(table, question, lengths) {
+  const texts = question.choices.map((choice) => choice.text);
+  const pointers = {
+    shortest: uniqueTop(lengths.map((length) => -length)),
+    hedge: onlyOne(texts.map((text) => HEDGE.test(text))),
+    number: onlyOne(texts.map((text) => NUMBER.test(text))),
+  };
+  const script = question.script ?? "";
+  if (/^listening part [34]$/.test(table)) {
+    const words = contentWords(script);
+    pointers.overlap = uniqueTop(texts.map((text) => shared(text, words)));
+  }
+  if (question.part === 6 && question.skill === "sentence-insert") {
+    const words = contentWords(passageOf(question.stem).replace(/___\d+___/g, " "));
+    const plain = texts.map((text) => !CONNECTOR.test(text.trim()));
+    pointers.insertion = uniqueTop(
+      texts.map((text) => -shared(text, words)),
+      plain.some(Boolean) ? plain : undefined,
+    );
+  }
+  if (table === "placement listening 3-choice") {
+    const words = contentWords(script);
+    const apart = texts.map((text) => shared(text, words) === 0);
+    pointers.apart = apart.some(Boolean) ? uniqueTop(lengths, apart) : -1;
+  }
+  if (question.part === 6 && question.skill === "tense-context") {
+    pointers.will = onlyOne(texts.map((text) => /\bwill\b/i.test(text)));
+  }
+  if (question.skill === "part-of-speech" || question.skill === "word-form") {
+    pointers.adverb = onlyOne(texts.map(isAdverb));
+  }
+  return pointers;
+}
+
 /** One item as the cue statistics see it. */
 export function cueItem(table, question, group, position) {
   const k = question.choices.length;
@@ -29,6 +120,7 @@ export function cueItem(table, question, group, position) {
   const glossIndex =
     topGloss > 0 && glosses.filter((g) => g === topGloss).length === 1 ? glosses.indexOf(topGloss) : -1;
   const keyIndex = question.choices.findIndex((choice) => choice.key === question.answer);
+  const pointers = pointersOf(table, question, lengths);
   const wrong = question.choices.filter((choice) => choice.key !== question.answer).map((choice) => choice.key);
   const explained = wrong.filter((key) => (question.explanation ?? "").includes(`(${key})`)).length;
   return {
@@ -38,6 +130,7 @@ export function cueItem(table, question, group, position) {
     keyIndex,
     longestIndex,
     glossIndex,
+    pointers,
     group,
     position,
     wrong: wrong.length,
@@ -93,6 +186,8 @@ export function loadTables() {
       .filter((item) => item.step > 3)
       .map((item) => cueItem("placement listening 3-choice", item.question, item.question.id, 1)),
   );
+  // The cues a learner carries from table to table, measured over every item at once.
+  tables.set("all items", [...tables.values()].flat());
   return { tables, listening, reading, placement };
 }
 
@@ -107,16 +202,67 @@ function letterCounts(items, keys) {
   return counts;
 }
 
+const sameChoiceCount = (items) => items.every((item) => item.k === items[0].k);
+
+const groupCache = new WeakMap();
+
+/** The sets of more than one item, each as item indexes in the order of their position. */
 function groupsOf(items) {
-  const groups = new Map();
-  items.forEach((item, i) => groups.set(item.group, [...(groups.get(item.group) ?? []), i]));
-  return [...groups.values()].filter((members) => members.length > 1);
+  if (!groupCache.has(items)) groupCache.set(items, findGroups(items));
+  return groupCache.get(items);
 }
+
+function findGroups(items) {
+  const groups = new Map();
+  items.forEach((item, i) => {
+    const key = `${item.table}\u0000${item.group}`;
+    groups.set(key, [...(groups.get(key) ?? []), i]);
+  });
+  return [...groups.values()]
+    .filter((members) => members.length > 1)
+    .map((members) => members.sort((a, b) => items[a].position - items[b].position));
+}
+
+/** Ranks from 1, ties sharing their mean rank. */
+function ranks(values) {
+  const order = values.map((value, i) => [value, i]).sort((a, b) => a[0] - b[0]);
+  const result = new Array(values.length);
+  for (let start = 0; start < order.length;) {
+    let end = start;
+    while (end + 1 < order.length && order[end + 1][0] === order[start][0]) end++;
+    for (let j = start; j <= end; j++) result[order[j][1]] = (start + end) / 2 + 1;
+    start = end + 1;
+  }
+  return result;
+}
+
+function spearman(xs, ys) {
+  const rx = ranks(xs);
+  const ry = ranks(ys);
+  const mean = (rx.length + 1) / 2;
+  let sxy = 0;
+  let sxx = 0;
+  let syy = 0;
+  rx.forEach((x, i) => {
+    sxy += (x - mean) * (ry[i] - mean);
+    sxx += (x - mean) ** 2;
+    syy += (ry[i] - mean) ** 2;
+  });
+  return sxx === 0 || syy === 0 ? 0 : sxy / Math.sqrt(sxx * syy);
+}
+
+/** A cue that singles out one option: how often that option is the key, among the items it singles one out in. */
+const pointer = (name, label) => ({
+  label,
+  applies: (items) => items.some((item) => item.pointers[name] >= 0),
+  value: (items, keys) => items.filter((item, i) => item.pointers[name] >= 0 && item.pointers[name] === keys[i]).length,
+  of: (items) => items.filter((item) => item.pointers[name] >= 0).length,
+});
 
 const statistics = {
   letters: {
     label: "keys A/B/C/D",
-    applies: () => true,
+    applies: (items) => sameChoiceCount(items),
     value: (items, keys) => letterCounts(items, keys),
     show: (counts) => counts.slice(0, Math.max(...[3, ...counts.map((c, i) => (c > 0 ? i + 1 : 0))])).join("/"),
     // The letters are read one by one against their own ranges.
@@ -126,7 +272,7 @@ const statistics = {
     label: "letter by position in set (chi-square)",
     // An even spread gives nothing away, so only the upper end of chance marks a cue.
     upperOnly: true,
-    applies: (items) => groupsOf(items).length > 0,
+    applies: (items) => sameChoiceCount(items) && groupsOf(items).length > 0,
     value: (items, keys) => {
       const k = items[0].k;
       const byPosition = new Map();
@@ -157,6 +303,35 @@ const statistics = {
     value: (items, keys) =>
       groupsOf(items).filter((members) => new Set(members.map((i) => keys[i])).size === members.length).length,
     of: (items) => groupsOf(items).length,
+  },
+  shortest: pointer("shortest", "uniquely shortest option is the key"),
+  hedge: pointer("hedge", "the only hedging option is the key"),
+  number: pointer("number", "the only option with a number is the key"),
+  overlap: pointer("overlap", "option sharing most script words is key"),
+  insertion: pointer("insertion", "no opening connector, fewest shared words"),
+  apart: pointer("apart", "no word of the question, then longest"),
+  will: pointer("will", "the only 'will' form is the key"),
+  adverb: pointer("adverb", "the only -ly adverb is the key"),
+  repeats: {
+    label: "same key letter as the set's item before",
+    applies: (items) => groupsOf(items).length > 0,
+    value: (items, keys) =>
+      groupsOf(items).reduce(
+        (sum, members) => sum + members.slice(1).filter((i, j) => keys[i] === keys[members[j]]).length,
+        0,
+      ),
+    of: (items) => groupsOf(items).reduce((sum, members) => sum + members.length - 1, 0),
+  },
+  drift: {
+    label: "key letter against place in set (rho)",
+    applies: (items) => groupsOf(items).length > 0,
+    value: (items, keys) => {
+      const groups = groupsOf(items);
+      return spearman(
+        groups.flatMap((members) => members.map((_, place) => place)),
+        groups.flatMap((members) => members.map((i) => keys[i])),
+      );
+    },
   },
   gloss: {
     label: "only or longer gloss is on the key",

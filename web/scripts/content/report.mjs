@@ -6,14 +6,19 @@
 // Run with: npm run content-report
 import { cueFigures, explanationCoverage, loadTables, placementOverlap } from "./cues.mjs";
 
+const ROUNDS = 4000;
+const SEED = 20261217;
 const content = loadTables();
+console.log(
+  `Method: each figure beside ${ROUNDS} simulated worlds (seed ${SEED}) in which only the place of each item's key is drawn at random; the range is their central 95 %.`,
+);
 const percent = (part, whole) => (whole ? `${((100 * part) / whole).toFixed(0)} %` : "-");
-const number = (value) => (Number.isInteger(value) ? String(value) : value.toFixed(1));
+const number = (value) => (Number.isInteger(value) ? String(value) : value.toFixed(Math.abs(value) < 1 ? 2 : 1));
 let outside = 0;
 
 for (const [name, items] of content.tables) {
   console.log(`\n== ${name} (${items.length} items)`);
-  for (const figure of cueFigures(items)) {
+  for (const figure of cueFigures(items, { rounds: ROUNDS, seed: SEED })) {
     if (!figure.inside) outside++;
     const of = figure.of === undefined ? "" : ` of ${figure.of}`;
     const mark = figure.inside ? "  " : "!!";
