@@ -52,8 +52,9 @@ function uniqueTop(scores, eligible = scores.map(() => true)) {
   return open.filter((score) => score === top).length === 1 ? open.indexOf(top) : -1;
 }
 
+// "May" with a capital is the month far more often than the verb, so only "may" counts.
 const HEDGE =
-  /\b(may|might|could|likely|unlikely|probably|possibly|perhaps|maybe|seems?|appears? to|tends? to|usually|generally|often|some)\b|かもしれ|おそらく|たぶん|らしい|ようだ|可能性/i;
+  /\bmay\b|\b([Mm]ight|[Cc]ould|[Ll]ikely|[Uu]nlikely|[Pp]robably|[Pp]ossibly|[Pp]erhaps|[Mm]aybe|[Ss]eems?|[Aa]ppears? to|[Tt]ends? to|[Uu]sually|[Gg]enerally)\b|かもしれ|おそらく|たぶん|らしい|ようだ|可能性/;
 const NUMBER =
   /\d|\b(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|fifteen|twenty|thirty|forty|fifty|hundred|thousand|million|half|dozen|once|twice|first|second|third)\b|[一二三四五六七八九十百千万]+(時|分|日|人|個|枚|回|週|月|年|ドル|円|つ)/i;
 // A sentence that opens by pointing back at the one before it.
