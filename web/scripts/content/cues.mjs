@@ -57,9 +57,9 @@ const HEDGE =
   /\bmay\b|\b([Mm]ight|[Cc]ould|[Ll]ikely|[Uu]nlikely|[Pp]robably|[Pp]ossibly|[Pp]erhaps|[Mm]aybe|[Ss]eems?|[Aa]ppears? to|[Tt]ends? to|[Uu]sually|[Gg]enerally)\b|かもしれ|おそらく|たぶん|らしい|ようだ|可能性/;
 const NUMBER =
   /\d|\b(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|fifteen|twenty|thirty|forty|fifty|hundred|thousand|million|half|dozen|once|twice|first|second|third)\b|[一二三四五六七八九十百千万]+(時|分|日|人|個|枚|回|週|月|年|ドル|円|つ)/i;
-// A sentence that opens by pointing back at the one before it.
+// A sentence that opens with a word or phrase linking it to the one before it.
 const CONNECTOR =
-  /^(however|therefore|thus|hence|also|in addition|additionally|moreover|furthermore|besides|as a result|consequently|for example|for instance|instead|otherwise|meanwhile|nevertheless|nonetheless|still|similarly|likewise|in fact|indeed|then|after that|afterward|finally|first|second|third|next|because of this|for this reason|that|this|these|those|such|so|but|and|or|in that case|even so|on the other hand|in particular|until then|by then|at that time)\b/i;
+  /^(however|therefore|thus|hence|also|in addition|additionally|moreover|furthermore|besides|as a result|consequently|for example|for instance|instead|otherwise|meanwhile|nevertheless|nonetheless|still|similarly|likewise|in fact|indeed|then|after that|afterward|finally|first|second|third|next|because of this|for this reason|that is why|when that happens|either way|so|but|and|or|in that case|even so|on the other hand|in particular|until then|by then|at that time)\b/i;
 const NOT_ADVERB = new Set([
   "supply",
   "apply",
