@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -37,12 +38,52 @@ std::expected<void, std::string> write_all(int fd, const void* data, std::size_t
     return {};
 }
 
-std::expected<void, std::string> copy_file_entry(struct archive* reader, const fs::path& path) {
+// What the unpack has used of its bounds so far.
+class Budget {
+public:
+    Budget(struct archive* reader, const Bounds& bounds) : reader_(reader), bounds_(bounds) {}
+
+    // A length announced past the bound fails before the entry is read, whether it
+    // would be written or skipped.
+    std::expected<void, std::string> count_entry(struct archive_entry* entry) {
+        if (++entries_ > bounds_.max_entries) {
+            return std::unexpected("package: more than " + std::to_string(bounds_.max_entries) + " entries");
+        }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+            return file_extent(static_cast<std::uint64_t>(archive_entry_size(entry)));
+        }
+        return inflated();
+    }
+    // A file now reaching `extent` bytes, beyond the files finished before it.
+    std::expected<void, std::string> file_extent(std::uint64_t extent) {
+        if (extent > bounds_.max_bytes || files_ > bounds_.max_bytes - extent) return too_large();
+        return inflated();
+    }
+    void file_done(std::uint64_t extent) { files_ += extent; }
+
+private:
+    std::expected<void, std::string> inflated() const {
+        const auto read = archive_filter_bytes(reader_, 0);
+        if (read > 0 && static_cast<std::uint64_t>(read) > bounds_.max_bytes) return too_large();
+        return {};
+    }
+    std::unexpected<std::string> too_large() const {
+        return std::unexpected("package: the unpacked contents pass " + std::to_string(bounds_.max_bytes) + " bytes");
+    }
+
+    struct archive* reader_;
+    const Bounds& bounds_;
+    std::uint64_t entries_ = 0;
+    std::uint64_t files_ = 0;
+};
+
+std::expected<void, std::string> copy_file_entry(struct archive* reader, const fs::path& path, Budget& budget) {
     // O_NOFOLLOW: a link that is already there (it cannot come from this package) is
     // never written through.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return std::unexpected(failed(path, errno));
     std::expected<void, std::string> outcome;
+    std::uint64_t extent = 0;
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;
@@ -53,6 +94,9 @@ std::expected<void, std::string> copy_file_entry(struct archive* reader, const f
             outcome = std::unexpected(std::string("package: ") + archive_error_string(reader));
             break;
         }
+        // Counted at the block's end, so a sparse file's holes count as well.
+        extent = std::max(extent, static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0)) + size);
+        if (outcome = budget.file_extent(extent); !outcome) break;
         if (::lseek(fd, offset, SEEK_SET) < 0) {
             outcome = std::unexpected(failed(path, errno));
             break;
@@ -63,6 +107,7 @@ std::expected<void, std::string> copy_file_entry(struct archive* reader, const f
         }
     }
     if (::close(fd) != 0 && outcome) outcome = std::unexpected(failed(path, errno));
+    budget.file_done(extent);
     return outcome;
 }
 
@@ -88,7 +133,7 @@ std::expected<void, std::string> set_executable(const fs::path& path, bool execu
     return {};
 }
 
-std::expected<void, std::string> unpack_tar_gz(const fs::path& package, const fs::path& target) {
+std::expected<void, std::string> unpack_tar_gz(const fs::path& package, const fs::path& target, const Bounds& bounds) {
     const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(failed(package, errno));
 
@@ -105,6 +150,7 @@ std::expected<void, std::string> unpack_tar_gz(const fs::path& package, const fs
         return error;
     }
     std::expected<void, std::string> outcome;
+    Budget budget(reader.get(), bounds);
     for (;;) {
         struct archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -113,6 +159,8 @@ std::expected<void, std::string> unpack_tar_gz(const fs::path& package, const fs
             outcome = read_error();
             break;
         }
+        // Skipped entries are inflated too, so they count against the bounds as well.
+        if (outcome = budget.count_entry(entry); !outcome) break;
         const char* name = archive_entry_pathname(entry);
         if (name == nullptr) {
             outcome = read_error();
@@ -141,7 +189,7 @@ std::expected<void, std::string> unpack_tar_gz(const fs::path& package, const fs
                 outcome = std::unexpected(failed(path->parent_path(), error));
                 break;
             }
-            if (outcome = copy_file_entry(reader.get(), *path); !outcome) break;
+            if (outcome = copy_file_entry(reader.get(), *path, budget); !outcome) break;
             if (outcome = set_executable(*path, executable); !outcome) break;
         }
     }

@@ -52,7 +52,26 @@ struct Transfer {
     bool refused_status = false;
     std::function<bool(const char*, std::size_t)> sink;
     const Progress* progress = nullptr;
+    std::string url;
+    // The most the accepted answer's body may hold, announced or counted.
+    std::uint64_t max_bytes = 0;
+    std::uint64_t received = 0;
+
+    // Stops the transfer when `length` passes the bound.
+    bool within_bound(std::uint64_t length) {
+        if (length <= max_bytes) return true;
+        stopped = Failure{false, url + ": the answer is longer than " + std::to_string(max_bytes) + " bytes"};
+        return false;
+    }
 };
+
+std::optional<std::uint64_t> announced_length(CURL* handle) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(length);
+}
 
 long status_of(CURL* handle) {
     long status = 0;
@@ -78,11 +97,22 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         transfer.refused_status = true;
         return 0;
     }
-    return transfer.sink(data, size * count) ? size * count : 0;
+    const std::size_t length = size * count;
+    if (!transfer.within_bound(announced_length(transfer.handle).value_or(0)) ||
+        !transfer.within_bound(transfer.received + length)) {
+        return 0;
+    }
+    transfer.received += length;
+    return transfer.sink(data, length) ? length : 0;
 }
 
 int on_progress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-    const auto& transfer = *static_cast<Transfer*>(user);
+    auto& transfer = *static_cast<Transfer*>(user);
+    // An announced length past the bound ends the transfer before its body comes.
+    const long status = status_of(transfer.handle);
+    if (status >= 200 && status <= 299 && total > 0 && !transfer.within_bound(static_cast<std::uint64_t>(total))) {
+        return 1;
+    }
     if (transfer.progress && *transfer.progress) {
         (*transfer.progress)(
             static_cast<std::uint64_t>(received),
@@ -111,6 +141,7 @@ std::expected<void, Failure> get(const std::string& url, const Options& options,
     if (!handle) return std::unexpected(failure("http client: libcurl could not make a handle"));
     CURL* curl = handle.get();
     transfer.handle = curl;
+    transfer.url = url;
     char error_text[CURL_ERROR_SIZE] = {};
 
     const auto set = [&](auto option, auto value) { return curl_easy_setopt(curl, option, value) == CURLE_OK; };
@@ -206,13 +237,8 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 std::expected<std::string, Failure> fetch_text(const std::string& url, const Options& options) {
     std::string body;
     Transfer transfer;
-    // Counted as it arrives: a server that sends no length is held to the limit too.
+    transfer.max_bytes = max_text_bytes;
     transfer.sink = [&](const char* data, std::size_t size) {
-        if (body.size() + size > max_text_bytes) {
-            transfer.stopped =
-                failure(url + ": the answer is longer than " + std::to_string(max_text_bytes) + " bytes");
-            return false;
-        }
         body.append(data, size);
         return true;
     };
@@ -225,8 +251,7 @@ namespace {
 // The body into `destination`, each chunk handed to `on_chunk` before it is written. The
 // file is gone afterwards unless the transfer succeeded.
 std::expected<void, Failure> stream_to_file(const std::string& url, const fs::path& destination, const Options& options,
-                                            const Progress& progress,
-                                            const std::function<void(const char*, std::size_t)>& on_chunk) {
+                                            const Progress& progress, const Chunks& chunks) {
     int fd = -1;
     const auto remove_file = [&] {
         if (fd >= 0) ::close(fd);
@@ -247,12 +272,13 @@ std::expected<void, Failure> stream_to_file(const std::string& url, const fs::pa
 
     Transfer transfer;
     transfer.progress = &progress;
+    transfer.max_bytes = options.max_download_bytes;
     transfer.sink = [&](const char* data, std::size_t size) {
         if (auto opened = open_file()) {
             transfer.stopped = *opened;
             return false;
         }
-        if (on_chunk) on_chunk(data, size);
+        if (chunks) chunks(std::span(reinterpret_cast<const std::uint8_t*>(data), size));
         while (size > 0) {
             const ssize_t put = ::write(fd, data, size);
             if (put < 0 && errno == EINTR) continue;
@@ -279,8 +305,8 @@ std::expected<void, Failure> stream_to_file(const std::string& url, const fs::pa
 }  // namespace
 
 std::expected<void, Failure> download(const std::string& url, const fs::path& destination, const Options& options,
-                                      const Progress& progress) {
-    return stream_to_file(url, destination, options, progress, {});
+                                      const Progress& progress, const Chunks& chunks) {
+    return stream_to_file(url, destination, options, progress, chunks);
 }
 
 std::expected<void, Failure> download_verified(const std::string& url, const fs::path& destination,
@@ -290,8 +316,8 @@ std::expected<void, Failure> download_verified(const std::string& url, const fs:
     if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
         return std::unexpected(failure(url + ": SHA-256 is not available"));
     }
-    auto done = stream_to_file(url, destination, options, progress, [&digest](const char* data, std::size_t size) {
-        EVP_DigestUpdate(digest.get(), data, size);
+    auto done = stream_to_file(url, destination, options, progress, [&digest](std::span<const std::uint8_t> bytes) {
+        EVP_DigestUpdate(digest.get(), bytes.data(), bytes.size());
     });
     if (!done) return done;
     const auto remove_file = [&] {

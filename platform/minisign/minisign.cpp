@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <span>
+#include <variant>
 #include <vector>
 
 #include "platform/digest/base64.h"
@@ -55,32 +57,32 @@ std::string key_id_text(const KeyId& id) {
     return text;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected(file.string() + ": cannot be read");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(file.string() + ": cannot be read");
-    return bytes;
-}
-
-std::expected<std::array<std::uint8_t, 64>, std::string> blake2b_of_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected(file.string() + ": cannot be read");
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, 64);
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = in.gcount();
-        if (got > 0) {
-            crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
-                                      static_cast<unsigned long long>(got));
-        }
+// The Ed25519 check [S]B = R + [k]A with k = SHA-512(R || A || message) reduced, the
+// hash already taken over the streamed message. R and A must be canonical points of the
+// prime-order group and S a canonical scalar, as an honest signer always gives.
+bool legacy_signature_holds(const std::array<std::uint8_t, 64>& signature, const std::array<std::uint8_t, 32>& key,
+                            const std::array<std::uint8_t, 64>& hash) {
+    const std::uint8_t* r = signature.data();
+    const std::uint8_t* s = signature.data() + 32;
+    std::array<std::uint8_t, 64> wide{};
+    std::copy_n(s, 32, wide.begin());
+    std::array<std::uint8_t, 32> reduced{};
+    crypto_core_ed25519_scalar_reduce(reduced.data(), wide.data());
+    if (sodium_memcmp(reduced.data(), s, 32) != 0) return false;
+    if (crypto_core_ed25519_is_valid_point(r) != 1 || crypto_core_ed25519_is_valid_point(key.data()) != 1) {
+        return false;
     }
-    if (in.bad()) return std::unexpected(file.string() + ": cannot be read");
-    std::array<std::uint8_t, 64> digest{};
-    crypto_generichash_final(&state, digest.data(), digest.size());
-    return digest;
+    std::array<std::uint8_t, 32> k{};
+    crypto_core_ed25519_scalar_reduce(k.data(), hash.data());
+    std::array<std::uint8_t, 32> sb{};
+    std::array<std::uint8_t, 32> ka{};
+    std::array<std::uint8_t, 32> expected{};
+    if (crypto_scalarmult_ed25519_base_noclamp(sb.data(), s) != 0 ||
+        crypto_scalarmult_ed25519_noclamp(ka.data(), k.data(), key.data()) != 0 ||
+        crypto_core_ed25519_add(expected.data(), r, ka.data()) != 0) {
+        return false;
+    }
+    return sodium_memcmp(sb.data(), expected.data(), 32) == 0;
 }
 
 }  // namespace
@@ -125,34 +127,86 @@ std::expected<Signature, std::string> parse_signature(std::string_view text) {
     return signature;
 }
 
-std::expected<void, std::string> verify_file(const std::filesystem::path& file, const Signature& signature,
-                                             const PublicKey& key) {
+struct FileVerifier::State {
+    Signature signature;
+    PublicKey key;
+    std::variant<crypto_generichash_state, crypto_hash_sha512_state> digest;
+};
+
+FileVerifier::FileVerifier(Signature signature, PublicKey key)
+    : state_(std::make_unique<State>(State{std::move(signature), key, {}})) {
+    sodium_ready();
+    if (state_->signature.algorithm == Algorithm::prehashed) {
+        crypto_generichash_state blake{};
+        crypto_generichash_init(&blake, nullptr, 0, 64);
+        state_->digest = blake;
+    } else {
+        // Ed25519 signs SHA-512(R || public key || message); the message part streams.
+        crypto_hash_sha512_state sha{};
+        crypto_hash_sha512_init(&sha);
+        crypto_hash_sha512_update(&sha, state_->signature.signature.data(), 32);
+        crypto_hash_sha512_update(&sha, state_->key.key.data(), state_->key.key.size());
+        state_->digest = sha;
+    }
+}
+
+FileVerifier::FileVerifier(FileVerifier&&) noexcept = default;
+FileVerifier& FileVerifier::operator=(FileVerifier&&) noexcept = default;
+FileVerifier::~FileVerifier() = default;
+
+void FileVerifier::update(std::span<const std::uint8_t> bytes) {
+    if (auto* blake = std::get_if<crypto_generichash_state>(&state_->digest)) {
+        crypto_generichash_update(blake, bytes.data(), bytes.size());
+    } else {
+        crypto_hash_sha512_update(&std::get<crypto_hash_sha512_state>(state_->digest), bytes.data(), bytes.size());
+    }
+}
+
+std::expected<void, std::string> FileVerifier::finish(std::string_view name) {
     if (!sodium_ready()) return std::unexpected("the signature check is not available");
+    const Signature& signature = state_->signature;
+    const PublicKey& key = state_->key;
     if (signature.key_id != key.key_id) {
         return std::unexpected("the signature was made with key " + key_id_text(signature.key_id) + ", not with " +
                                key_id_text(key.key_id));
     }
     bool valid = false;
-    if (signature.algorithm == Algorithm::prehashed) {
-        auto digest = blake2b_of_file(file);
-        if (!digest) return std::unexpected(digest.error());
-        valid = crypto_sign_verify_detached(signature.signature.data(), digest->data(), digest->size(),
-                                            key.key.data()) == 0;
-    } else {
-        auto bytes = read_file(file);
-        if (!bytes) return std::unexpected(bytes.error());
+    if (auto* blake = std::get_if<crypto_generichash_state>(&state_->digest)) {
+        std::array<std::uint8_t, 64> digest{};
+        crypto_generichash_final(blake, digest.data(), digest.size());
         valid =
-            crypto_sign_verify_detached(signature.signature.data(), bytes->data(), bytes->size(), key.key.data()) == 0;
+            crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) == 0;
+    } else {
+        std::array<std::uint8_t, 64> hash{};
+        crypto_hash_sha512_final(&std::get<crypto_hash_sha512_state>(state_->digest), hash.data());
+        valid = legacy_signature_holds(signature.signature, key.key, hash);
     }
-    if (!valid) return std::unexpected(file.filename().string() + ": the signature does not match the file");
+    if (!valid) return std::unexpected(std::string(name) + ": the signature does not match the file");
 
     std::vector<std::uint8_t> signed_comment(signature.signature.begin(), signature.signature.end());
     signed_comment.insert(signed_comment.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
     if (crypto_sign_verify_detached(signature.global_signature.data(), signed_comment.data(), signed_comment.size(),
                                     key.key.data()) != 0) {
-        return std::unexpected(file.filename().string() + ": the trusted comment's signature does not verify");
+        return std::unexpected(std::string(name) + ": the trusted comment's signature does not verify");
     }
     return {};
+}
+
+std::expected<void, std::string> verify_file(const std::filesystem::path& file, const Signature& signature,
+                                             const PublicKey& key) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::unexpected(file.string() + ": cannot be read");
+    FileVerifier verifier(signature, key);
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (const auto got = in.gcount(); got > 0) {
+            verifier.update(
+                std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(got)));
+        }
+    }
+    if (in.bad()) return std::unexpected(file.string() + ": cannot be read");
+    return verifier.finish(file.filename().string());
 }
 
 }  // namespace quill::minisign

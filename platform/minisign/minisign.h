@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,8 +41,28 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view text);
 // signature. Line ends may be "\n" or "\r\n".
 std::expected<Signature, std::string> parse_signature(std::string_view text);
 
-// Succeeds only when the key ids agree, the file's signature verifies and the global
-// signature verifies over the file signature and the trusted comment.
+// Checks a file's bytes as they arrive, in either algorithm, without keeping them: the
+// prehashed form hashes them with BLAKE2b-512, the legacy form feeds them into Ed25519's
+// own SHA-512 of the message, so a package of any size is checked in constant memory.
+class FileVerifier {
+public:
+    FileVerifier(Signature signature, PublicKey key);
+    FileVerifier(FileVerifier&&) noexcept;
+    FileVerifier& operator=(FileVerifier&&) noexcept;
+    ~FileVerifier();
+
+    void update(std::span<const std::uint8_t> bytes);
+    // Succeeds only when the key ids agree, the file's signature verifies and the global
+    // signature verifies over the file signature and the trusted comment. `name` names
+    // the file in the error texts.
+    std::expected<void, std::string> finish(std::string_view name);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// FileVerifier over a file on disk, read in pieces.
 std::expected<void, std::string> verify_file(const std::filesystem::path& file, const Signature& signature,
                                              const PublicKey& key);
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 
 #include "app.h"
@@ -247,10 +248,10 @@ std::expected<std::optional<Update>, std::string> check_for_update(const Updater
     return std::unexpected(last_error);
 }
 
-std::expected<void, std::string> install_update(const Update& update, const UpdaterSettings& settings,
-                                                const fs::path& executable, const http::Options& options,
-                                                const DownloadProgress& progress,
-                                                const std::function<void()>& downloaded) {
+std::expected<fs::path, std::string> download_update(const Update& update, const UpdaterSettings& settings,
+                                                     const fs::path& executable, const http::Options& options,
+                                                     const DownloadProgress& progress,
+                                                     const std::function<void()>& downloaded) {
     auto key = built_in_key(settings);
     if (!key) return std::unexpected(key.error() + std::string(not_installed));
     auto signature = accepted_signature(update, *key);
@@ -263,27 +264,38 @@ std::expected<void, std::string> install_update(const Update& update, const Upda
 
     auto staged = staging_file(executable);
     if (!staged) return std::unexpected(staged.error());
-    const auto discard = [&] {
+    const auto fail = [&](std::string detail) {
         std::error_code ignored;
         fs::remove(*staged, ignored);
-    };
-    const auto fail = [&](std::string detail) {
-        discard();
         return std::unexpected(std::move(detail) + std::string(not_installed));
     };
 
-    if (auto fetched = http::download(update.url, *staged, options, progress); !fetched) {
+    minisign::FileVerifier verifier(*signature, *key);
+    const auto check = [&verifier](std::span<const std::uint8_t> bytes) { verifier.update(bytes); };
+    if (auto fetched = http::download(update.url, *staged, options, progress, check); !fetched) {
         return fail("the download failed: " + fetched.error().detail);
     }
     if (downloaded) downloaded();
-    if (auto verified = minisign::verify_file(*staged, *signature, *key); !verified) return fail(verified.error());
+    if (auto verified = verifier.finish(staged->filename().string()); !verified) return fail(verified.error());
+    return *staged;
+}
 
-    // The new file takes the old one's permissions, executable at least for its owner.
-    if (::chmod(staged->c_str(), (old_file.st_mode & 07777) | S_IRUSR | S_IXUSR) != 0) {
-        return fail(system_error_text(*staged, errno));
+std::expected<void, std::string> install_staged(const fs::path& staged, const fs::path& executable) {
+    const auto fail = [&](std::string detail) {
+        std::error_code ignored;
+        fs::remove(staged, ignored);
+        return std::unexpected(std::move(detail) + std::string(not_installed));
+    };
+    struct stat old_file {};
+    if (::stat(executable.c_str(), &old_file) != 0 || !S_ISREG(old_file.st_mode)) {
+        return fail("cannot replace " + executable.string() + ": it is not a file");
     }
-    if (auto synced = sync_path(*staged, O_RDONLY); !synced) return fail(synced.error());
-    if (::rename(staged->c_str(), executable.c_str()) != 0) {
+    // The new file takes the old one's permissions, executable at least for its owner.
+    if (::chmod(staged.c_str(), (old_file.st_mode & 07777) | S_IRUSR | S_IXUSR) != 0) {
+        return fail(system_error_text(staged, errno));
+    }
+    if (auto synced = sync_path(staged, O_RDONLY); !synced) return fail(synced.error());
+    if (::rename(staged.c_str(), executable.c_str()) != 0) {
         return fail("cannot replace " + executable.string() + ": " + std::strerror(errno));
     }
     // The rename itself reaches the disk with the folder.
@@ -291,6 +303,15 @@ std::expected<void, std::string> install_update(const Update& update, const Upda
         return std::unexpected("the update was installed, but " + synced.error());
     }
     return {};
+}
+
+std::expected<void, std::string> install_update(const Update& update, const UpdaterSettings& settings,
+                                                const fs::path& executable, const http::Options& options,
+                                                const DownloadProgress& progress,
+                                                const std::function<void()>& downloaded) {
+    auto staged = download_update(update, settings, executable, options, progress, downloaded);
+    if (!staged) return std::unexpected(staged.error());
+    return install_staged(*staged, executable);
 }
 
 std::expected<fs::path, std::string> running_executable() {
@@ -310,13 +331,21 @@ struct UpdaterState {
     std::string version;
     std::map<std::uint64_t, Update> updates;
     std::uint64_t next_rid = 1;
+    // The package the last `download` staged, and the update it belongs to.
+    std::optional<std::pair<std::uint64_t, fs::path>> staged;
 
     http::Options http_options(std::chrono::seconds overall) const {
         return http::Options{.user_agent = "quillmere-vale-updater/" + version,
                              .ca_file = options.ca_file,
                              .connect_timeout = std::min(overall, std::chrono::seconds(10)),
                              .overall_timeout = overall,
-                             .idle_timeout = std::chrono::seconds(60)};
+                             .idle_timeout = std::chrono::seconds(60),
+                             .max_download_bytes = options.max_package_bytes};
+    }
+
+    std::expected<fs::path, std::string> executable() const {
+        if (options.executable) return *options.executable;
+        return running_executable();
     }
 };
 
@@ -379,7 +408,8 @@ std::expected<OrderedJson, std::string> check(UpdaterState& state, std::optional
                        {"rawJson", OrderedJson::parse(update.raw.dump())}};
 }
 
-std::expected<void, std::string> download_and_install(UpdaterState& state, std::uint64_t rid, Channel channel) {
+// Downloads the update `rid` names to a staging file with the page's download events.
+std::expected<fs::path, std::string> download(UpdaterState& state, std::uint64_t rid, const Channel& channel) {
     Update update;
     UpdaterSettings settings;
     {
@@ -390,16 +420,45 @@ std::expected<void, std::string> download_and_install(UpdaterState& state, std::
         update = found->second;
         settings = *state.settings;
     }
-    auto executable = state.options.executable ? std::expected<fs::path, std::string>(*state.options.executable)
-                                               : running_executable();
+    auto executable = state.executable();
     if (!executable) return std::unexpected(executable.error());
     DownloadEvents events(channel);
-    auto installed = install_update(
+    auto staged = download_update(
         update, settings, *executable, state.http_options(std::chrono::minutes(30)),
         [&events](std::uint64_t received, std::optional<std::uint64_t> total) { events.progress(received, total); },
         [&events] { events.finished(); });
     channel.close();
-    return installed;
+    return staged;
+}
+
+std::expected<void, std::string> download_only(UpdaterState& state, std::uint64_t rid, const Channel& channel) {
+    auto staged = download(state, rid, channel);
+    if (!staged) return std::unexpected(staged.error());
+    std::scoped_lock lock(state.mutex);
+    state.staged = {rid, *staged};
+    return {};
+}
+
+std::expected<void, std::string> install(UpdaterState& state, std::uint64_t rid) {
+    fs::path staged;
+    {
+        std::scoped_lock lock(state.mutex);
+        if (!state.staged || state.staged->first != rid) {
+            return std::unexpected("the update with the id " + std::to_string(rid) + " is not downloaded");
+        }
+        staged = std::exchange(state.staged, std::nullopt)->second;
+    }
+    auto executable = state.executable();
+    if (!executable) return std::unexpected(executable.error());
+    return install_staged(staged, *executable);
+}
+
+std::expected<void, std::string> download_and_install(UpdaterState& state, std::uint64_t rid, const Channel& channel) {
+    auto staged = download(state, rid, channel);
+    if (!staged) return std::unexpected(staged.error());
+    auto executable = state.executable();
+    if (!executable) return std::unexpected(executable.error());
+    return install_staged(*staged, *executable);
 }
 
 }  // namespace
@@ -428,9 +487,15 @@ Plugin updater_plugin(runtime::Runtime& runtime, UpdaterOptions options) {
                 runtime, "check", [state](std::optional<std::uint64_t> timeout) { return check(*state, timeout); },
                 arg::OptionalCount{"timeout"}),
             blocking_command(
+                runtime, "download",
+                [state](std::uint64_t rid, const Channel& channel) { return download_only(*state, rid, channel); },
+                arg::Count{"rid"}, arg::Channel{"onEvent"}),
+            blocking_command(
+                runtime, "install", [state](std::uint64_t rid) { return install(*state, rid); }, arg::Count{"rid"}),
+            blocking_command(
                 runtime, "download_and_install",
-                [state](std::uint64_t rid, Channel channel) {
-                    return download_and_install(*state, rid, std::move(channel));
+                [state](std::uint64_t rid, const Channel& channel) {
+                    return download_and_install(*state, rid, channel);
                 },
                 arg::Count{"rid"}, arg::Channel{"onEvent"}),
         }),

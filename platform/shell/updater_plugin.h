@@ -7,12 +7,17 @@
 //       null when there is nothing newer, else
 //       {rid, currentVersion, version, date, body, rawJson}; `rid` names the update for
 //       the install.
-//   download_and_install {rid, onEvent: channel}
-//       downloads the package beside the executable, sending on the channel the JSON texts
-//       {"event":"Started","data":{"contentLength":N|null}},
+//   download {rid, onEvent: channel}
+//       downloads the package into a staging file beside the executable, checking its
+//       signature against the built-in key as the bytes arrive, and sends on the channel
+//       the JSON texts {"event":"Started","data":{"contentLength":N|null}},
 //       {"event":"Progress","data":{"chunkLength":N}} and {"event":"Finished"} once the
-//       download is whole; then verifies its signature against the built-in key and only
-//       then replaces the executable in one rename. The relaunch is the process plug-in's.
+//       download is whole. The staged package is kept for `install`; a later download
+//       replaces it.
+//   install {rid}
+//       replaces the executable with the staged package of `rid` in one rename.
+//   download_and_install {rid, onEvent: channel}
+//       the two in one call. The relaunch is the process plug-in's.
 //
 // The feed answers a JSON object {version, notes, date, url, signature} (an empty answer
 // means no update); `signature` is the minisign signature file in Base64, and its trusted
@@ -20,6 +25,7 @@
 // ("file:NAME"), so that an old signed package cannot be offered again as a new one.
 
 #include <compare>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -48,7 +54,11 @@ struct UpdaterSettings {
 std::expected<UpdaterSettings, std::string> read_updater_settings(const Json& settings);
 
 // What only tests change.
+// The most an update package may bring: many times the executable's size today.
+inline constexpr std::uint64_t default_package_bound = std::uint64_t{512} << 20;
+
 struct UpdaterOptions {
+    std::uint64_t max_package_bytes = default_package_bound;
     // Replaces the configuration's settings.
     std::optional<Json> settings;
     // The authority that signed the feed's certificate, instead of the system's store.
@@ -86,9 +96,22 @@ std::expected<std::optional<Update>, std::string> check_for_update(const Updater
 // Download progress: bytes received so far, and the whole size when announced.
 using DownloadProgress = http::Progress;
 
-// Downloads, verifies and installs the update over `executable`. On any failure before
-// the final rename the executable is untouched and the downloaded file is gone.
-// `downloaded` runs once the package has arrived whole, before it is checked.
+// Downloads the update into a staging file beside `executable`, checking its signature
+// as the bytes arrive (the package is never held in memory), and answers the staged
+// file. On any failure the staged file is gone. `downloaded` runs once the package has
+// arrived whole, before the signature's verdict.
+std::expected<std::filesystem::path, std::string> download_update(const Update& update, const UpdaterSettings& settings,
+                                                                  const std::filesystem::path& executable,
+                                                                  const http::Options& options,
+                                                                  const DownloadProgress& progress = {},
+                                                                  const std::function<void()>& downloaded = {});
+
+// Puts a package staged by download_update in place of `executable` in one rename; on a
+// failure before the rename the executable is untouched and the staged file is gone.
+std::expected<void, std::string> install_staged(const std::filesystem::path& staged,
+                                                const std::filesystem::path& executable);
+
+// download_update, then install_staged.
 std::expected<void, std::string> install_update(const Update& update, const UpdaterSettings& settings,
                                                 const std::filesystem::path& executable, const http::Options& options,
                                                 const DownloadProgress& progress = {},

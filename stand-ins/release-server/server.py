@@ -24,7 +24,10 @@ the mode says otherwise):
   sent without a length), held (packages wait for /control/release),
   channel-package-404 (the channel's Codex packages are missing, GitHub's are there), packages-404
   (every Codex package is missing), channel-503 (only the Codex channel fails), hostile (the Codex
-  package tries to write outside its folder), redirect (packages redirect once within https).
+  package tries to write outside its folder), redirect (packages redirect once within https),
+  endless (packages stream without end and without a length), oversized (packages announce
+  1 TiB and stream without end), bomb (the Codex package inflates to 32 MiB of zeros), claims
+  (a Codex package entry claims 1 TiB), crowded (the Codex package holds 300 entries).
 
 Prints one JSON line when ready: {"port": N, "http_port": M, "ca": "<path of the CA certificate>"}.
 Runs until it is terminated.
@@ -79,17 +82,28 @@ def tar_member(archive, name, data=b"", mode=0o755, kind=tarfile.REGTYPE, link="
     archive.addfile(info, io.BytesIO(data) if kind == tarfile.REGTYPE else None)
 
 
-def codex_package(version, hostile=False):
+def codex_package(version, mode="ok"):
     buffer = io.BytesIO()
     with tarfile.open(fileobj=buffer, mode="w", format=tarfile.PAX_FORMAT) as archive:
         tar_member(archive, "./bin", kind=tarfile.DIRTYPE)
         tar_member(archive, "./bin/codex", tool_bytes("codex", version))
         tar_member(archive, "bin/codex-code-mode-host", b"#!/bin/sh\nexit 0\n")
         tar_member(archive, "share/README", b"codex %s\n" % version.encode(), mode=0o600)
-        if hostile:
+        if mode == "hostile":
             tar_member(archive, "../escaped", b"out")
+        if mode == "bomb":
+            tar_member(archive, "share/zeros", bytes(32 << 20), mode=0o644)
+        if mode == "crowded":
+            for i in range(300):
+                tar_member(archive, "share/%d" % i, b"", mode=0o644)
+        if mode == "claims":
+            # A header claiming 1 TiB with a piece of it, and no end of the archive.
+            info = tarfile.TarInfo("share/huge")
+            info.size = 1 << 40
+            claimed = buffer.getvalue() + info.tobuf(tarfile.GNU_FORMAT) + b"x" * 512
+    body = claimed if mode == "claims" else buffer.getvalue()
     # No time stamp in the gzip header: the published digest and the served bytes agree.
-    return gzip.compress(buffer.getvalue(), mtime=0)
+    return gzip.compress(body, mtime=0)
 
 
 def sha256(data):
@@ -151,6 +165,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(2)
             return
+        if mode in ("endless", "oversized"):
+            self.send_response(200)
+            if mode == "oversized":
+                self.send_header("Content-Length", str(1 << 40))
+            else:
+                self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            piece = b"\0" * 65536
+            try:
+                while True:
+                    self.wfile.write(piece)
+            except OSError:
+                pass
+            return
         if mode == "redirect-http":
             self.redirect("http://127.0.0.1:%d%s" % (self.server.http_port, self.path))
             return
@@ -207,7 +236,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         def release(download_base):
             def asset(target):
-                body = codex_package(codex, hostile=mode == "hostile")
+                body = codex_package(codex, mode)
                 digest = sha256(b"something else") if mode == "wrong-digest" else sha256(body)
                 name = "codex-package-%s.tar.gz" % target
                 return {"name": name, "digest": "sha256:" + digest,
@@ -226,7 +255,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send_status(404)
         if (rest[:2] == ["codex", "releases"] or rest[:4] == ["openai", "codex", "releases", "download"]) \
                 and rest[-1].endswith(".tar.gz") and rest[-2].startswith("rust-v"):
-            return self.send_package(mode, codex_package(rest[-2][6:], hostile=mode == "hostile"))
+            return self.send_package(mode, codex_package(rest[-2][6:], mode))
         return self.send_status(404)
 
 

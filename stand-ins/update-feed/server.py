@@ -9,6 +9,8 @@ files the test puts into the folder given by --root:
   /packages/<name>                                   <root>/packages/<name>
   /packages/<name>?drip=<ms>                         the same in 64 KiB pieces, <ms> apart
   /truncated/<name>                                  its full length announced, half of it sent
+  /endless/<name>                                    bytes without end and without a length
+  /oversized/<name>                                  1 TiB announced, bytes without end
   /control/requests                                  JSON list of the feed paths asked so far
 
 Prints one JSON line when ready: {"port": N, "ca": "<path of the CA certificate>"}.
@@ -68,6 +70,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if parts == ["control", "requests"]:
             with lock:
                 return self.send_body(json.dumps(requests).encode(), content_type="application/json")
+        if len(parts) == 2 and parts[0] in ("endless", "oversized"):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            if parts[0] == "oversized":
+                self.send_header("Content-Length", str(1 << 40))
+            else:
+                self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            piece = b"\0" * 65536
+            try:
+                while True:
+                    self.wfile.write(piece)
+            except OSError:
+                pass
+            return
         if len(parts) == 2 and parts[0] in ("packages", "truncated"):
             body = self.package(parts[1])
             if body is None:

@@ -50,6 +50,7 @@ http::Options http_options(const Config& config, std::chrono::seconds overall) {
     options.user_agent = config.user_agent;
     options.ca_file = config.ca_file;
     options.overall_timeout = overall;
+    options.max_download_bytes = config.max_download_bytes;
     return options;
 }
 }  // namespace
@@ -131,7 +132,8 @@ std::expected<std::string, Error> Tollan::install_codex(const fs::path& tool_fol
         }
     }
     if (!fetched) return std::unexpected(from_http(fetched.error()));
-    const auto placed = place(tool_folder, package->version, lowercase(package->sha256), codex_fill(download));
+    const auto placed =
+        place(tool_folder, package->version, lowercase(package->sha256), codex_fill(download, config.unpack_bounds));
     std::error_code ignored;
     fs::remove(download, ignored);
     if (!placed) return std::unexpected(install_failed(placed.error()));

@@ -189,9 +189,9 @@ FillStep claude_fill(fs::path download) {
     };
 }
 
-FillStep codex_fill(fs::path package) {
-    return [package = std::move(package)](const fs::path& staging) -> std::expected<void, std::string> {
-        if (auto unpacked = archive::unpack_tar_gz(package, staging); !unpacked) return unpacked;
+FillStep codex_fill(fs::path package, archive::Bounds bounds) {
+    return [package = std::move(package), bounds](const fs::path& staging) -> std::expected<void, std::string> {
+        if (auto unpacked = archive::unpack_tar_gz(package, staging, bounds); !unpacked) return unpacked;
         // Links are never created, so a program that arrived as a link is missing here.
         const auto is_program = [&](const char* relative) {
             std::error_code error;

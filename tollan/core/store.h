@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/archive/unpack.h"
+
 namespace quill::tollan {
 
 using Version = std::array<std::uint64_t, 3>;
@@ -50,6 +52,6 @@ std::expected<std::filesystem::path, std::string> place(const std::filesystem::p
 
 // Fill steps: the single Claude Code executable, and the unpacked Codex package.
 FillStep claude_fill(std::filesystem::path download);
-FillStep codex_fill(std::filesystem::path package);
+FillStep codex_fill(std::filesystem::path package, archive::Bounds bounds);
 
 }  // namespace quill::tollan

@@ -19,6 +19,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "platform/http/http.h"
 #include "platform/runtime/notifier.h"
 #include "platform/runtime/runtime.h"
 #include "sources.h"
@@ -39,6 +40,10 @@ struct Config {
     // An authority trusted instead of the system's store for the release servers; only
     // the tests set it, for their server on 127.0.0.1.
     std::optional<std::filesystem::path> ca_file;
+    // What one package download may bring, and what the Codex package may unpack to; only
+    // the tests lower them.
+    std::uint64_t max_download_bytes = http::default_download_bound;
+    archive::Bounds unpack_bounds = {};
     // The wall clock of the daily check; tests replace it.
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 

@@ -25,6 +25,8 @@ struct Entry {
     std::string content;
     std::string link;  // symbolic or hard link target
     bool hard = false;
+    // A sparse file of this length whose content lies at its end.
+    la_int64_t sparse_length = 0;
 };
 
 void write_package(const fs::path& file, const std::vector<Entry>& entries) {
@@ -42,6 +44,11 @@ void write_package(const fs::path& file, const std::vector<Entry>& entries) {
         if (!item.link.empty() && !item.hard) archive_entry_set_symlink(entry, item.link.c_str());
         archive_entry_set_size(
             entry, item.type == AE_IFREG && item.link.empty() ? static_cast<la_int64_t>(item.content.size()) : 0);
+        if (item.sparse_length > 0) {
+            archive_entry_set_size(entry, item.sparse_length);
+            archive_entry_sparse_add_entry(entry, item.sparse_length - static_cast<la_int64_t>(item.content.size()),
+                                           static_cast<la_int64_t>(item.content.size()));
+        }
         archive_write_header(writer, entry);
         if (!item.content.empty()) archive_write_data(writer, item.content.data(), item.content.size());
         archive_entry_free(entry);
@@ -129,6 +136,47 @@ TEST(Unpack, AHostilePackageNeverWritesOutsideItsFolder) {
             }
         }
     }
+}
+
+TEST(Unpack, APackageThatInflatesPastItsBoundsStops) {
+    const Bounds bounds{.max_bytes = 1 << 20, .max_entries = 50};
+    const std::string too_large = "package: the unpacked contents pass 1048576 bytes";
+    std::vector<Entry> crowd;
+    for (int i = 0; i < 60; ++i) crowd.push_back(file("f" + std::to_string(i), "x"));
+    std::vector<Entry> many_pieces;
+    for (int i = 0; i < 8; ++i) many_pieces.push_back(file("p" + std::to_string(i), std::string(256 << 10, '\0')));
+    Entry sparse = file("sparse", "end");
+    sparse.sparse_length = la_int64_t{8} << 30;
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"one file of zeros", {file("bin/codex", std::string(4 << 20, '\0'), 0755)}, too_large},
+        {"files each within, together past", many_pieces, too_large},
+        {"a sparse file claiming 8 GiB", {sparse}, too_large},
+        {"more entries than allowed", crowd, "package: more than 50 entries"},
+    };
+    for (const auto& [name, entries, error] : cases) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        write_package(folder / "p.tar.gz", entries);
+        ASSERT_LT(fs::file_size(folder / "p.tar.gz"), 64u << 10) << "the package itself is small";
+        const auto unpacked = unpack_tar_gz(folder / "p.tar.gz", folder / "staging", bounds);
+        ASSERT_FALSE(unpacked);
+        EXPECT_EQ(unpacked.error(), error);
+        std::uintmax_t written = 0;
+        if (fs::exists(folder / "staging")) {
+            for (const auto& entry : fs::recursive_directory_iterator(folder / "staging")) {
+                if (entry.is_regular_file()) written += entry.file_size();
+            }
+        }
+        EXPECT_LE(written, bounds.max_bytes);
+    }
+    TempFolder folder;
+    write_package(folder / "p.tar.gz", {file("bin/codex", std::string(900 << 10, 'x'))});
+    EXPECT_TRUE(unpack_tar_gz(folder / "p.tar.gz", folder / "staging", bounds)) << "a package within its bounds";
 }
 
 TEST(Unpack, ATruncatedOrMissingPackageIsAnError) {

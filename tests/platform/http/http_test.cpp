@@ -77,6 +77,38 @@ TEST_F(Http, ATextLongerThanTheLimitFailsEvenWithoutALength) {
     EXPECT_EQ(fetch_text(url, options()).error().detail, url + ": the answer is longer than 1048576 bytes");
 }
 
+TEST_F(Http, ADownloadPastItsBoundStopsAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::string mode;
+        std::uint64_t bound;
+    };
+    const Case cases[] = {
+        {"endless body without a length", "endless", 1 << 20},
+        {"1 TiB announced, then bytes without end", "oversized", 1 << 20},
+        {"an honest length past the bound", "ok", 16},
+    };
+    for (const auto& [name, mode, bound] : cases) {
+        SCOPED_TRACE(name);
+        const std::string url = server_->base(mode) + "/claude-code-releases/2.1.3/linux-x64/claude";
+        Options bounded = options();
+        bounded.max_download_bytes = bound;
+        const std::string refusal = url + ": the answer is longer than " + std::to_string(bound) + " bytes";
+        std::uint64_t received = 0;
+        const auto plain = download(url, folder_ / "plain", bounded,
+                                    [&](std::uint64_t so_far, std::optional<std::uint64_t>) { received = so_far; });
+        ASSERT_FALSE(plain);
+        EXPECT_EQ(plain.error().detail, refusal);
+        EXPECT_LE(received, bound + (1 << 20)) << "the transfer went on past the bound";
+        const auto verified = download_verified(url, folder_ / "verified", std::string(64, '0'), bounded);
+        ASSERT_FALSE(verified);
+        EXPECT_EQ(verified.error().detail, refusal);
+        EXPECT_FALSE(verified.error().checksum_mismatch);
+        EXPECT_FALSE(fs::exists(folder_ / "plain"));
+        EXPECT_FALSE(fs::exists(folder_ / "verified"));
+    }
+}
+
 TEST_F(Http, ADownloadIsKeptOnlyWhenItsDigestMatches) {
     const auto [url, digest] = claude_package();
     std::string upper = digest;

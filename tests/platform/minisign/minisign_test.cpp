@@ -37,9 +37,12 @@ protected:
 };
 
 TEST_F(Minisign, VerifiesBothFormsAndRefusesAnAlteredFile) {
+    // Longer than one read, so both forms are checked across the pieces they stream in.
+    std::string bytes(200000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 11);
     for (const bool legacy : {true, false}) {
         SCOPED_TRACE(legacy ? "Ed" : "ED");
-        write(file_, "the new executable\n");
+        write(file_, bytes);
         const auto signature = parse_signature(key_.sign(file_, "version:0.2.20 file:package", legacy));
         ASSERT_TRUE(signature) << signature.error();
         EXPECT_EQ(signature->algorithm, legacy ? Algorithm::legacy : Algorithm::prehashed);
@@ -47,7 +50,9 @@ TEST_F(Minisign, VerifiesBothFormsAndRefusesAnAlteredFile) {
         const auto verified = verify_file(file_, *signature, public_key());
         EXPECT_TRUE(verified) << verified.error();
 
-        write(file_, "the new executablf\n");
+        std::string altered_bytes = bytes;
+        altered_bytes[150000] ^= 1;
+        write(file_, altered_bytes);
         const auto altered = verify_file(file_, *signature, public_key());
         ASSERT_FALSE(altered);
         EXPECT_NE(altered.error().find("does not match the file"), std::string::npos);
@@ -64,8 +69,11 @@ TEST_F(Minisign, RefusesAnotherKeyAndAnAlteredTrustedComment) {
     // The same key id with another key's bytes: only the signature itself can tell.
     auto impostor = parse_public_key(other.public_text()).value();
     impostor.key_id = public_key().key_id;
+    for (const bool legacy : {true, false}) {
+        const auto signed_by_own = parse_signature(key_.sign(file_, "version:0.2.20 file:package", legacy)).value();
+        EXPECT_FALSE(verify_file(file_, signed_by_own, impostor)) << (legacy ? "Ed" : "ED");
+    }
     const auto own = parse_signature(key_.sign(file_, "version:0.2.20 file:package", false)).value();
-    EXPECT_FALSE(verify_file(file_, own, impostor));
 
     auto altered = own;
     altered.trusted_comment = "version:0.2.21 file:package";

@@ -223,6 +223,76 @@ TEST_F(Updater, ChecksTheFeedAndInstallsAGoodUpdateInBothSignatureForms) {
     EXPECT_EQ(refusal, "no update is known by the id 999");
 }
 
+TEST_F(Updater, DownloadStagesAVerifiedPackageAndInstallPutsItInPlace) {
+    runtime::Runtime runtime(1, 2);
+    const Plugin plugin = updater_plugin(
+        runtime,
+        {.max_package_bytes = 256 << 10, .settings = settings_, .ca_file = feed_->ca(), .executable = executable_});
+    AppBuilder builder;
+    builder.plugin(plugin);
+    testing::FakePage page;
+    App app(std::move(builder), Context{.identifier = "com.quillmere.vale", .version = running_version}, page.link);
+    ASSERT_TRUE(app.start());
+    const auto channel = [](int id) { return Json{{"__quillChannel", id}}; };
+
+    const std::string bytes(200000, 'N');
+    publish({.bytes = bytes});
+    PluginCall calls;
+    const Json rid = calls.run(plugin, "check", Json::object()).second["rid"];
+    const auto [downloaded, nothing] = calls.run(plugin, "download", {{"rid", rid}, {"onEvent", channel(1)}});
+    ASSERT_TRUE(downloaded) << nothing;
+    EXPECT_EQ(nothing, nullptr);
+    EXPECT_EQ(read_text(executable_), old_bytes_) << "a download alone installs nothing";
+    EXPECT_FALSE(calls.messages->empty());
+
+    const Json other = calls.run(plugin, "check", Json::object()).second["rid"];
+    EXPECT_EQ(calls.run(plugin, "install", {{"rid", other}}),
+              std::make_pair(false, Json("the update with the id " + other.dump() + " is not downloaded")));
+    const auto [installed, answer] = calls.run(plugin, "install", {{"rid", rid}});
+    ASSERT_TRUE(installed) << answer;
+    EXPECT_EQ(read_text(executable_), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "app"), fs::directory_iterator()), 1);
+    EXPECT_FALSE(calls.run(plugin, "install", {{"rid", rid}}).first) << "a staged package is installed once";
+
+    // A download that fails its signature or its bound stages nothing to install.
+    write(executable_, old_bytes_);
+    for (const Release& release :
+         {Release{.signed_bytes = "other bytes"}, Release{.bytes = std::string(300000, 'B')}}) {
+        publish(release);
+        const Json refused = calls.run(plugin, "check", Json::object()).second["rid"];
+        const auto [ok, error] = calls.run(plugin, "download", {{"rid", refused}, {"onEvent", channel(2)}});
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.get<std::string>().find("the update was not installed"), std::string::npos) << error;
+        EXPECT_FALSE(calls.run(plugin, "install", {{"rid", refused}}).first);
+        expect_untouched();
+    }
+}
+
+TEST_F(Updater, APackagePastItsBoundStopsAndLeavesTheExecutableAlone) {
+    struct Case {
+        const char* name;
+        std::string route;
+        std::uint64_t bound;
+    };
+    const Case cases[] = {
+        {"endless body without a length", "endless", 1 << 20},
+        {"1 TiB announced, then bytes without end", "oversized", 1 << 20},
+        {"a signed package past the bound", "packages", 64 << 10},
+    };
+    for (const auto& [name, route, bound] : cases) {
+        SCOPED_TRACE(name);
+        publish({.bytes = std::string(300000, 'x'), .route = route});
+        const auto found = check();
+        ASSERT_TRUE(found && *found);
+        http_.max_download_bytes = bound;
+        const auto installed = install(**found);
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), "the download failed: " + (*found)->url + ": the answer is longer than " +
+                                         std::to_string(bound) + " bytes; the update was not installed");
+        expect_untouched();
+    }
+}
+
 TEST_F(Updater, OffersNothingThatIsNotNewer) {
     for (const char* version : {"0.2.19", "0.2.18", "0.2.19-rc.2"}) {
         publish({.version = version});

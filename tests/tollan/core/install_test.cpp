@@ -32,6 +32,10 @@ protected:
     // A tool manager whose publishers are the stand-in in one of its modes.
     Tollan make(const std::string& mode = "ok", Platform platform = {"linux", "x86_64", false},
                 std::vector<Tool> tools = {Tool::claude, Tool::codex}) {
+        return Tollan(config_for(mode, std::move(platform), std::move(tools)));
+    }
+    Config config_for(const std::string& mode, Platform platform = {"linux", "x86_64", false},
+                      std::vector<Tool> tools = {Tool::claude, Tool::codex}) {
         auto config = Config::make(store_.path(), "QuillmereVale/test");
         config.tools = std::move(tools);
         const std::string base = server_->base(mode);
@@ -43,7 +47,7 @@ protected:
         config.platform = std::move(platform);
         config.ca_file = server_->ca();
         config.now = [clock = clock_] { return std::chrono::system_clock::now() + clock->load(); };
-        return Tollan(std::move(config));
+        return config;
     }
 
     static std::string control(const std::string& path) {
@@ -199,6 +203,39 @@ TEST_F(Install, FailuresLeaveTheStoreAsItWas) {
         EXPECT_TRUE(names_in(tollan.app_dir(tool)).empty()) << mode;
         EXPECT_FALSE(fs::exists(store_ / "escaped")) << mode;
         EXPECT_FALSE(tollan.installing(tool)) << mode;
+    }
+}
+
+TEST_F(Install, DownloadsAndUnpackingPastTheirBoundsStopAndLeaveTheStoreAsItWas) {
+    struct Case {
+        const char* name;
+        std::string mode;
+        Tool tool;
+        std::string detail_end;
+    };
+    const std::string longer = ": the answer is longer than 1048576 bytes";
+    const std::string inflated = "package: the unpacked contents pass 8388608 bytes";
+    const Case cases[] = {
+        {"endless Claude Code body", "endless", Tool::claude, longer},
+        {"1 TiB announced for Claude Code", "oversized", Tool::claude, longer},
+        // Both Codex addresses are tried, and both stop.
+        {"endless Codex body", "endless", Tool::codex, longer},
+        {"Codex package of zeros", "bomb", Tool::codex, inflated},
+        {"Codex entry claiming 1 TiB", "claims", Tool::codex, inflated},
+        {"Codex package of 300 entries", "crowded", Tool::codex, "package: more than 100 entries"},
+    };
+    for (const auto& [name, mode, tool, detail_end] : cases) {
+        SCOPED_TRACE(name);
+        auto config = config_for(mode);
+        config.max_download_bytes = 1 << 20;
+        config.unpack_bounds = {.max_bytes = 8 << 20, .max_entries = 100};
+        const Tollan tollan(std::move(config));
+        const auto failed = tollan.install(tool);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().code, ErrorCode::install_failed);
+        EXPECT_TRUE(failed.error().detail.ends_with(detail_end)) << failed.error().detail;
+        EXPECT_TRUE(names_in(tollan.app_dir(tool)).empty()) << "no download or staging folder is left";
+        EXPECT_FALSE(tollan.installing(tool));
     }
 }
 
