@@ -1,6 +1,8 @@
 // The page's one sign-in client: on the cloud backend's auth client inside the desktop application,
 // a local test client in a plain browser, and none in a build without the backend's settings.
 import { IpcBridge } from "@/shell/ipc/bridge";
+import { requestTimeLimitMs } from "@/shell/services/cloudBackend";
+import { withTimeLimit } from "@/shell/services/timeLimit";
 import { cloudBackendSettings, signInPort, type CloudBackendSettings } from "@/shell/startup/buildSettings";
 import { isDesktopApp } from "@/shell/startup/desktop";
 import { openExternal } from "@/shell/startup/outsideLinks";
@@ -14,6 +16,7 @@ function lazyAuthClient(settings: CloudBackendSettings): AuthClient {
       ({ createClient }) =>
         createClient(settings.url, settings.publishableKey, {
           auth: { flowType: "pkce", persistSession: true, autoRefreshToken: true, detectSessionInUrl: false },
+          global: { fetch: withTimeLimit((input: RequestInfo | URL, init) => fetch(input, init), requestTimeLimitMs) },
         }).auth as unknown as AuthClient,
     ));
   return {

@@ -17,6 +17,26 @@ describe("event records", () => {
   it("keeps given values, even empty texts", () => {
     expect(createEventRecord({ ...fields, id: "", ts: "" })).toMatchObject({ id: "", ts: "" });
   });
+
+  it("replaces U+0000 and unpaired surrogates in every text and key, and keeps paired ones", () => {
+    const record = createEventRecord({
+      ...fields,
+      sessionId: "s\u0000",
+      payload: {
+        text: "a\u0000b",
+        nested: [{ high: "x\uD83D", low: "\uDE00y", reversed: "\uDE00\uD83D", pair: "\uD83D\uDE00" }],
+        ["k\u0000"]: 1,
+        kept: null,
+      },
+    });
+    expect(record.sessionId).toBe("s\uFFFD");
+    expect(record.payload).toEqual({
+      text: "a\uFFFDb",
+      nested: [{ high: "x\uFFFD", low: "\uFFFDy", reversed: "\uFFFD\uFFFD", pair: "\uD83D\uDE00" }],
+      ["k\uFFFD"]: 1,
+      kept: null,
+    });
+  });
 });
 
 describe("data-file client", () => {

@@ -32,8 +32,26 @@ export function randomId(): string {
   return Array.from(bytes, (byte) => BASE36[byte % 36]).join("");
 }
 
-/** The caller's fields first, then `id` and `ts` filled in when absent; nothing is validated. */
+const REPLACEMENT = "\uFFFD";
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/**
+ * The value with U+0000 and every unpaired surrogate in its texts and keys replaced by U+FFFD. The
+ * account's copy of the record refuses a text holding either, so a record never takes one in.
+ */
+export function storableValue<T>(value: T): T {
+  if (typeof value === "string") {
+    return value.replaceAll("\u0000", REPLACEMENT).replace(LONE_SURROGATE, REPLACEMENT) as T;
+  }
+  if (Array.isArray(value)) return value.map(storableValue) as T;
+  if (typeof value !== "object" || value === null) return value;
+  return Object.fromEntries(
+    Object.entries(value).map(([key, field]) => [storableValue(key), storableValue(field)]),
+  ) as T;
+}
+
+/** The caller's fields first, then `id` and `ts` filled in when absent; texts made storable, nothing validated. */
 export function createEventRecord(fields: EventFields): EventRecord {
   const { id, ts, ...rest } = fields;
-  return { ...rest, id: id ?? randomId(), ts: ts ?? nowTimeText() } as EventRecord;
+  return storableValue({ ...rest, id: id ?? randomId(), ts: ts ?? nowTimeText() }) as EventRecord;
 }

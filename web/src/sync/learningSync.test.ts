@@ -26,6 +26,7 @@ function fakeBackend() {
   const rows: Row[] = [];
   const requests: { method: string; url: URL; body?: { p_events: Record<string, unknown>[] } }[] = [];
   let failing: { kind: "push" | "pull"; status: number } | null = null;
+  let hanging = false;
   let seq = 0;
   const add = (row: Omit<Row, "server_seq">) => rows.push({ ...row, server_seq: (seq += 1) });
   const fetch = async (input: string, init?: RequestInit): Promise<Response> => {
@@ -33,8 +34,18 @@ function fakeBackend() {
     const method = init?.method ?? "GET";
     const body = init?.body ? (JSON.parse(String(init.body)) as { p_events: Record<string, unknown>[] }) : undefined;
     requests.push({ method, url, body });
+    if (hanging) {
+      return new Promise<Response>((_resolve, reject) =>
+        init?.signal?.addEventListener("abort", () => reject(init.signal?.reason as Error)),
+      );
+    }
     if (method === "POST") {
       if (failing?.kind === "push") return new Response("refused", { status: failing.status });
+      // As the database's JSON store does, the whole batch is refused for one text it cannot hold.
+      // A text JSON escapes is U+0000 or an unpaired surrogate.
+      if (/\\u0000|\\ud[89a-f]/i.test(String(init?.body))) {
+        return Response.json({ code: "22P05", message: "unsupported Unicode escape sequence" }, { status: 400 });
+      }
       for (const event of body?.p_events ?? []) {
         if (rows.some((row) => row.id === event.id)) continue;
         add({
@@ -60,6 +71,7 @@ function fakeBackend() {
     add,
     fetch,
     fail: (kind: "push" | "pull" | null, status = 500) => (failing = kind ? { kind, status } : null),
+    hang: (on: boolean) => (hanging = on),
     pushes: () => requests.filter((request) => request.method === "POST"),
     pulls: () => requests.filter((request) => request.method === "GET"),
   };
@@ -152,7 +164,13 @@ describe("pull and push", () => {
     expect(t.backend.pushes().map((request) => request.body?.p_events.map((e) => e.id))).toEqual([["mine"]]);
     expect(t.savedState()).toMatchObject({ version: 1, cursor: "1000", lastSyncedAt: "2026-01-10T00:00:02.123Z" });
     expect(Object.keys(t.savedState())).toEqual(["version", "cursor", "syncedIds", "lastSyncedAt"]);
-    expect(t.state().learningSync).toEqual({ busy: false, lastSyncedAt: "2026-01-10T00:00:02.123Z", error: false });
+    expect(t.state().learningSync).toEqual({
+      busy: false,
+      lastSyncedAt: "2026-01-10T00:00:02.123Z",
+      error: false,
+      refused: false,
+      setAside: [],
+    });
 
     await t.sync.sync();
     expect(t.backend.pushes()).toHaveLength(1);
@@ -228,6 +246,7 @@ describe("pull and push", () => {
   it.each([
     ["pull", 503, /^sync pull failed: 503 x{200}$/],
     ["push", 500, /^sync push failed: 500 refused$/],
+    ["push", 400, /^sync push failed: 400 refused$/],
   ] as const)(
     "a failed %s keeps the saved cursor and appends nothing twice on the next try",
     async (kind, status, message) => {
@@ -251,7 +270,7 @@ describe("pull and push", () => {
       expect(logged[0]).toBe("learning sync failed");
       expect(String((logged[1] as Error).message)).toMatch(message);
       expect(t.bridge.files.has(syncStatePath(ann.id))).toBe(false);
-      expect(t.state().learningSync).toMatchObject({ busy: false, error: true });
+      expect(t.state().learningSync).toMatchObject({ busy: false, error: true, refused: true });
 
       t.backend.fail(null);
       await sync.sync();
@@ -263,6 +282,115 @@ describe("pull and push", () => {
       expect(t.state().learningSync.error).toBe(false);
     },
   );
+
+  it("sets aside each event the backend refuses as bad data and pushes every other one", async () => {
+    const t = setup();
+    const ids = Array.from({ length: 1001 }, (_, i) => `e${String(i).padStart(4, "0")}`);
+    // Lines an older version wrote, before texts were made storable.
+    const lines = ids.map((id) => {
+      const note = id === "e0100" ? "nul\u0000" : id === "e0700" ? "lone\uD800" : "fine";
+      return JSON.stringify({ ...event(id), payload: { note } });
+    });
+    t.bridge.files.set(".quill/audit/2026-01-05.jsonl", lines.join("\n") + "\n");
+
+    await t.sync.sync();
+
+    expect(t.backend.rows.map((row) => row.id)).toEqual(ids.filter((id) => id !== "e0100" && id !== "e0700"));
+    // Halving finds each refused event in a handful of requests, not one request an event.
+    expect(t.backend.pushes().length).toBeLessThan(45);
+    expect(t.state().learningSync).toEqual({
+      busy: false,
+      lastSyncedAt: expect.any(String),
+      error: false,
+      refused: false,
+      setAside: [
+        { id: "e0100", type: "answer_recorded", ts: "2026-01-05T10:00:00Z" },
+        { id: "e0700", type: "answer_recorded", ts: "2026-01-05T10:00:00Z" },
+      ],
+    });
+    expect(t.savedState().syncedIds).not.toContain("e0100");
+    expect((await t.record.readAll()).map((e) => e.id)).toContain("e0700");
+
+    // The next sync offers only the refused two again, and they are set aside again.
+    const before = t.backend.pushes().length;
+    await t.sync.sync();
+    const again = t.backend.pushes().slice(before);
+    expect(again[0].body?.p_events.map((e) => e.id)).toEqual(["e0100", "e0700"]);
+    expect(t.state().learningSync.setAside.map((e) => e.id)).toEqual(["e0100", "e0700"]);
+  });
+
+  it("skips pulled rows whose sequence number cannot follow the cursor, and keeps the cursor in decimal", async () => {
+    const t = setup();
+    const row = (id: string) => ({
+      id,
+      ts: "2026-01-04T08:00:00.000Z",
+      context: "study",
+      type: "t",
+      task_id: null,
+      session_id: null,
+      payload: {},
+    });
+    t.backend.add(row("ok-1"));
+    const fetch = t.backend.fetch;
+    const bad: [string, unknown][] = [
+      ["huge", 1e21],
+      ["max-safe", Number.MAX_SAFE_INTEGER],
+      ["negative", -3],
+      ["text", "2"],
+      ["fraction", 1.5],
+      ["repeated", 1],
+    ];
+    let served = false;
+    t.backend.fetch = async (input, init) => {
+      const response = await fetch(input, init);
+      if (init?.method === "POST" || served) return response;
+      served = true;
+      const rows = (await response.json()) as object[];
+      return Response.json([...rows, ...bad.map(([id, seq]) => ({ ...row(id), server_seq: seq }))]);
+    };
+    await t.sync.sync();
+
+    expect((await t.record.readAll()).map((e) => e.id)).toEqual(["ok-1"]);
+    expect(t.logs.filter((line) => line.startsWith("skipped a pulled row"))).toHaveLength(bad.length);
+    expect(t.savedState().cursor).toBe("1");
+
+    // The other computer's later events still arrive.
+    t.backend.add(row("ok-2"));
+    await t.sync.sync();
+    expect((await t.record.readAll()).map((e) => e.id)).toEqual(["ok-1", "ok-2"]);
+    expect(t.savedState().cursor).toBe("2");
+  });
+
+  it("pulls from the start again after a cursor an older version saved in exponent form", async () => {
+    const t = setup({
+      files: { [syncStatePath(ann.id)]: JSON.stringify({ version: 1, cursor: "1e+21", syncedIds: [] }) },
+    });
+    await t.sync.sync();
+    expect(t.backend.pulls()[0].url.searchParams.get("server_seq")).toBe("gt.0");
+    expect(t.savedState().cursor).toBeNull();
+  });
+
+  it("gives up a request that never answers after 15 s, and the next trigger syncs afresh", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    try {
+      const t = setup();
+      await t.record.append(event("local"));
+      t.backend.hang(true);
+      const hung = t.sync.sync();
+      await vi.advanceTimersByTimeAsync(14_999);
+      expect(t.state().learningSync.busy).toBe(true);
+      await vi.advanceTimersByTimeAsync(1);
+      await hung;
+      expect(t.state().learningSync).toMatchObject({ busy: false, error: true, refused: false });
+
+      t.backend.hang(false);
+      await t.sync.sync();
+      expect(t.state().learningSync.error).toBe(false);
+      expect(t.backend.rows.map((row) => row.id)).toEqual(["local"]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 
   it("does nothing without consent, a user or a remote, and joins a sync already running", async () => {
     const revoked = setup({ decision: "revoked" });

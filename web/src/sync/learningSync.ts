@@ -6,8 +6,8 @@ import { isTimeText, toIsoMillis } from "@/shell/clock/timeText";
 import type { DataFiles } from "@/shell/files/dataFiles";
 import { normalisePersonaId } from "@/shell/preferences/personaIds";
 import type { RemoteRecord } from "@/shell/services/cloudBackend";
-import type { AccountUser, AppState } from "@/shell/store/appState";
-import type { SyncRemote } from "./syncRemote";
+import type { AccountUser, AppState, SetAsideEvent } from "@/shell/store/appState";
+import { SyncRefusal, type SyncRemote } from "./syncRemote";
 import { loadSyncState, otherSyncedUsers, saveSyncState } from "./syncState";
 
 export type SyncDecision = "granted" | "revoked" | "undecided";
@@ -149,6 +149,7 @@ export function createLearningSync(deps: LearningSyncDeps): LearningSync {
       const synced = new Set(state.syncedIds);
 
       const pulled = await remote.pullSince(state.cursor);
+      for (const row of pulled.skipped) deps.log("skipped a pulled row whose sequence number cannot follow", row);
       const local = new Set((await deps.readEvents()).map((event) => event.id));
       let appended = 0;
       for (const value of pulled.events) {
@@ -166,9 +167,14 @@ export function createLearningSync(deps: LearningSyncDeps): LearningSync {
 
       const events = await deps.readEvents();
       const unsynced = events.filter((event) => !synced.has(event.id) && !staysLocal(event));
+      let setAside: SetAsideEvent[] = [];
       if (unsynced.length > 0) {
-        await remote.push(unsynced.map((event) => remoteRecordOf(event, bankIds)));
-        for (const event of unsynced) synced.add(event.id);
+        const { refused } = await remote.push(unsynced.map((event) => remoteRecordOf(event, bankIds)));
+        // Refused events stay unsynced, so each later sync offers them again.
+        const refusedIds = new Set(refused.map((record) => record.id));
+        setAside = unsynced.filter((event) => refusedIds.has(event.id)).map(({ id, type, ts }) => ({ id, type, ts }));
+        for (const event of unsynced) if (!refusedIds.has(event.id)) synced.add(event.id);
+        for (const event of setAside) deps.log("set aside an event the backend refuses", event);
       }
 
       const lastSyncedAt = toIsoMillis(new Date(deps.now()));
@@ -178,11 +184,18 @@ export function createLearningSync(deps: LearningSyncDeps): LearningSync {
         syncedIds: [...synced],
         lastSyncedAt,
       });
-      deps.patchState({ learningSync: { busy: false, lastSyncedAt, error: false } });
+      deps.patchState({ learningSync: { busy: false, lastSyncedAt, error: false, refused: false, setAside } });
       if (appended > 0) await reapplyPersona(events);
     } catch (failure) {
       deps.log("learning sync failed", failure);
-      deps.patchState({ learningSync: { ...deps.getState().learningSync, busy: false, error: true } });
+      deps.patchState({
+        learningSync: {
+          ...deps.getState().learningSync,
+          busy: false,
+          error: true,
+          refused: failure instanceof SyncRefusal,
+        },
+      });
     }
   }
 

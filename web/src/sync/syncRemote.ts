@@ -6,18 +6,27 @@ import {
   pullQuery,
   pushBody,
   pushPath,
+  requestTimeLimitMs,
   restHeaders,
   type RemoteRecord,
 } from "@/shell/services/cloudBackend";
+import { withTimeLimit } from "@/shell/services/timeLimit";
 
 export interface PulledEvents {
   /** The pulled rows as records, in server order; not yet checked. */
   events: unknown[];
+  /** Rows left out because their sequence number cannot follow the cursor. */
+  skipped: unknown[];
   cursor: string | null;
 }
 
+export interface PushOutcome {
+  /** Events the backend refuses as bad data, each found by splitting its batch; the rest were stored. */
+  refused: RemoteRecord[];
+}
+
 export interface SyncRemote {
-  push(events: RemoteRecord[]): Promise<void>;
+  push(events: RemoteRecord[]): Promise<PushOutcome>;
   pullSince(cursor: string | null): Promise<PulledEvents>;
 }
 
@@ -29,12 +38,43 @@ export interface SyncRemoteOptions {
   fetch: (input: string, init?: RequestInit) => Promise<Response>;
 }
 
+/** An answer of the backend other than success, as opposed to a request that never got one. */
+export class SyncRefusal extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+    readonly code: string | null,
+  ) {
+    super(message);
+  }
+
+  /** The database refused the data itself (a data exception or a broken constraint). */
+  get isBadData(): boolean {
+    return this.status === 400 && /^2[23]/.test(this.code ?? "");
+  }
+}
+
 /** A parsable time in ISO form, with a fraction of exactly zero dropped so it reads as a time text. */
 export function normaliseTs(ts: unknown): unknown {
   if (typeof ts !== "string") return ts;
   const time = Date.parse(ts);
   if (Number.isNaN(time)) return ts;
   return new Date(time).toISOString().replace(/\.000Z$/, "Z");
+}
+
+/** The saved cursor as a number; anything but a decimal whole number starts from the beginning. */
+export function cursorNumber(cursor: string | null): number {
+  if (cursor === null || !/^\d+$/.test(cursor)) return 0;
+  const seq = Number(cursor);
+  return Number.isSafeInteger(seq) ? seq : 0;
+}
+
+/**
+ * Whether a row's number may move the cursor on from `after`: a whole number above it, short of the
+ * largest safe integer, so that a later row can always follow and the cursor is written in decimal.
+ */
+function followsCursor(seq: unknown, after: number): seq is number {
+  return typeof seq === "number" && Number.isSafeInteger(seq) && seq > after && seq < Number.MAX_SAFE_INTEGER;
 }
 
 function eventOfRow(row: unknown): unknown {
@@ -49,13 +89,22 @@ function eventOfRow(row: unknown): unknown {
   };
 }
 
-async function failure(kind: "push" | "pull", response: Response): Promise<Error> {
+async function refusal(kind: "push" | "pull", response: Response): Promise<SyncRefusal> {
   const body = await response.text().catch(() => "");
-  return new Error(`sync ${kind} failed: ${response.status} ${body.slice(0, 200)}`.trim());
+  let code: string | null = null;
+  try {
+    const parsed: unknown = JSON.parse(body);
+    const field = (parsed as { code?: unknown } | null)?.code;
+    if (typeof field === "string") code = field;
+  } catch {
+    // not the database's error object
+  }
+  return new SyncRefusal(`sync ${kind} failed: ${response.status} ${body.slice(0, 200)}`.trim(), response.status, code);
 }
 
 export function createSyncRemote(options: SyncRemoteOptions): SyncRemote {
   const baseUrl = options.baseUrl.replace(/\/+$/, "");
+  const fetch = withTimeLimit(options.fetch, requestTimeLimitMs);
 
   async function headers(): Promise<Record<string, string>> {
     const token = await options.getAccessToken();
@@ -63,36 +112,64 @@ export function createSyncRemote(options: SyncRemoteOptions): SyncRemote {
     return restHeaders(options.publishableKey, token);
   }
 
+  async function pushBatch(batch: RemoteRecord[]): Promise<void> {
+    const response = await fetch(`${baseUrl}${pushPath}`, {
+      method: "POST",
+      headers: await headers(),
+      body: pushBody(batch),
+    });
+    if (!response.ok) throw await refusal("push", response);
+  }
+
+  /** Pushes the batch; a batch refused as bad data is halved until the refused events stand alone. */
+  async function pushSplitting(batch: RemoteRecord[], refused: RemoteRecord[]): Promise<void> {
+    try {
+      await pushBatch(batch);
+    } catch (failure) {
+      if (!(failure instanceof SyncRefusal && failure.isBadData)) throw failure;
+      if (batch.length === 1) {
+        refused.push(batch[0]);
+        return;
+      }
+      const half = Math.ceil(batch.length / 2);
+      await pushSplitting(batch.slice(0, half), refused);
+      await pushSplitting(batch.slice(half), refused);
+    }
+  }
+
   return {
     async push(events) {
+      const refused: RemoteRecord[] = [];
       for (let start = 0; start < events.length; start += pageSize) {
-        const response = await options.fetch(`${baseUrl}${pushPath}`, {
-          method: "POST",
-          headers: await headers(),
-          body: pushBody(events.slice(start, start + pageSize)),
-        });
-        if (!response.ok) throw await failure("push", response);
+        await pushSplitting(events.slice(start, start + pageSize), refused);
       }
+      return { refused };
     },
     async pullSince(cursor) {
-      let seq = cursor === null ? 0 : Number(cursor);
-      if (!Number.isFinite(seq)) seq = 0;
+      let seq = cursorNumber(cursor);
       const events: unknown[] = [];
+      const skipped: unknown[] = [];
       for (;;) {
-        const response = await options.fetch(`${baseUrl}${eventsPath}?${pullQuery(options.userId, seq).toString()}`, {
+        const response = await fetch(`${baseUrl}${eventsPath}?${pullQuery(options.userId, seq).toString()}`, {
           headers: await headers(),
         });
-        if (!response.ok) throw await failure("pull", response);
+        if (!response.ok) throw await refusal("pull", response);
         const rows: unknown = await response.json();
         const page = Array.isArray(rows) ? rows : [];
+        const before = seq;
         for (const row of page) {
-          events.push(eventOfRow(row));
           const rowSeq = (row as { server_seq?: unknown } | null)?.server_seq;
-          if (typeof rowSeq === "number" && rowSeq > seq) seq = rowSeq;
+          if (!followsCursor(rowSeq, seq)) {
+            skipped.push(row);
+            continue;
+          }
+          events.push(eventOfRow(row));
+          seq = rowSeq;
         }
-        if (page.length < pageSize) break;
+        // A full page that moved nothing on would be asked for again and again.
+        if (page.length < pageSize || seq === before) break;
       }
-      return { events, cursor: seq > 0 ? String(seq) : cursor };
+      return { events, skipped, cursor: seq > 0 ? String(seq) : null };
     },
   };
 }

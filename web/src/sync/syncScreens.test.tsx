@@ -43,14 +43,42 @@ test("the settings card follows the decision and the sync status", async () => {
   await userEvent.click(screen.getByTestId("learning-sync-now"));
   expect(syncNow).toHaveBeenCalled();
 
-  act(() => patchAppState({ learningSync: { busy: true, lastSyncedAt: null, error: false } }));
+  const status = initialAppState().learningSync;
+  act(() => patchAppState({ learningSync: { ...status, busy: true } }));
   expect(screen.getByTestId("learning-sync-status")).toHaveTextContent("保存しています…");
   expect(screen.getByTestId("learning-sync-now")).toBeDisabled();
 
-  act(() => patchAppState({ learningSync: { busy: false, lastSyncedAt: "2026-01-02T03:04:05.678Z", error: true } }));
-  expect(screen.getByTestId("learning-sync-status")).toHaveTextContent("保存できませんでした");
+  const at = "2026-01-02T03:04:05.678Z";
+  act(() => patchAppState({ learningSync: { ...status, lastSyncedAt: at, error: true } }));
+  expect(screen.getByTestId("learning-sync-status")).toHaveTextContent("ネットワークを確認してください");
   expect(screen.getByTestId("learning-sync-status")).toHaveClass("text-destructive");
+  // An answer of the backend is no network problem.
+  act(() => patchAppState({ learningSync: { ...status, lastSyncedAt: at, error: true, refused: true } }));
+  expect(screen.getByTestId("learning-sync-status")).toHaveTextContent("サーバーが受け付けませんでした");
 
-  act(() => patchAppState({ learningSync: { busy: false, lastSyncedAt: "2026-01-02T03:04:05.678Z", error: false } }));
+  act(() => patchAppState({ learningSync: { ...status, lastSyncedAt: at } }));
   expect(screen.getByTestId("learning-sync-status")).toHaveTextContent(/^最後に保存: 2026/);
+  expect(screen.queryByTestId("learning-sync-set-aside")).toBeNull();
+});
+
+test("the settings card counts the events the account refuses and names the first five", () => {
+  render(<LearningSyncCard recordConsent={vi.fn()} syncNow={vi.fn()} />);
+  const setAside = Array.from({ length: 7 }, (_, i) => ({
+    id: `e${i}`,
+    type: i === 0 ? "tutor_message_sent" : "answer_recorded",
+    ts: "2026-01-02T03:04:05Z",
+  }));
+  act(() =>
+    patchAppState({
+      account: ann,
+      syncDecision: "granted",
+      learningSync: { ...initialAppState().learningSync, lastSyncedAt: "2026-01-02T03:04:05.678Z", setAside },
+    }),
+  );
+  const notice = screen.getByTestId("learning-sync-set-aside");
+  expect(notice).toHaveTextContent("アカウントに保存できない記録が 7 件あります。");
+  expect(notice.querySelectorAll("li")).toHaveLength(6);
+  expect(notice.querySelector("li")).toHaveTextContent(/tutor_message_sent$/);
+  expect(notice).toHaveTextContent("ほか 2 件");
+  expect(screen.getByTestId("learning-sync-status")).toHaveTextContent(/^最後に保存/);
 });

@@ -265,6 +265,25 @@ describe("backup export and restore", () => {
     ).toEqual(["ok"]);
   });
 
+  it("records U+0000 and unpaired surrogates of a backup's events replaced, and the same event only once", async () => {
+    const nul = event("nul\u0000", "study", "study_test_graded", { note: "a\u0000b", ["k\uD800"]: "\uDC00" });
+    const backupText = JSON.stringify({
+      format: "quillmere-vale-backup",
+      version: 1,
+      createdAt: "2025-03-04T05:06:07.890Z",
+      events: [nul],
+      questions: [],
+      files: [],
+    });
+    const target = createTestMachine();
+    const { backup } = await prepareRestore(backupText, target.machine);
+    await applyRestore(backup, target.machine);
+    const [restored] = recordOf(target.files);
+    expect(restored).toMatchObject({ id: "nul\uFFFD", payload: { note: "a\uFFFDb", ["k\uFFFD"]: "\uFFFD" } });
+
+    expect(await applyRestore(backup, target.machine)).toMatchObject({ events: 0 });
+  });
+
   it("applies the effort only when the backup names one, null included", async () => {
     const base = { format: "quillmere-vale-backup", version: 1, createdAt: "c", events: [], questions: [], files: [] };
     for (const [preferences, applied] of [

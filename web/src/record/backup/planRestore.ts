@@ -1,3 +1,4 @@
+import { storableValue } from "@/record/eventRecord";
 import { isTimeText } from "@/shell/clock/timeText";
 import {
   isLearnerFilePath,
@@ -37,7 +38,8 @@ function takeNew(seen: Set<string>, key: string): boolean {
 export function planRestore(backup: BackupFile, present: PresentData): RestorePlan {
   const eventIds = new Set(present.eventIds);
   let skippedEvents = 0;
-  const events = backup.events.filter((event) => {
+  // Made storable first, so an id is compared as it was recorded.
+  const events = backup.events.map(storableValue).filter((event) => {
     if (eventIds.has(event.id) || !isBackupEligible(event)) return false;
     // A ts names the day file and a payload is read by every statistic: a bad one is not recorded.
     if (!isTimeText(event.ts) || !isPlainObject(event.payload)) {

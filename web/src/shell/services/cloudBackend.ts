@@ -4,6 +4,8 @@
 import { z } from "zod";
 
 export const pageSize = 500;
+/** How long one request to the backend, its answer included, may take before it is given up. */
+export const requestTimeLimitMs = 15_000;
 export const pushPath = "/rest/v1/rpc/quill_push_events";
 export const eventsPath = "/rest/v1/quill_events";
 export const publicAudioPrefix = "/storage/v1/object/public/content-images/";

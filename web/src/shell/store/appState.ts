@@ -51,6 +51,23 @@ export interface CodexInfo {
 }
 
 /** The page's one global state; every writer replaces it whole with `update`. */
+/** An event of the record that the account's copy refuses as bad data; it stays on this computer. */
+export interface SetAsideEvent {
+  id: string;
+  type: string;
+  ts: string;
+}
+
+export interface LearningSyncStatus {
+  busy: boolean;
+  lastSyncedAt: string | null;
+  error: boolean;
+  /** The last failure was an answer of the backend, not a request that got none. */
+  refused: boolean;
+  /** The events refused as bad data at the last sync that got that far. */
+  setAside: SetAsideEvent[];
+}
+
 export interface AppState {
   claudeReady: boolean | null;
   claudeVersion: string | null;
@@ -71,7 +88,7 @@ export interface AppState {
   accountError: string | null;
   accountSignInUrl: string | null;
   syncDecision: "undecided" | "granted" | "revoked" | null;
-  learningSync: { busy: boolean; lastSyncedAt: string | null; error: boolean };
+  learningSync: LearningSyncStatus;
   orbContent: { syncing: boolean; counts: Record<number, number> | null };
   locale: Locale;
   persona: PersonaId;
@@ -118,7 +135,7 @@ export function initialAppState(): AppState {
     accountError: null,
     accountSignInUrl: null,
     syncDecision: null,
-    learningSync: { busy: false, lastSyncedAt: null, error: false },
+    learningSync: { busy: false, lastSyncedAt: null, error: false, refused: false, setAside: [] },
     orbContent: { syncing: false, counts: null },
     locale: "ja",
     persona: "clio",
