@@ -4,7 +4,7 @@
 // that sees none of it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { auditFiles, browserSession, saveScreenshot, signInStandIns } from "./harness.mjs";
+import { auditFiles, browserSession, installClaude, saveScreenshot, signInStandIns } from "./harness.mjs";
 
 const session = browserSession();
 const standIns = signInStandIns(session);
@@ -241,4 +241,136 @@ test("a computer killed during a sync loses nothing and duplicates nothing after
   assert.deepEqual(await recordIds(again.page, /^kept-/), all);
   assert.deepEqual(await backendIds(email), all);
   await again.context.close();
+});
+
+// The tutor's goal advice carries U+0000 and an unpaired surrogate, as an AI's text may.
+async function damagedAdvice() {
+  return {
+    text: '```json\n{"advice":"12 週で届きます\\u0000。\\ud800","suggestedTargetScore":700,"suggestedWeeks":12}\n```',
+    sessionId: "goal-1",
+  };
+}
+
+/** A backup whose events hold texts the account's copy cannot take. */
+const damagedBackup = JSON.stringify({
+  format: "quillmere-vale-backup",
+  version: 1,
+  createdAt: "2026-03-06T00:00:00.000Z",
+  events: [
+    { ...answer("restored-nul", "2026-03-06T09:00:00Z"), payload: { correct: true, note: "a\u0000b" } },
+    { ...answer("restored-lone", "2026-03-06T09:01:00Z"), payload: { correct: true, note: "c\ud800d" } },
+  ],
+  questions: [],
+  files: [],
+});
+
+/** The computer's events of one type, as recorded. */
+const recorded = (page, type) =>
+  page.evaluate(
+    (wanted) =>
+      [...window.__quillFiles.entries()]
+        .filter(([path]) => path.startsWith(".quill/audit/"))
+        .flatMap(([, text]) => text.split("\n").filter(Boolean))
+        .map((line) => JSON.parse(line))
+        .filter((event) => event.type === wanted),
+    type,
+  );
+
+test("unstorable texts, bad sequence numbers and a pull that never answers leave both computers converged", async () => {
+  const email = "damaged-learner@example.com";
+  const today = new Date().toISOString().slice(0, 10);
+  // An older version recorded a text with U+0000, which the backend refuses.
+  const older = { ...answer("first-nul", "2026-03-05T09:00:00Z"), payload: { correct: true, note: "x\u0000y" } };
+  const estimate = {
+    ...answer("first-estimate", `${today}T00:00:00Z`),
+    context: "scoring",
+    type: "estimated_score_computed",
+    payload: { diagnosticId: "d1", examId: "toeic-lr", low: 560, high: 660, mid: 612, confidence: 0.5 },
+  };
+  const first = await openComputer(auditFiles([answer("first-1", "2026-03-01T09:00:00Z"), older, estimate]));
+  await installClaude(first.page, damagedAdvice);
+  await first.page.getByTestId("nav-goal").click();
+  await first.page.getByTestId("goal-consult").click();
+  await first.page.getByText("推奨: 700 点 / 12 週").waitFor();
+  await first.page.getByTestId("account-button").click();
+  await first.page.getByTestId("open-settings").click();
+  await first.page.getByTestId("settings-nav-data").click();
+  await first.page
+    .getByTestId("backup-file")
+    .setInputFiles({ name: "damaged.json", mimeType: "application/json", buffer: Buffer.from(damagedBackup) });
+  await first.page.getByTestId("backup-restore-confirm").click();
+  await first.page.getByTestId("backup-message").waitFor();
+  await first.page.getByTestId("nav-home").click();
+
+  await signIn(first, email);
+  await synced(first.page);
+  const setAside = first.page.getByTestId("learning-sync-set-aside");
+  assert.match(await setAside.innerText(), /アカウントに保存できない記録が 1 件あります。[\s\S]*answer_recorded/);
+  await saveScreenshot(first.page, "learning-sync-set-aside");
+  const good = ["first-1", "first-estimate", "restored-lone", "restored-nul"];
+  assert.deepEqual(
+    (await backendIds(email)).filter((id) => /^(first|restored)-/.test(id)),
+    good,
+  );
+  const { rows: notes } = await standIns.backend.db.query(
+    "select e.payload->>'note' as note from public.quill_events e where e.id like 'restored-%' order by e.id",
+  );
+  assert.deepEqual(
+    notes.map((row) => row.note),
+    ["c\ufffdd", "a\ufffdb"],
+  );
+
+  // The second computer's first pull also brings rows whose sequence numbers cannot follow.
+  const second = await openComputer(auditFiles([answer("second-1", "2026-03-03T09:00:00Z")]));
+  let tampered = false;
+  await second.page.route("**/rest/v1/quill_events?*", async (route) => {
+    const response = await route.fetch();
+    const rows = await response.json();
+    if (tampered) return route.fulfill({ response, json: rows });
+    tampered = true;
+    const bad = [1e21, Number.MAX_SAFE_INTEGER, -1, "5"].map((seq, index) => ({
+      ...rows[0],
+      id: `second-bad-${index}`,
+      server_seq: seq,
+    }));
+    return route.fulfill({ response, json: [...rows, ...bad] });
+  });
+  await signIn(second, email);
+  await synced(second.page);
+  assert.ok(tampered);
+  assert.deepEqual(await recordIds(second.page, /^(first|second|restored)-/), [...good, "second-1"].sort());
+  const cursor = await second.page.evaluate(
+    () => JSON.parse([...window.__quillFiles].find(([path]) => path.startsWith(".quill/sync/"))[1]).cursor,
+  );
+  assert.match(cursor, /^[1-9]\d*$/);
+  const [advice] = await recorded(second.page, "goal_advice_generated");
+  assert.equal(advice.payload.advice, "12 週で届きます\ufffd。\ufffd");
+
+  // A pull that never answers is given up, and the next sync starts afresh.
+  let hung = null;
+  await first.page.route("**/rest/v1/quill_events?*", (route) => {
+    hung = route;
+  });
+  await first.page.getByTestId("learning-sync-now").click();
+  await first.page
+    .getByTestId("learning-sync-status")
+    .filter({ hasText: "ネットワークを確認してください" })
+    .waitFor({ timeout: 60_000 });
+  assert.ok(hung);
+  await first.page.unroute("**/rest/v1/quill_events?*");
+  await first.page.getByTestId("learning-sync-now").click();
+  assert.deepEqual(await idsOnceThere(first.page, /^second-/, 1), ["second-1"]);
+  await synced(first.page);
+
+  const onFirst = (await recordIds(first.page, /^(first|second|restored)-/)).filter((id) => id !== "first-nul");
+  assert.deepEqual(onFirst, await recordIds(second.page, /^(first|second|restored)-/));
+  assert.deepEqual(
+    (await backendIds(email)).filter((id) => /^(first|second|restored)-/.test(id)),
+    onFirst,
+  );
+  assert.equal((await recorded(first.page, "goal_advice_generated")).length, 1);
+  assert.deepEqual(first.pageErrors, []);
+  assert.deepEqual(second.pageErrors, []);
+  await first.context.close();
+  await second.context.close();
 });
