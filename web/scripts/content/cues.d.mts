@@ -50,6 +50,7 @@ export function loadTables(): {
   reading: unknown[];
   placement: unknown[];
 };
+export const CHANCE_METHOD: { rounds: number; seed: number };
 export function cueFigures(items: CueItem[], options?: { rounds?: number; seed?: number }): CueFigure[];
 export function explanationCoverage(items: CueItem[]): {
   wrong: number;

@@ -349,7 +349,10 @@ function quantiles(values) {
   return { low: at(0.025), high: at(0.975), mean: values.reduce((s, v) => s + v, 0) / values.length };
 }
 
-export function cueFigures(items, { rounds = 4000, seed = 20261217 } = {}) {
+/** The fixed method of the report and the content test, so their figures are the same on every run. */
+export const CHANCE_METHOD = { rounds: 4000, seed: 20261217 };
+
+export function cueFigures(items, { rounds = CHANCE_METHOD.rounds, seed = CHANCE_METHOD.seed } = {}) {
   const random = seededRandom(seed);
   const observed = items.map((item) => item.keyIndex);
   const worlds = Array.from({ length: rounds }, () => items.map((item) => Math.floor(random() * item.k)));

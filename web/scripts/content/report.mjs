@@ -1,16 +1,15 @@
 #!/usr/bin/env node
 // Prints, per built-in question table, the cues a test-wise learner could score by without the
 // English, each beside what chance would give and the central 95 % range of chance for the
-// table's size; then how fully the explanations cover the wrong options and whether the
-// placement items repeat the practice bank. A report, not a gate: it always exits 0.
+// table's size (and over all items at once); then how fully the explanations cover the wrong
+// options and whether the placement items repeat the practice bank. A report, not a gate: it
+// always exits 0; the content test fails on a figure outside its range.
 // Run with: npm run content-report
-import { cueFigures, explanationCoverage, loadTables, placementOverlap } from "./cues.mjs";
+import { CHANCE_METHOD, cueFigures, explanationCoverage, loadTables, placementOverlap } from "./cues.mjs";
 
-const ROUNDS = 4000;
-const SEED = 20261217;
 const content = loadTables();
 console.log(
-  `Method: each figure beside ${ROUNDS} simulated worlds (seed ${SEED}) in which only the place of each item's key is drawn at random; the range is their central 95 %.`,
+  `Method: each figure beside ${CHANCE_METHOD.rounds} simulated worlds (seed ${CHANCE_METHOD.seed}) in which only the place of each item's key is drawn at random; the range is their central 95 %.`,
 );
 const percent = (part, whole) => (whole ? `${((100 * part) / whole).toFixed(0)} %` : "-");
 const number = (value) => (Number.isInteger(value) ? String(value) : value.toFixed(Math.abs(value) < 1 ? 2 : 1));
@@ -18,7 +17,7 @@ let outside = 0;
 
 for (const [name, items] of content.tables) {
   console.log(`\n== ${name} (${items.length} items)`);
-  for (const figure of cueFigures(items, { rounds: ROUNDS, seed: SEED })) {
+  for (const figure of cueFigures(items)) {
     if (!figure.inside) outside++;
     const of = figure.of === undefined ? "" : ` of ${figure.of}`;
     const mark = figure.inside ? "  " : "!!";
