@@ -26,12 +26,14 @@ const seeded = [
   },
 ];
 
-// Claude signed in; every turn tells the same new result, so only the first may be recorded.
+// Claude signed in; every turn tells a new result, later turns with another score, and only the
+// first of the visit may be recorded.
 async function reply(request, onProgress, takenOn) {
   onProgress?.({ kind: "stage", label: "生成中" });
   await new Promise((resolve) => setTimeout(resolve, 50));
   const reply = { reply: `おつかれさまでした（${window.__quillPrompts.length}）`, result: null };
-  reply.result = { taken: true, kind: "official", score: 700, takenOn, note: "リスニングが良かった" };
+  const score = window.__quillPrompts.length > 1 ? 710 : 700;
+  reply.result = { taken: true, kind: "official", score, takenOn, note: "リスニングが良かった" };
   return { text: JSON.stringify(reply), sessionId: "debrief-1" };
 }
 
@@ -69,6 +71,7 @@ for (const theme of ["light", "dark"]) {
     await composer.fill("リスニングは手応えがありました");
     await composer.press("Enter");
     await page.getByText("おつかれさまでした（2）").waitFor();
+    assert.match(await card.innerText(), /700/);
     const results = await reported(page);
     assert.deepEqual(
       results.map((event) => event.payload.score),
