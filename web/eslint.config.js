@@ -14,6 +14,7 @@ const lowerFloors = [
   { folder: "shell", may: ["shell", "i18n", "kit"] },
   { folder: "content", may: ["content", "shell", "i18n", "kit"] },
   { folder: "record", may: ["record", "content", "shell", "i18n", "kit"] },
+  { folder: "studyCore", may: ["studyCore", "record", "content", "shell", "i18n", "kit"] },
 ];
 const roofFolders = ["app", "showcase"];
 

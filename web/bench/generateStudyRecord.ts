@@ -1,6 +1,6 @@
 // Generates a long, realistic study record for benchmarks: one file per UTC day, as stored.
 import type { EventRecord } from "../src/record/eventRecord";
-import { toeicLr } from "../src/study/examDefinition";
+import { toeicLr } from "../src/studyCore/examDefinition";
 import { seededRandom } from "../scripts/seeded-random.mjs";
 
 export interface GeneratedRecord {

@@ -9,7 +9,7 @@ import { bench, describe } from "vitest";
 import { createAuditLog } from "../src/record/auditLog";
 import { createDataFiles } from "../src/shell/files/dataFiles";
 import { createMemoryBridge } from "../src/shell/files/testing/memoryBridge";
-import { learnerLevel, progressSummary, studyStreak, weaknessAnalysis } from "../src/study/statistics";
+import { learnerLevel, progressSummary, studyStreak, weaknessAnalysis } from "../src/studyCore/statistics";
 import { loadReviewQueue } from "../src/study/review/loadReviewQueue";
 import { generateStudyRecord } from "./generateStudyRecord";
 

@@ -7,7 +7,7 @@ import type { EventRecord } from "../../src/record/eventRecord";
 import { dataFiles } from "../../src/shell/files/files";
 import { forgetStudyRecord, studyRecord } from "../../src/record/studyRecord";
 import { defaultReviewLoadDeps, loadReviewQueue } from "../../src/study/review/loadReviewQueue";
-import { learnerLevel, progressSummary, studyStreak, weaknessAnalysis } from "../../src/study/statistics";
+import { learnerLevel, progressSummary, studyStreak, weaknessAnalysis } from "../../src/studyCore/statistics";
 
 declare global {
   interface Window {

@@ -60,7 +60,6 @@ function wrapCodex(backend: Partial<CodexBackendApi>): CodexBackendApi {
     login: backend.login?.bind(backend) ?? missing("login"),
     logout: backend.logout?.bind(backend) ?? missing("logout"),
     usage: backend.usage?.bind(backend) ?? missing("usage"),
-    readImage: backend.readImage?.bind(backend) ?? missing("readImage"),
     models: () => backend.models?.() ?? Promise.resolve([]),
     run: (request, onProgress) => (backend.run ? backend.run(request, onProgress) : Promise.reject(unavailable())),
     generateImage: async (request, options) => {

@@ -97,7 +97,6 @@ export interface CodexBackendApi {
   login(): Promise<CodexSignIn>;
   logout(): Promise<CodexSignIn>;
   usage(): Promise<CodexUsage>;
-  readImage(path: string): Promise<string>;
   models(): Promise<ListedModel[]>;
   run(request: CodexRequest, onProgress?: ProgressCallback): Promise<AiReply>;
   generateImage(request: ImageRequest, options?: ImageOptions): Promise<GenerateResult>;
@@ -137,7 +136,6 @@ export function createCodexBackend(ports: BackendPorts = shellPorts): CodexBacke
       return status();
     },
     usage: async () => ((await invoke("codex_usage", {})) as CodexUsage | null) ?? { ...noUsage },
-    readImage: async (path) => (await invoke("read_image_data_url", { path })) as string,
     models: async () => {
       try {
         return (await tools.codexModels()).map(({ slug, name }) => ({ slug, name }));

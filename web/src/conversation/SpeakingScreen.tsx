@@ -9,7 +9,7 @@ import { Button, Card } from "@/kit";
 import { SpeakingDrillCompleted, SpeakingDrillStarted, SpeakingItemGraded } from "@/record/catalogue";
 import type { EventRecord } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
-import { AudioPlayer } from "@/study/answer/audio/AudioPlayer";
+import { AudioPlayer } from "@/studyCore/answer/audio/AudioPlayer";
 import { randomDraw } from "./draw";
 import { BandPicker } from "./BandPicker";
 

@@ -14,8 +14,8 @@ import { DebriefMessageRecorded, ExamResultReported, GoalSet } from "@/record/ca
 import { studyRecord } from "@/record/studyRecord";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { appStore, useAppState } from "@/shell/store/appStore";
-import { toeicLr } from "@/study/examDefinition";
-import { latestEvent } from "@/study/statistics/learnerLevel";
+import { toeicLr } from "@/studyCore/examDefinition";
+import { latestEvent } from "@/studyCore/statistics/learnerLevel";
 import { emitSignal } from "@/telemetry/telemetry";
 import { personaById, type Persona } from "@/tutor/personas/personas";
 import { ChatComposer } from "@/tutorChat/ChatComposer";

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { AiReply, AiRequest, AiRunner } from "@/ai/runner";
-import { toeicLr } from "@/study/examDefinition";
+import { toeicLr } from "@/studyCore/examDefinition";
 import { debriefPrompt, debriefTurn, isNewResult, outcomeOf, type ExamResult } from "./debriefTurn";
 
 const options = { model: "sonnet", language: "ja" as const };

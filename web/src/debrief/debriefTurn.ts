@@ -4,7 +4,7 @@ import { z } from "zod";
 import type { AiCallOptions } from "@/ai/readiness";
 import type { AiRunner } from "@/ai/runner";
 import type { ProgressCallback } from "@/ai/progress";
-import type { ExamDefinition } from "@/study/examDefinition";
+import type { ExamDefinition } from "@/studyCore/examDefinition";
 import { askTwice } from "@/goals/structuredAnswer";
 
 /** Whether `text` names a calendar day that exists (no 2 月 30 日) and is not after `today`. */

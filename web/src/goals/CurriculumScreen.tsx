@@ -10,9 +10,9 @@ import { CurriculumGenerated, DiagnosticGraded, EstimatedScoreComputed, GoalSet 
 import { randomId, type EventRecord } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
 import { appStore, useAppState } from "@/shell/store/appStore";
-import { toeicLr } from "@/study/examDefinition";
-import { latestEvent } from "@/study/statistics/learnerLevel";
-import { answerFacts, skillStats, weakSkills } from "@/study/statistics";
+import { toeicLr } from "@/studyCore/examDefinition";
+import { latestEvent } from "@/studyCore/statistics/learnerLevel";
+import { answerFacts, skillStats, weakSkills } from "@/studyCore/statistics";
 import { basicCurriculum } from "./basicCurriculum";
 import { requestCurriculum, type Curriculum, type CurriculumInputs } from "./curriculum";
 

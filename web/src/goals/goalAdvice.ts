@@ -3,7 +3,7 @@
 import type { AiCallOptions } from "@/ai/readiness";
 import type { AiRunner } from "@/ai/runner";
 import type { ProgressCallback } from "@/ai/progress";
-import type { ExamDefinition } from "@/study/examDefinition";
+import type { ExamDefinition } from "@/studyCore/examDefinition";
 import { GoalAdvice } from "./goalRules";
 import { askTwice } from "./structuredAnswer";
 

@@ -2,7 +2,7 @@
 // and the tutor's structured advice on it.
 import { z } from "zod";
 import { markText, translate } from "@/i18n/translate";
-import type { ExamDefinition } from "@/study/examDefinition";
+import type { ExamDefinition } from "@/studyCore/examDefinition";
 
 export interface GoalTiers {
   low: number;

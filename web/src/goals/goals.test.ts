@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { AiReply, AiRequest, AiRunner } from "@/ai/runner";
-import { toeicLr } from "@/study/examDefinition";
+import { toeicLr } from "@/studyCore/examDefinition";
 import { basicCurriculum } from "./basicCurriculum";
 import { requestCurriculum, weakestParts, type CurriculumInputs } from "./curriculum";
 import { requestGoalAdvice } from "./goalAdvice";

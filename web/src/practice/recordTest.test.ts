@@ -1,6 +1,6 @@
 import { forgetStudyRecord, studyRecord } from "@/record/studyRecord";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
-import { answerTiming } from "@/study/answer/answerTiming";
+import { answerTiming } from "@/studyCore/answer/answerTiming";
 import { gradeAndRecord, type PracticeScreen } from "./recordTest";
 
 const question = (id: string, part: number) => ({

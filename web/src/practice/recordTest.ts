@@ -4,11 +4,11 @@ import type { ListeningQuestion, ReadingQuestion } from "@/content/schemas";
 import { StudyTestGenerated, StudyTestGraded, type AnswerSurface } from "@/record/catalogue";
 import { studyRecord } from "@/record/studyRecord";
 import type { AuditLog } from "@/record/auditLog";
-import { answerTiming } from "@/study/answer/answerTiming";
-import { gradeAnswers, type Grading } from "@/study/answer/gradeAnswers";
-import { toeicLr } from "@/study/examDefinition";
-import { recordAnswers } from "@/study/answer/recordAnswers";
-import { recordMisses } from "@/study/answer/recordMisses";
+import { answerTiming } from "@/studyCore/answer/answerTiming";
+import { gradeAnswers, type Grading } from "@/studyCore/answer/gradeAnswers";
+import { toeicLr } from "@/studyCore/examDefinition";
+import { recordAnswers } from "@/studyCore/answer/recordAnswers";
+import { recordMisses } from "@/studyCore/answer/recordMisses";
 
 export type PracticeScreen = "study" | "quick" | "listening" | "weakness" | "daily";
 

@@ -22,8 +22,8 @@ import { studyRecord } from "@/record/studyRecord";
 import { nowTimeText } from "@/shell/clock/timeText";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { appStore, useAppState } from "@/shell/store/appStore";
-import { toeicLr } from "@/study/examDefinition";
-import { weaknessAnalysis } from "@/study/statistics/weakness";
+import { toeicLr } from "@/studyCore/examDefinition";
+import { weaknessAnalysis } from "@/studyCore/statistics/weakness";
 import { gamificationSummary } from "./gamification";
 import {
   aiRetrospective,

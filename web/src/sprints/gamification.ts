@@ -11,10 +11,10 @@ import {
   SprintReviewed,
   SprintTaskCompleted,
 } from "@/record/catalogue";
-import { latestEvent } from "@/study/statistics/learnerLevel";
-import { progressSummary } from "@/study/statistics/progressSummary";
-import { readingsOf } from "@/study/statistics/recordKinds";
-import { studyStreak } from "@/study/statistics/streak";
+import { latestEvent } from "@/studyCore/statistics/learnerLevel";
+import { progressSummary } from "@/studyCore/statistics/progressSummary";
+import { readingsOf } from "@/studyCore/statistics/recordKinds";
+import { studyStreak } from "@/studyCore/statistics/streak";
 
 /** The task sizes a curriculum may give; anything else is brought to the nearest of them. */
 export const taskPointSteps = [1, 2, 3, 5, 8] as const;

@@ -19,13 +19,13 @@ import {
   SprintTaskCompleted,
   StudyTestGraded,
 } from "@/record/catalogue";
-import type { ExamDefinition } from "@/study/examDefinition";
-import { findSkill } from "@/study/skillTaxonomy";
-import { answerFacts } from "@/study/statistics/answerFacts";
-import { latestEvent } from "@/study/statistics/learnerLevel";
-import { readingsOf } from "@/study/statistics/recordKinds";
-import { skillStats } from "@/study/statistics/skillStats";
-import { shiftDate } from "@/study/statistics/streak";
+import type { ExamDefinition } from "@/studyCore/examDefinition";
+import { findSkill } from "@/studyCore/skillTaxonomy";
+import { answerFacts } from "@/studyCore/statistics/answerFacts";
+import { latestEvent } from "@/studyCore/statistics/learnerLevel";
+import { readingsOf } from "@/studyCore/statistics/recordKinds";
+import { skillStats } from "@/studyCore/statistics/skillStats";
+import { shiftDate } from "@/studyCore/statistics/streak";
 import { clampPoints } from "./gamification";
 
 export type Translate = (text: string, values?: Record<string, string | number>) => string;

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { AiReply, AiRequest, AiRunner } from "@/ai/runner";
 import { createEventRecord, type EventRecord } from "@/record/eventRecord";
-import { toeicLr } from "@/study/examDefinition";
+import { toeicLr } from "@/studyCore/examDefinition";
 import { clampPoints, experiencePoints, gamificationSummary } from "./gamification";
 import {
   aiRetrospective,

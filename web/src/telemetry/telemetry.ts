@@ -10,13 +10,12 @@ import { dataFiles } from "@/shell/files/files";
 import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
 import { appStore, patchAppState } from "@/shell/store/appStore";
-import { studyStreak } from "@/study/statistics/streak";
+import { reportAnswerTimingTo } from "@/studyCore/answer/answerTiming";
+import { studyStreak } from "@/studyCore/statistics/streak";
 import { createHttpSender } from "./httpSender";
 import { isSignalName, type SignalName } from "./signals";
 import { aiCallSignal, errorReport, imageCallSignal, ingestCrashes, signalFromAppend, type Derived } from "./sources";
 import { createTelemetryClient, type SendResult, type TelemetryEnvelope } from "./telemetryClient";
-
-export type { TimedQuestion } from "./telemetryClient";
 
 declare global {
   interface Window {
@@ -58,7 +57,7 @@ export const telemetry = createTelemetryClient({
   startSources,
 });
 
-export const answerTiming = telemetry.answerTiming;
+reportAnswerTimingTo(telemetry.answerTiming);
 
 export function emitSignal(name: SignalName, props: Record<string, unknown>): void {
   telemetry.emitSignal(name, props);

@@ -4,6 +4,7 @@ import { z } from "zod";
 import type { DataFiles } from "@/shell/files/dataFiles";
 import type { Clock } from "@/shell/clock/clock";
 import type { TelemetryStart } from "@/shell/startup/startupServices";
+import type { AnswerTimingSink } from "@/studyCore/answer/answerTiming";
 import { checkSignal, type SignalName, type TelemetrySignal } from "./signals";
 
 export const telemetryFolder = ".quill/telemetry";
@@ -41,22 +42,6 @@ const InstallRecord = z.object({
     .nullable(),
 });
 type InstallRecord = z.infer<typeof InstallRecord>;
-
-/** A question as the answer timing needs it; screens pass their own question objects. */
-export interface TimedQuestion {
-  id: string;
-  answer: string;
-  part?: unknown;
-  explanation?: unknown;
-}
-
-export interface AnswerTiming {
-  markShown(questionId: string): void;
-  markChosen(questionId: string): void;
-  markPlayed(questionId: string): void;
-  /** Reports each answered question as `question_answered` and forgets the timings of all of them. */
-  reportGraded(surface: string, questions: readonly TimedQuestion[], answers: Readonly<Record<string, string>>): void;
-}
 
 export interface TelemetryDeps {
   files: Pick<DataFiles, "readText" | "writeText">;
@@ -259,7 +244,7 @@ export function createTelemetryClient(deps: TelemetryDeps) {
     deps.onPageHidden(() => void flush());
   }
 
-  const answerTiming: AnswerTiming = {
+  const answerTiming: AnswerTimingSink = {
     markShown(questionId) {
       const now = deps.clock.now();
       const timing = timings.get(questionId);

@@ -9,8 +9,8 @@ import { dataFiles } from "@/shell/files/files";
 import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
 import { isDesktopApp } from "@/shell/startup/desktop";
 import { appStore, patchAppState } from "@/shell/store/appStore";
-import { toeicLr } from "@/study/examDefinition";
-import { studyBand } from "@/study/statistics/weakness";
+import { toeicLr } from "@/studyCore/examDefinition";
+import { studyBand } from "@/studyCore/statistics/weakness";
 
 export const practiceServices = createPracticeServices({
   baseUrl: webServiceBaseUrl,

@@ -15,7 +15,7 @@ import { voicedCallOptions } from "@/tutor/personas/callOptions";
 import { guideViewOf } from "@/tutor/personas/guideView";
 import { tutorTurn } from "@/tutor/prompts/turns";
 import { questionBlock, weaknessBlock } from "@/tutor/prompts/tutorPrompt";
-import { weaknessAnalysis, weaknessDigest } from "@/study/statistics/weakness";
+import { weaknessAnalysis, weaknessDigest } from "@/studyCore/statistics/weakness";
 import { createChatSession } from "@/tutorChat/chatSession";
 import { TutorChatPanelView } from "@/tutorChat/TutorChatPanel";
 import { appServices } from "@/app/appServices";

@@ -5,7 +5,7 @@ import { readingItem, usePublishPageContext } from "@/content/pageContext/pageCo
 import { markText, translate } from "@/i18n/translate";
 import { randomId } from "@/record/eventRecord";
 import { Button, Card, useOnOpen } from "@/kit";
-import { QuestionCard } from "@/study/answer/QuestionCard";
+import { QuestionCard } from "@/studyCore/answer/QuestionCard";
 import { drawPractice, type PracticeDraw } from "@/practice/practiceDraw";
 import { gradeAndRecord, recordTestGenerated } from "@/practice/recordTest";
 import { saveReplayOutcomes } from "@/practice/replayOutcomes";

@@ -8,11 +8,11 @@ import { Button, Card, useOnOpen } from "@/kit";
 import { randomId } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
 import { isDesktopApp } from "@/shell/startup/desktop";
-import { GradeBar } from "@/study/answer/GradeBar";
-import { ListeningQuestionView } from "@/study/answer/listening/ListeningViews";
-import { QuestionCard } from "@/study/answer/QuestionCard";
-import { toeicLr } from "@/study/examDefinition";
-import { findSkill } from "@/study/skillTaxonomy";
+import { GradeBar } from "@/studyCore/answer/GradeBar";
+import { ListeningQuestionView } from "@/studyCore/answer/listening/ListeningViews";
+import { QuestionCard } from "@/studyCore/answer/QuestionCard";
+import { toeicLr } from "@/studyCore/examDefinition";
+import { findSkill } from "@/studyCore/skillTaxonomy";
 import {
   countFollowUps,
   pickFollowUps,
@@ -21,7 +21,7 @@ import {
   weaknessAnalysis,
   type Miss,
   type WeaknessAnalysis,
-} from "@/study/statistics";
+} from "@/studyCore/statistics";
 import type { PracticeServices } from "@/practice/practiceServices";
 import { gradeAndRecord, recordTestGenerated } from "@/practice/recordTest";
 import { commonPart, weaknessCandidates, type Candidate } from "./weaknessCandidates";

@@ -3,11 +3,11 @@ import { translate } from "@/i18n/translate";
 import { Card } from "@/kit";
 import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
 import type { PageId } from "@/shell/navigation/pageIds";
-import { QuestionCard } from "@/study/answer/QuestionCard";
+import { QuestionCard } from "@/studyCore/answer/QuestionCard";
 import { partLabel, percentText, shortTime } from "@/study/progress/progressFormat";
-import { RecordErrorCard } from "@/study/recordView/RecordErrorCard";
-import { RecordLoadingCard } from "@/study/recordView/RecordLoadingCard";
-import { useStudyRecord } from "@/study/recordView/useStudyRecord";
+import { RecordErrorCard } from "@/studyCore/recordView/RecordErrorCard";
+import { RecordLoadingCard } from "@/studyCore/recordView/RecordLoadingCard";
+import { useStudyRecord } from "@/studyCore/recordView/useStudyRecord";
 import {
   curriculumHistory,
   diagnosticHistory,

@@ -7,7 +7,7 @@ import {
   type EventType,
 } from "@/record/catalogue";
 import type { EventRecord } from "@/record/eventRecord";
-import { partAccuracyEntries, type PartAccuracy } from "@/study/statistics/progressSummary";
+import { partAccuracyEntries, type PartAccuracy } from "@/studyCore/statistics/progressSummary";
 
 // Each entry is checked on its own: a malformed payload drops that entry, never the screen.
 const DiagnosticEntry = z.object({

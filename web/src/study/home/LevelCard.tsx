@@ -1,7 +1,7 @@
 import { translate } from "@/i18n/translate";
 import { Card } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
-import type { LearnerLevel } from "@/study/statistics/learnerLevel";
+import type { LearnerLevel } from "@/studyCore/statistics/learnerLevel";
 import { courseLabels } from "./levelTexts";
 
 export function LevelCard({ level, onNavigate }: { level: LearnerLevel; onNavigate?: (page: PageId) => void }) {

@@ -1,6 +1,6 @@
 import { translate } from "@/i18n/translate";
 import { Card, cn } from "@/kit";
-import type { Streak } from "@/study/statistics/streak";
+import type { Streak } from "@/studyCore/statistics/streak";
 
 export function StreakCard({ streak }: { streak: Streak }) {
   const filled = Math.min(100, Math.round((streak.questionsToday / streak.dailyGoal) * 100));

@@ -1,7 +1,7 @@
 import { translate } from "@/i18n/translate";
 import { Card, cn } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
-import type { LearnerLevel } from "@/study/statistics/learnerLevel";
+import type { LearnerLevel } from "@/studyCore/statistics/learnerLevel";
 import { focusLabel } from "./levelTexts";
 import { menuItemTexts, type MenuItemId, type TodayMenu } from "./todayMenu";
 

@@ -1,5 +1,5 @@
 import { render, screen } from "@testing-library/react";
-import type { LearnerLevel } from "@/study/statistics/learnerLevel";
+import type { LearnerLevel } from "@/studyCore/statistics/learnerLevel";
 import { LevelCard } from "./LevelCard";
 import { StreakCard } from "./StreakCard";
 import { TodayMenuCard } from "./TodayMenuCard";

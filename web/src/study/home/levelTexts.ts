@@ -1,6 +1,6 @@
 import { markText, translate } from "@/i18n/translate";
-import { toeicLr } from "@/study/examDefinition";
-import { findSkill } from "@/study/skillTaxonomy";
+import { toeicLr } from "@/studyCore/examDefinition";
+import { findSkill } from "@/studyCore/skillTaxonomy";
 
 export const courseLabels: Record<string, string> = {
   foundation: markText("基礎コース"),

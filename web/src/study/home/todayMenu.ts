@@ -11,7 +11,7 @@ import {
 import type { EventRecord } from "@/record/eventRecord";
 import { DAY_MS } from "@/shell/clock/timeText";
 import type { PageId } from "@/shell/navigation/pageIds";
-import type { LearnerLevel } from "@/study/statistics/learnerLevel";
+import type { LearnerLevel } from "@/studyCore/statistics/learnerLevel";
 
 export type MenuItemId = Extract<
   PageId,

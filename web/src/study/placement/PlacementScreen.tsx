@@ -5,7 +5,7 @@ import { listeningItem, readingItem, usePublishPageContext, type PageContext } f
 import { markText, translate } from "@/i18n/translate";
 import { Button, Card, cn } from "@/kit";
 import type { PageId } from "@/shell/navigation/pageIds";
-import { AudioPlayer } from "@/study/answer/audio/AudioPlayer";
+import { AudioPlayer } from "@/studyCore/answer/audio/AudioPlayer";
 import {
   halfwayNotes,
   levelForScore,

@@ -1,6 +1,6 @@
 // The placement test's measure: a Rasch ability estimate with its information, the choice of the next
 // item, the stop rules and the mapping of ability to a score range. Pure functions over plain state.
-import { levelForScore } from "@/study/statistics/learnerLevel";
+import { levelForScore } from "@/studyCore/statistics/learnerLevel";
 
 export const INITIAL_INFO = 0.5;
 export const TARGET_SUCCESS = 0.7;

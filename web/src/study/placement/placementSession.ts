@@ -14,8 +14,8 @@ import {
   PlacementStarted,
   StudyAnswersRecorded,
 } from "@/record/catalogue";
-import { gradeAnswers } from "@/study/answer/gradeAnswers";
-import { toeicLr } from "@/study/examDefinition";
+import { gradeAnswers } from "@/studyCore/answer/gradeAnswers";
+import { toeicLr } from "@/studyCore/examDefinition";
 import {
   PRECISION_LIMIT,
   WARMUP_ANSWERS,

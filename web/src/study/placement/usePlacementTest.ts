@@ -5,7 +5,7 @@ import { useRef, useState } from "react";
 import { placementContent } from "@/content/accessors";
 import { randomId, type EventRecord } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
-import { answerTiming } from "@/study/answer/answerTiming";
+import { answerTiming } from "@/studyCore/answer/answerTiming";
 import { placementAreaOrder, shouldStop } from "./placementModel";
 import {
   answerCurrent,

@@ -1,5 +1,5 @@
 import { translate } from "@/i18n/translate";
-import { toeicLr } from "@/study/examDefinition";
+import { toeicLr } from "@/studyCore/examDefinition";
 
 /** A ratio as a whole, rounded percent: 0.856 gives 86%. */
 export const percentText = (ratio: number) => `${Math.round(ratio * 100)}%`;

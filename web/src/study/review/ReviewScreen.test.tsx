@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { pageContextStore } from "@/content/pageContext/pageContext";
-import { GradeBar } from "@/study/answer/GradeBar";
+import { GradeBar } from "@/studyCore/answer/GradeBar";
 import { ReviewScreen } from "./ReviewScreen";
 
 process.env.TZ = "Asia/Tokyo";

@@ -1,9 +1,9 @@
 import { listeningPartNames, listeningPartRules, shownScript, spokenText } from "@/content";
 import { translate } from "@/i18n/translate";
-import { answerTiming } from "@/study/answer/answerTiming";
-import { AudioPlayer } from "@/study/answer/audio/AudioPlayer";
-import { QuestionCard } from "@/study/answer/QuestionCard";
-import { hasSound } from "./reviewEvents";
+import { answerTiming } from "@/studyCore/answer/answerTiming";
+import { AudioPlayer } from "@/studyCore/answer/audio/AudioPlayer";
+import { QuestionCard } from "@/studyCore/answer/QuestionCard";
+import { hasSound } from "@/studyCore/reviewEvents";
 import type { ReviewItem } from "./schedule";
 
 interface ReviewUnitViewProps {

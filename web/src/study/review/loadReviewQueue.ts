@@ -2,14 +2,14 @@ import type { EventRecord } from "@/record/eventRecord";
 import { ReviewItemRecorded, type BankReference, type ReviewQuestion } from "@/record/catalogue";
 import { studyRecord } from "@/record/studyRecord";
 import { startOfLocalDay, toIsoMillis } from "@/shell/clock/timeText";
-import { listeningParts } from "@/study/examDefinition";
-import { learnerLevel, levelForScore, type LevelOfScore } from "@/study/statistics/learnerLevel";
-import { positionsOf } from "@/study/statistics/recordKinds";
-import { studyBand } from "@/study/statistics/weakness";
+import { listeningParts } from "@/studyCore/examDefinition";
+import { learnerLevel, levelForScore, type LevelOfScore } from "@/studyCore/statistics/learnerLevel";
+import { positionsOf } from "@/studyCore/statistics/recordKinds";
+import { studyBand } from "@/studyCore/statistics/weakness";
 import { reviewContentSources, type ReviewContentSources } from "./contentSources";
 import { buildReviewQueue, reviewDailyLimit, type ReviewQueue } from "./queue";
 import { rehydrateReviewEvents } from "./rehydrate";
-import { hasSound } from "./reviewEvents";
+import { hasSound } from "@/studyCore/reviewEvents";
 
 export interface ReviewLoadDeps {
   readEvents: () => Promise<EventRecord[]>;

@@ -1,7 +1,7 @@
 import type { EventRecord } from "@/record/eventRecord";
 import { ReviewItemGraded } from "@/record/catalogue";
-import { perRecord } from "@/study/statistics/perRecord";
-import { readingsFrom, readingsOf } from "@/study/statistics/recordKinds";
+import { perRecord } from "@/studyCore/statistics/perRecord";
+import { readingsFrom, readingsOf } from "@/studyCore/statistics/recordKinds";
 import { dueAmong, reviewItems, type ReviewItem } from "./schedule";
 
 export interface ReviewQueue {

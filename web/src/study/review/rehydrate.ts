@@ -1,6 +1,6 @@
 import type { EventRecord } from "@/record/eventRecord";
 import { ReviewItemRecorded, type ReviewQuestion } from "@/record/catalogue";
-import { hasSound, isBankReference } from "./reviewEvents";
+import { hasSound, isBankReference } from "@/studyCore/reviewEvents";
 
 export type QuestionLookup = (id: string, part: number) => ReviewQuestion | null;
 

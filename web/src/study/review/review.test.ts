@@ -3,7 +3,7 @@ import type { ReviewQuestion } from "@/record/catalogue";
 import { loadReviewQueue, type ReviewLoadDeps } from "./loadReviewQueue";
 import { buildReviewQueue, groupReviewUnits, reviewDailyLimit } from "./queue";
 import { rehydrateReviewEvents } from "./rehydrate";
-import { newReviewItemGraded, newReviewItemRecorded } from "./reviewEvents";
+import { newReviewItemGraded, newReviewItemRecorded } from "@/studyCore/reviewEvents";
 import { dueReviewItems, reviewItems } from "./schedule";
 
 // Local midnight matters for the day's budget: pin a zone nine hours ahead of UTC.

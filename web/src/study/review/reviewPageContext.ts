@@ -1,6 +1,6 @@
 import { listeningItem, readingItem, type PageContext } from "@/content/pageContext/pageContext";
 import { groupReviewUnits } from "./queue";
-import { hasSound } from "./reviewEvents";
+import { hasSound } from "@/studyCore/reviewEvents";
 import type { ReviewItem } from "./schedule";
 
 /** The review's questions as the tutor sees them, numbered as the screen shows them; none without questions. */

@@ -1,9 +1,9 @@
 import type { EventRecord } from "@/record/eventRecord";
 import { DAY_MS } from "@/shell/clock/timeText";
 import { ReviewItemGraded, ReviewItemRecorded, type BankReference, type ReviewQuestion } from "@/record/catalogue";
-import { perRecord } from "@/study/statistics/perRecord";
-import { inRecordOrder, readingsFrom, readingsOf } from "@/study/statistics/recordKinds";
-import { isBankReference } from "./reviewEvents";
+import { perRecord } from "@/studyCore/statistics/perRecord";
+import { inRecordOrder, readingsFrom, readingsOf } from "@/studyCore/statistics/recordKinds";
+import { isBankReference } from "@/studyCore/reviewEvents";
 
 /** Days until due by Leitner box; an item graduates when its box reaches the table's length. */
 export const reviewIntervalDays = [0, 1, 3, 7, 16] as const;

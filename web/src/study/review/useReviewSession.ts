@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { studyRecord } from "@/record/studyRecord";
-import { answerTiming } from "@/study/answer/answerTiming";
-import { recordAnswers } from "@/study/answer/recordAnswers";
+import { answerTiming } from "@/studyCore/answer/answerTiming";
+import { recordAnswers } from "@/studyCore/answer/recordAnswers";
 import { loadReviewQueue } from "./loadReviewQueue";
-import { newReviewItemGraded } from "./reviewEvents";
+import { newReviewItemGraded } from "@/studyCore/reviewEvents";
 import type { ReviewItem } from "./schedule";
 
 export interface ReviewCounts {

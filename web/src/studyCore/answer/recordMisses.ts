@@ -3,7 +3,7 @@
 import type { ReviewQuestion } from "@/record/catalogue";
 import { ReviewItemRecorded } from "@/record/catalogue";
 import type { EventRecord } from "@/record/eventRecord";
-import { newReviewItemRecorded } from "@/study/review/reviewEvents";
+import { newReviewItemRecorded } from "@/studyCore/reviewEvents";
 
 /** What review keeps of a question; any other field of the caller's question is left behind. */
 export interface MissableQuestion {

@@ -3,10 +3,11 @@
 import { listeningPartNames, listeningPartRules, shownScript, spokenText } from "@/content/listeningPresentation";
 import type { ListeningQuestion } from "@/content/schemas";
 import { markText, translate } from "@/i18n/translate";
-import { answerTiming } from "@/study/answer/answerTiming";
-import { AudioPlayer } from "@/study/answer/audio/AudioPlayer";
-import { QuestionCard } from "@/study/answer/QuestionCard";
-import { QuestionPhoto, type ReadStoredPicture } from "./QuestionPhoto";
+import { answerTiming } from "@/studyCore/answer/answerTiming";
+import { AudioPlayer } from "@/studyCore/answer/audio/AudioPlayer";
+import { QuestionCard } from "@/studyCore/answer/QuestionCard";
+import type { ReadStoredPicture } from "@/shell/files/storedPictures";
+import { QuestionPhoto } from "./QuestionPhoto";
 
 const PART_INSTRUCTIONS: Record<number, string> = {
   1: markText("「▶ 再生」ボタンで 4 つの説明を聞き、写真を最もよく表しているものを選んでください。"),

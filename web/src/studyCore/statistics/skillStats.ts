@@ -1,4 +1,4 @@
-import type { ExamDefinition } from "@/study/examDefinition";
+import type { ExamDefinition } from "@/studyCore/examDefinition";
 import type { AnswerFact } from "./answerFacts";
 
 export interface SkillStat {

@@ -10,8 +10,8 @@ import {
   studyBand,
   studyStreak,
   weaknessAnalysis,
-} from "@/study/statistics";
-import { toeicLr } from "@/study/examDefinition";
+} from "@/studyCore/statistics";
+import { toeicLr } from "@/studyCore/examDefinition";
 
 const now = "2026-03-02T12:00:00.000Z";
 

@@ -1,6 +1,6 @@
 import type { EventRecord } from "@/record/eventRecord";
-import { toeicLr } from "@/study/examDefinition";
-import { findSkill } from "@/study/skillTaxonomy";
+import { toeicLr } from "@/studyCore/examDefinition";
+import { findSkill } from "@/studyCore/skillTaxonomy";
 import { answerFacts, type AnswerFact } from "./answerFacts";
 import { currentScore, progressSummary } from "./progressSummary";
 import { perRecord } from "./perRecord";

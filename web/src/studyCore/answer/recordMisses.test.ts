@@ -1,5 +1,5 @@
-import { toeicLr } from "@/study/examDefinition";
-import { scoreBand } from "@/study/scoreBand";
+import { toeicLr } from "@/studyCore/examDefinition";
+import { scoreBand } from "@/studyCore/scoreBand";
 import { gradeAnswers } from "./gradeAnswers";
 import { missRecords } from "./recordMisses";
 

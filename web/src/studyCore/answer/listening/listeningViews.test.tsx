@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import type { ListeningQuestion } from "@/content/schemas";
-import { answerTiming } from "@/study/answer/answerTiming";
+import { answerTiming } from "@/studyCore/answer/answerTiming";
 import { ListeningQuestionView, ListeningSetView } from "./ListeningViews";
 
 const listening = (id: string, part: number, extra: Partial<ListeningQuestion> = {}): ListeningQuestion => ({

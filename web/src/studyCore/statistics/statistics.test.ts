@@ -1,5 +1,5 @@
 import { createEventRecord, type EventRecord } from "@/record/eventRecord";
-import { toeicLr } from "@/study/examDefinition";
+import { toeicLr } from "@/studyCore/examDefinition";
 import {
   answerFacts,
   countFollowUps,
@@ -18,7 +18,7 @@ import {
   weakSkills,
   workingBand,
   type AnswerFact,
-} from "@/study/statistics";
+} from "@/studyCore/statistics";
 
 const event = (context: string, type: string, ts: string, payload: Record<string, unknown>): EventRecord =>
   createEventRecord({ context, type, taskId: null, sessionId: null, payload, ts });

@@ -1,7 +1,7 @@
 // Grading of one set of answers: per exam part and in all. A question counts as answered when a key
 // was chosen for it, and as correct when that key is its answer.
-import type { ExamDefinition } from "@/study/examDefinition";
-import { scoreBand, type ScoreBand } from "@/study/scoreBand";
+import type { ExamDefinition } from "@/studyCore/examDefinition";
+import { scoreBand, type ScoreBand } from "@/studyCore/scoreBand";
 
 export interface GradedQuestion {
   id: string;

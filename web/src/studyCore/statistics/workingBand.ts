@@ -1,4 +1,4 @@
-import { bandForScore, type ExamDefinition } from "@/study/examDefinition";
+import { bandForScore, type ExamDefinition } from "@/studyCore/examDefinition";
 import type { AnswerFact } from "./answerFacts";
 
 const MIN_ANSWERS = 5;

@@ -1,14 +1,8 @@
 import { useEffect, useState } from "react";
-import { getCodexBackend } from "@/ai/backends";
 import { markText, translate } from "@/i18n/translate";
-
-/** Reads a stored picture (a path under .quill/images) as a data URL. */
-export type ReadStoredPicture = (path: string) => Promise<string>;
+import { readStoredPicture as readThroughShell, type ReadStoredPicture } from "@/shell/files/storedPictures";
 
 const UNREADABLE = markText("写真を読み込めませんでした。");
-
-// Stored pictures are read by the shell's picture reader, the one the Codex backend offers.
-const readThroughShell: ReadStoredPicture = (path) => getCodexBackend().readImage(path);
 
 /** The photo of a part 1 question: by address directly, or a stored picture read through the shell. */
 export function QuestionPhoto({
