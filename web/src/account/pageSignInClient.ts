@@ -4,7 +4,7 @@ import { IpcBridge } from "@/shell/ipc/bridge";
 import { requestTimeLimitMs } from "@/shell/services/cloudBackend";
 import { withTimeLimit } from "@/shell/services/timeLimit";
 import { cloudBackendSettings, signInPort, type CloudBackendSettings } from "@/shell/startup/buildSettings";
-import { isDesktopApp } from "@/shell/startup/desktop";
+import { isDesktopRuntime } from "@/shell/startup/desktop";
 import { openExternal } from "@/shell/startup/outsideLinks";
 import { browserSignInClient, localTestSignInClient, type AuthClient, type SignInClient } from "./signInClient";
 
@@ -28,7 +28,7 @@ function lazyAuthClient(settings: CloudBackendSettings): AuthClient {
 }
 
 function makeClient(): SignInClient | null {
-  if (!isDesktopApp()) return localTestSignInClient();
+  if (!isDesktopRuntime()) return localTestSignInClient();
   const settings = cloudBackendSettings();
   if (!settings) return null;
   return browserSignInClient({

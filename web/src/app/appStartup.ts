@@ -4,7 +4,7 @@ import { loadPreferences } from "@/shell/preferences/appPreferences";
 import { appServices } from "./appServices";
 import { appStore } from "@/shell/store/appStore";
 import { readAppVersion } from "@/shell/startup/appVersion";
-import { isDesktopApp, isDesktopShell, osFamily } from "@/shell/startup/desktop";
+import { isDesktopRuntime, isDesktopShell, osFamily } from "@/shell/startup/desktop";
 import { applyAppTheme } from "./displayChoices";
 import { createStartup } from "@/shell/startup/startApp";
 
@@ -14,7 +14,7 @@ export const { startApp, retryStartApp } = createStartup({
   loadPreferences,
   services: appServices,
   clock,
-  isDesktopApp,
+  isDesktopRuntime,
   isDesktopShell,
   readAppVersion,
   applyTheme: applyAppTheme,

@@ -7,7 +7,7 @@ import { createPracticeServices } from "@/practice/practiceServices";
 import { studyRecord } from "@/record/studyRecord";
 import { dataFiles } from "@/shell/files/files";
 import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
-import { isDesktopApp } from "@/shell/startup/desktop";
+import { isDesktopRuntime } from "@/shell/startup/desktop";
 import { appStore, patchAppState } from "@/shell/store/appStore";
 import { toeicLr } from "@/studyCore/examDefinition";
 import { studyBand } from "@/studyCore/statistics/weakness";
@@ -20,7 +20,7 @@ export const practiceServices = createPracticeServices({
   pools: poolClient,
   locale: currentLocale,
   now: () => Date.now(),
-  available: () => isDesktopApp() || (typeof window !== "undefined" && Boolean(window.__quillContentMock)),
+  available: () => isDesktopRuntime() || (typeof window !== "undefined" && Boolean(window.__quillContentMock)),
   readEvents: () => studyRecord().readAll(),
   append: (record) => studyRecord().append(record),
   knownBand: studyBand,

@@ -7,7 +7,7 @@ import { plainStudyRecord, studyRecord } from "@/record/studyRecord";
 import { dataFiles } from "@/shell/files/files";
 import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { cloudBackendSettings } from "@/shell/startup/buildSettings";
-import { isDesktopApp } from "@/shell/startup/desktop";
+import { isDesktopRuntime } from "@/shell/startup/desktop";
 import { openLegalPage } from "@/shell/startup/outsideLinks";
 import { appStore, patchAppState } from "@/shell/store/appStore";
 import { createLearningSync } from "@/sync/learningSync";
@@ -24,7 +24,7 @@ declare global {
 function remoteFor(userId: string): SyncRemote | null {
   const mock = typeof window === "undefined" ? undefined : window.__quillSyncRemoteMock;
   if (mock) return mock;
-  if (!isDesktopApp()) return null;
+  if (!isDesktopRuntime()) return null;
   const settings = cloudBackendSettings();
   if (!settings) return null;
   return createSyncRemote({

@@ -7,7 +7,7 @@ import { translate } from "@/i18n/translate";
 import { Button, Card, useOnOpen } from "@/kit";
 import { randomId } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
-import { isDesktopApp } from "@/shell/startup/desktop";
+import { isDesktopRuntime } from "@/shell/startup/desktop";
 import { GradeBar } from "@/studyCore/answer/GradeBar";
 import { ListeningQuestionView } from "@/studyCore/answer/listening/ListeningViews";
 import { QuestionCard } from "@/studyCore/answer/QuestionCard";
@@ -59,7 +59,7 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
       const events = await studyRecord().readAll();
       const analysis = weaknessAnalysis(events);
       const candidates = await weaknessCandidates({
-        desktop: isDesktopApp(),
+        desktop: isDesktopRuntime(),
         pools: poolClient,
         bankListening: services.bankListening,
       });

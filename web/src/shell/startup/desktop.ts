@@ -6,7 +6,7 @@ export function isDesktopShell(): boolean {
 }
 
 /** Inside the shell, or in a browser where a test hook stands in for the bridge or an AI backend. */
-export function isDesktopApp(): boolean {
+export function isDesktopRuntime(): boolean {
   if (typeof window === "undefined") return false;
   const hooks = [
     window.__quillBridgeMock,

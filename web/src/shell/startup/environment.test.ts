@@ -1,7 +1,7 @@
 import { installFakeShell, type NativeSide } from "@/shell/ipc/fake-shell";
 import { readAppVersion } from "./appVersion";
 import { webServiceBaseUrl, webServiceOrigin } from "./buildSettings";
-import { isDesktopApp, isDesktopShell } from "./desktop";
+import { isDesktopRuntime, isDesktopShell } from "./desktop";
 import { openLegalPage } from "./outsideLinks";
 
 afterEach(() => {
@@ -28,9 +28,9 @@ describe("in a plain browser", () => {
     "only a test hook such as %s makes it the desktop app",
     (hook) => {
       const hooks = window as unknown as Record<string, unknown>;
-      expect(isDesktopApp()).toBe(false);
+      expect(isDesktopRuntime()).toBe(false);
       hooks[hook] = () => null;
-      expect(isDesktopApp()).toBe(true);
+      expect(isDesktopRuntime()).toBe(true);
       expect(isDesktopShell()).toBe(false);
       delete hooks[hook];
     },

@@ -77,7 +77,7 @@ function setUp({
     loadPreferences: () => preferencesFile.load(),
     services,
     clock,
-    isDesktopApp: () => desktop,
+    isDesktopRuntime: () => desktop,
     isDesktopShell: () => shell,
     readAppVersion: async () => "1.2.3",
     applyTheme: (theme) => void log.push(`applyTheme ${theme}`),

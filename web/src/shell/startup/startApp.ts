@@ -20,7 +20,7 @@ export interface StartupDeps {
   loadPreferences(): Promise<LoadedPreferences>;
   services: StartupServices;
   clock: Clock;
-  isDesktopApp(): boolean;
+  isDesktopRuntime(): boolean;
   isDesktopShell(): boolean;
   readAppVersion(): Promise<string>;
   applyTheme(theme: Theme): void;
@@ -90,7 +90,7 @@ export function createStartup(deps: StartupDeps): Startup {
   }
 
   async function run(): Promise<void> {
-    if (!deps.isDesktopApp()) {
+    if (!deps.isDesktopRuntime()) {
       patch({ initializing: false });
       return;
     }

@@ -3,7 +3,7 @@ import { listeningContent } from "@/content";
 import { poolClient } from "@/content/pools";
 import { createBankStore, storedListening } from "@/practice/banks";
 import { dataFiles } from "@/shell/files/files";
-import { isDesktopApp } from "@/shell/startup/desktop";
+import { isDesktopRuntime } from "@/shell/startup/desktop";
 
 /** Where review finds question bodies that the study record does not carry in full. */
 export interface ReviewContentSources {
@@ -21,5 +21,5 @@ export const reviewContentSources: ReviewContentSources = {
   readingPool: async (part) => (await poolClient.load("toeic-lr", part)).questions,
   builtInListening: () => listeningContent(),
   downloadedListening: async (part) =>
-    isDesktopApp() ? storedListening(createBankStore(dataFiles), "toeic-lr", part) : [],
+    isDesktopRuntime() ? storedListening(createBankStore(dataFiles), "toeic-lr", part) : [],
 };
