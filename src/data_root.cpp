@@ -1,10 +1,12 @@
 #include "data_root.h"
 
+#include <sys/stat.h>
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <system_error>
 
+#include "platform/fs/private_folders.h"
 #include "platform/fs/system_error.h"
 
 namespace quill::app {
@@ -40,10 +42,13 @@ std::expected<void, std::string> init_data_root(const std::expected<std::filesys
     if (!app_data_dir) return std::unexpected("app_data_dir 解決失敗: " + app_data_dir.error());
     std::error_code error;
     const auto root = std::filesystem::absolute(*app_data_dir, error);
-    if (!error) std::filesystem::create_directories(root, error);
+    if (!error) error = fs::create_private_folders(root);
     if (error) {
         return std::unexpected("mkdir " + app_data_dir->string() + " failed: " + fs::system_error_text(error.value()));
     }
+    // A root an earlier version made open to others is closed: everything below it is then out of
+    // their reach, whatever mode it was given. A root that is not ours to change stays as it is.
+    ::chmod(root.c_str(), fs::private_folder_mode);
     DATA_ROOT.store_once(root);
     return {};
 }

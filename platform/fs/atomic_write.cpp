@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/fs/posix_file.h"
+#include "platform/fs/private_folders.h"
 
 namespace quill::fs {
 
@@ -25,7 +26,7 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
 }
 
 std::expected<void, int> write_synced(const std::filesystem::path& path, std::string_view content) {
-    auto file = FileHandle::open(path, O_WRONLY | O_CREAT | O_TRUNC);
+    auto file = FileHandle::open(path, O_WRONLY | O_CREAT | O_TRUNC, private_file_mode);
     if (!file) return std::unexpected(file.error());
     if (auto written = file->write_all(content); !written) return written;
     if (auto synced = file->sync(); !synced) return synced;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/private_folders.h"
 #include "platform/runtime/signal_stack.h"
 #include "src/crash/crash_line.h"
 #include "src/files/path_rule.h"
@@ -62,7 +63,7 @@ void create_parent_folders(const char* file) {
     for (std::size_t i = 1; i < length; ++i) {
         if (folder[i] != '/') continue;
         folder[i] = '\0';
-        ::mkdir(folder, 0777);
+        ::mkdir(folder, fs::private_folder_mode);
         folder[i] = '/';
     }
 }
@@ -77,7 +78,7 @@ void write_record(std::optional<SourcePlace> place, std::string_view message) no
 
     if (const CrashLogPath* path = current_path.load()) {
         create_parent_folders(path->file);
-        const int fd = ::open(path->file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = ::open(path->file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, fs::private_file_mode);
         if (fd >= 0) {
             std::string_view rest = line.text();
             while (!rest.empty()) {

@@ -9,6 +9,7 @@
 
 #include "platform/fs/atomic_write.h"
 #include "platform/fs/posix_file.h"
+#include "platform/fs/private_folders.h"
 #include "platform/fs/system_error.h"
 #include "platform/fs/utf8.h"
 #include "platform/result/try.h"
@@ -31,9 +32,9 @@ std::string failure(std::string_view operation, const std::string& path, const s
 
 std::expected<void, std::string> create_parent_folders(const fs::path& target) {
     const fs::path parent = target.parent_path();
-    std::error_code error;
-    fs::create_directories(parent, error);
-    if (error) return std::unexpected(failure("mkdir -p", parent.string(), system_error_text(error.value())));
+    if (auto error = quill::fs::create_private_folders(parent)) {
+        return std::unexpected(failure("mkdir -p", parent.string(), system_error_text(error.value())));
+    }
     return {};
 }
 
@@ -43,7 +44,7 @@ constexpr const char* not_a_regular_file = "not a regular file";
 // planted in .quill/ would otherwise hold the main thread until something opened its
 // other end. A folder keeps the system's own "Is a directory".
 std::expected<FileHandle, std::string> open_regular(const fs::path& path, int flags) {
-    auto file = FileHandle::open(path, flags | O_NONBLOCK);
+    auto file = FileHandle::open(path, flags | O_NONBLOCK, quill::fs::private_file_mode);
     if (!file) return std::unexpected(system_error_text(file.error()));
     struct stat info {};
     if (::fstat(file->fd(), &info) != 0) return std::unexpected(system_error_text(errno));
@@ -191,7 +192,9 @@ std::expected<void, std::string> fs_write_text(const std::string& path, const st
     if (!executable) return {};
     struct stat info {};
     if (::stat(resolved.c_str(), &info) != 0) return std::unexpected(failure("stat", path, system_error_text(errno)));
-    if (::chmod(resolved.c_str(), 0755) != 0) return std::unexpected(failure("chmod", path, system_error_text(errno)));
+    if (::chmod(resolved.c_str(), quill::fs::private_program_mode) != 0) {
+        return std::unexpected(failure("chmod", path, system_error_text(errno)));
+    }
     return {};
 }
 

@@ -1,8 +1,11 @@
 #include "src/pool/pool_db.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/fs/private_folders.h"
 #include "src/data_root.h"
 
 namespace quill::pool {
@@ -46,11 +49,17 @@ std::expected<sqlite::Connection, std::string> pool_db() {
     if (!root) return std::unexpected(root.error());
 
     const std::filesystem::path folder = *root / ".quill";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return std::unexpected("mkdir .quill failed: " + error.message());
+    if (const auto error = fs::create_private_folders(folder)) {
+        return std::unexpected("mkdir .quill failed: " + error.message());
+    }
 
-    auto db = sqlite::Connection::open(folder / "content-bank.sqlite");
+    // SQLite makes a new file readable by everyone; made first, the file and its journals keep
+    // the owner's mode.
+    const auto file = folder / "content-bank.sqlite";
+    if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, fs::private_file_mode); fd >= 0) {
+        ::close(fd);
+    }
+    auto db = sqlite::Connection::open(file);
     if (!db) return std::unexpected("sqlite open failed: " + db.error());
 
     // A damaged file fails here, before anything is written to it.

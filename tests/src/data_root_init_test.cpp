@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <fstream>
 
 #include "data_root_test_support.h"
@@ -23,6 +24,24 @@ TEST(InitDataRoot, TheFirstStoredRootStaysAndOutranksTheFallback) {
 
     EXPECT_TRUE(init_data_root(second).has_value());
     EXPECT_EQ(project_root(), first);
+}
+
+TEST(InitDataRoot, TheRootIsTheOwnersAloneWhetherMadeNowOrByAnEarlierVersion) {
+    TempFolder temp;
+    const mode_t previous = ::umask(0);
+    const auto made = temp.path() / "share" / "com.quillmere.vale";
+    const auto earlier = temp.path() / "earlier";
+    fs::create_directory(earlier);
+    fs::permissions(earlier, static_cast<fs::perms>(0755));
+    const auto made_now = init_data_root(made);
+    const auto opened = init_data_root(earlier);
+    ::umask(previous);
+
+    ASSERT_TRUE(made_now.has_value());
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(fs::status(made).permissions(), static_cast<fs::perms>(0700));
+    EXPECT_EQ(fs::status(made.parent_path()).permissions(), static_cast<fs::perms>(0700));
+    EXPECT_EQ(fs::status(earlier).permissions(), static_cast<fs::perms>(0700));
 }
 
 TEST(InitDataRoot, AnExistingFolderIsKeptAsItIs) {

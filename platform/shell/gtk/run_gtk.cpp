@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -247,13 +248,18 @@ WebKitUserContentManager* bridge_content_manager(Session& session, const std::st
     return manager;
 }
 
+// The page's storage as an earlier version kept it on disk, where a signed-in session outlived
+// its sign-out in the database's journal. The page keeps nothing there any more.
+void forget_former_page_storage(const std::string& identifier) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(g_get_user_data_dir()) / identifier / "localstorage", ignored);
+}
+
 }  // namespace
 
 std::expected<void, std::string> run_app(AppBuilder builder, Context context, RunOptions options) {
     // A closed pipe to a child process must fail the write, not end the application.
     std::signal(SIGPIPE, SIG_IGN);
-    // WebKit keeps the page's storage under the program name: named by the bundle
-    // identifier, it lives in the data root beside everything else the application writes.
     g_set_prgname(context.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
 
@@ -261,7 +267,10 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     session.outside_test_origin = options.outside_test_origin;
     session.main_thread = std::make_shared<GlibMainThread>();
 
-    WebKitWebContext* web_context = webkit_web_context_new();
+    // The web view writes nothing to disk: the page keeps its files, the signed-in session among
+    // them, in the data root through the shell, where they are private and can be removed.
+    forget_former_page_storage(context.identifier);
+    WebKitWebContext* web_context = webkit_web_context_new_ephemeral();
     // Allowed before the view that automation controls is made: allowed after it, that view took
     // about 30 ms longer to make and its page began to load later.
     if (options.allow_automation) {

@@ -82,6 +82,10 @@ TEST(CrashRecorder, RecordsOneLineAndStillDiesByTheSignal) {
         const auto lines = crash_lines(data_root.root());
         ASSERT_EQ(lines.size(), 1u) << c.how;
         EXPECT_TRUE(std::regex_match(lines[0], std::regex(record_with(c.message)))) << lines[0];
+        // The log is the learner's alone, as everything in the data root.
+        EXPECT_EQ(fs::status(data_root.root() / ".quill/telemetry/crash.jsonl").permissions(),
+                  static_cast<fs::perms>(0600));
+        EXPECT_EQ(fs::status(data_root.root() / ".quill/telemetry").permissions(), static_cast<fs::perms>(0700));
     }
 }
 

@@ -164,7 +164,26 @@ TEST_F(FileCommands, WriteCreatesFoldersAndLeavesExactlyTheBytes) {
 
     ASSERT_TRUE(fs_write_text(".quill/new/a/b.json", "shorter", true));
     EXPECT_EQ(content_of(".quill/new/a/b.json"), "shorter");
-    EXPECT_EQ(fs::status(at(".quill/new/a/b.json")).permissions(), static_cast<fs::perms>(0755));
+    EXPECT_EQ(fs::status(at(".quill/new/a/b.json")).permissions(), static_cast<fs::perms>(0700));
+}
+
+// With no umask to narrow them, the modes the commands give are the only protection.
+TEST_F(FileCommands, EverythingTheCommandsCreateIsTheOwnersAlone) {
+    const mode_t previous = ::umask(0);
+    ASSERT_TRUE(fs_write_text(".quill/w1/w2/written.json", "{}", false));
+    ASSERT_TRUE(fs_append_text(".quill/a1/appended.jsonl", "{}\n"));
+    ASSERT_TRUE(fs_copy_file(".quill/w1/w2/written.json", ".quill/c1/copied.json"));
+    ASSERT_TRUE(fs_write_text(".quill/w1/program", "#!/bin/sh\n", true));
+    ::umask(previous);
+
+    const auto mode = [&](const std::string& path) { return fs::status(at(path)).permissions(); };
+    for (const auto* folder : {".quill/w1", ".quill/w1/w2", ".quill/a1", ".quill/c1"}) {
+        EXPECT_EQ(mode(folder), static_cast<fs::perms>(0700)) << folder;
+    }
+    for (const auto* file : {".quill/w1/w2/written.json", ".quill/a1/appended.jsonl", ".quill/c1/copied.json"}) {
+        EXPECT_EQ(mode(file), static_cast<fs::perms>(0600)) << file;
+    }
+    EXPECT_EQ(mode(".quill/w1/program"), static_cast<fs::perms>(0700));
 }
 
 TEST_F(FileCommands, WriteErrorsNameThePathAndLeaveNoTemporaryFile) {
