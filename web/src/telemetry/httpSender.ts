@@ -1,3 +1,4 @@
+import { withTimeLimit } from "@/shell/services/timeLimit";
 import { telemetryOutcome, webServicePaths } from "@/shell/services/webService";
 import type { Sender, SendResult } from "./telemetryClient";
 
@@ -7,21 +8,17 @@ const results = { delivered: "ok", discarded: "drop", kept: "retry" } as const s
 
 /** Posts each batch to the web service; an abort after 15 s or a network failure keeps the batch. */
 export function createHttpSender(baseUrl: string, fetcher: typeof fetch = (input, init) => fetch(input, init)): Sender {
+  const send = withTimeLimit(fetcher, SEND_TIMEOUT_MS);
   return async (envelope) => {
-    const abort = new AbortController();
-    const timer = setTimeout(() => abort.abort(), SEND_TIMEOUT_MS);
     try {
-      const answer = await fetcher(`${baseUrl}${webServicePaths.telemetry}`, {
+      const answer = await send(`${baseUrl}${webServicePaths.telemetry}`, {
         method: "POST",
         headers: { "content-type": "application/json" },
         body: JSON.stringify(envelope),
-        signal: abort.signal,
       });
       return results[telemetryOutcome(answer.status)];
     } catch {
       return "retry";
-    } finally {
-      clearTimeout(timer);
     }
   };
 }
