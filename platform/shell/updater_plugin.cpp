@@ -20,6 +20,7 @@
 #include "platform/digest/base64.h"
 #include "platform/minisign/minisign.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text/outside_json.h"
 #include "registry.h"
 
 namespace quill::shell {
@@ -226,9 +227,11 @@ std::expected<std::optional<Update>, std::string> check_for_update(const Updater
             continue;
         }
         if (answer->empty()) return std::nullopt;
+        auto parsed = text::parse_outside_json(*answer);
+        if (!parsed) return std::unexpected(address + ": the update feed's answer is not valid: " + parsed.error());
         Update update;
         try {
-            const Json feed = Json::parse(*answer);
+            const Json& feed = *parsed;
             if (!feed.is_object()) throw std::invalid_argument("it is not an object");
             update = Update{.version = required_text(feed, "version"),
                             .current_version = std::string(current_version),
@@ -405,7 +408,7 @@ std::expected<OrderedJson, std::string> check(UpdaterState& state, std::optional
                        {"version", update.version},
                        {"date", update.date ? OrderedJson(*update.date) : OrderedJson(nullptr)},
                        {"body", update.notes ? OrderedJson(*update.notes) : OrderedJson(nullptr)},
-                       {"rawJson", OrderedJson::parse(update.raw.dump())}};
+                       {"rawJson", OrderedJson(update.raw)}};
 }
 
 // Downloads the update `rid` names to a staging file with the page's download events.

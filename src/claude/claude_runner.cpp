@@ -10,6 +10,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "platform/text/outside_json.h"
 #include "src/data_root.h"
 #include "src/files/path_rule.h"
 #include "src/runners/option_checks.h"
@@ -145,7 +146,7 @@ std::expected<std::vector<std::string>, std::string> claude_args(const ClaudeReq
 
 StreamLine parse_stream_line(std::string_view text) {
     StreamLine line;
-    const json parsed = json::parse(text, nullptr, false);
+    const json parsed = text::outside_json_or_discarded(text);
     if (!parsed.is_object()) return line;
     line.session_id = text_at(parsed, {"session_id"});
     const auto type = text_at(parsed, {"type"});

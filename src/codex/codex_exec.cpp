@@ -5,6 +5,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "platform/text/outside_json.h"
 #include "src/codex/codex_text.h"
 #include "src/codex/record_copy.h"
 #include "src/data_root.h"
@@ -192,7 +193,7 @@ std::string exec_failure(const Failure& failure, std::string_view errors, const 
 }
 
 std::optional<ExecLine> parse_exec_line(std::string_view text) {
-    const json parsed = json::parse(trim(text), nullptr, false);
+    const json parsed = text::outside_json_or_discarded(trim(text));
     const auto type = text_of(parsed, "type");
     if (!type) return std::nullopt;
     ExecLine line{*type, {}, {}, {}, {}};

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/fs/utf8.h"
+#include "platform/text/outside_json.h"
 #include "tollan/core/codex_image.h"
 
 namespace quill::codex {
@@ -106,7 +107,7 @@ CodexUsage parse_codex_usage(std::string_view text) {
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find("token_count") == std::string_view::npos) continue;
-        const json parsed = json::parse(line, nullptr, false);
+        const json parsed = text::outside_json_or_discarded(line);
         const json* payload = member(parsed, "payload");
         const json* type = payload ? member(*payload, "type") : nullptr;
         if (!type || *type != "token_count") continue;

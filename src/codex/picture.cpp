@@ -12,6 +12,7 @@
 
 #include "platform/fs/atomic_write.h"
 #include "platform/fs/system_error.h"
+#include "platform/text/outside_json.h"
 #include "src/codex/codex_text.h"
 #include "src/codex/codex_usage.h"
 #include "src/codex/model_list.h"
@@ -152,7 +153,7 @@ asio::awaitable<std::expected<Outcome, std::string>> run_picture(stdfs::path pro
             run->kill_tree();
             break;
         }
-        const json line = json::parse(next.line, nullptr, false);
+        const json line = text::outside_json_or_discarded(next.line);
         if (line.is_discarded()) continue;
         note_event(line, outcome.trace);
         if (const auto label = progress_label(line); label && *label != last_label) {

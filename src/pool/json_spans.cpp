@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/shell/json_reader.h"
+#include "platform/text/outside_json.h"
 
 namespace quill::pool::json_spans {
 
@@ -56,7 +56,7 @@ std::size_t scalar_end(std::string_view text, std::size_t at) {
 // writes itself, and whole numbers in plain digits that fit a 64-bit integer. Anything else
 // is left to the library's writer.
 bool written_compact(std::string_view text, std::size_t& at, std::size_t depth) {
-    if (at >= text.size() || depth > shell::json_reader_max_depth) return false;
+    if (at >= text.size() || depth > text::json_max_depth) return false;
     switch (text[at]) {
         case '"':
             for (++at; text[at] != '"'; ++at) {
@@ -135,8 +135,8 @@ bool is_array(std::string_view value) { return value.front() == '['; }
 bool is_string(std::string_view value) { return value.front() == '"'; }
 
 Json value_of(std::string_view value) {
-    if (auto read = shell::read_json(value)) return std::move(*read);
-    return Json::parse(value, nullptr, false);
+    auto parsed = text::parse_outside_json(value);
+    return parsed ? std::move(*parsed) : Json(Json::value_t::discarded);
 }
 
 std::string_view string_of(std::string_view value, std::string& scratch) {

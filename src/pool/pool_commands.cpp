@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/shell/json_reader.h"
+#include "platform/text/outside_json.h"
 #include "src/pool/json_spans.h"
 #include "src/pool/json_writer.h"
 #include "src/pool/pool_db.h"
@@ -98,11 +98,11 @@ std::expected<std::optional<std::string>, std::string> write_question(const sqli
     out.key("choices");
     // The save stored the choices as compact JSON text: text the reader takes goes out as it
     // is, anything else as the library reads it, or as no choices at all.
-    if (shell::is_json(*choices)) {
+    if (text::is_json(*choices)) {
         out.raw(*choices);
     } else {
-        const Json parsed_choices = Json::parse(*choices, nullptr, false);
-        out.raw(parsed_choices.is_discarded() ? "[]" : compact(parsed_choices));
+        const auto parsed_choices = text::parse_outside_json(*choices);
+        out.raw(parsed_choices ? compact(*parsed_choices) : "[]");
     }
     if (*difficulty) {
         out.raw(",");
@@ -276,12 +276,10 @@ std::expected<void, std::string> pool_save(const std::string& pool_json) {
     // so that one walk of the text serves both.
     std::string library_text;
     std::string_view text = pool_json;
-    if (!shell::is_json(text)) {
-        try {
-            library_text = compact(Json::parse(pool_json));
-        } catch (const Json::parse_error& failure) {
-            return std::unexpected(std::string("pool JSON parse failed: ") + failure.what());
-        }
+    if (!text::is_json(text)) {
+        auto parsed = text::parse_outside_json(pool_json);
+        if (!parsed) return std::unexpected("pool JSON parse failed: " + parsed.error());
+        library_text = compact(*parsed);
         text = library_text;
     }
     std::size_t at = 0;

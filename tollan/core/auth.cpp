@@ -18,6 +18,7 @@
 #include "launch.h"
 #include "platform/runtime/notifier.h"
 #include "platform/runtime/process.h"
+#include "platform/text/outside_json.h"
 #include "text.h"
 
 namespace quill::tollan {
@@ -44,7 +45,7 @@ void to_json(nlohmann::ordered_json& json, const AuthStatus& status) {
 }
 
 AuthStatus parse_claude_status(std::string_view text) {
-    Json answer = Json::parse(trim(text), nullptr, false);
+    Json answer = text::outside_json_or_discarded(trim(text));
     if (answer.is_discarded() || !answer.is_object()) return {};
     auto logged_in = answer.find("loggedIn");
     if (logged_in == answer.end() || !logged_in->is_boolean()) return {};

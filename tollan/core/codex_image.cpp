@@ -13,6 +13,7 @@
 
 #include "platform/digest/base64.h"
 #include "platform/fs/utf8.h"
+#include "platform/text/outside_json.h"
 #include "text.h"
 
 namespace quill::tollan {
@@ -167,7 +168,7 @@ std::optional<Bytes> last_image(std::string_view log_text) {
     std::optional<Bytes> picture;
     std::set<std::string> picture_calls;
     for (const std::string_view line : split_lines(log_text)) {
-        Json record = Json::parse(line, nullptr, false);
+        Json record = text::outside_json_or_discarded(line);
         if (record.is_discarded() || !record.is_object()) continue;
         auto found = record.find("payload");
         if (found == record.end()) continue;

@@ -7,6 +7,7 @@
 
 #include "launch.h"
 #include "platform/runtime/process.h"
+#include "platform/text/outside_json.h"
 #include "text.h"
 
 namespace quill::tollan {
@@ -75,7 +76,7 @@ std::optional<int> effort_rank(std::string_view effort) {
 }
 
 std::vector<CodexModel> parse_models(std::string_view text) {
-    Json catalogue = Json::parse(text, nullptr, false);
+    Json catalogue = text::outside_json_or_discarded(text);
     if (catalogue.is_discarded() || !catalogue.is_object()) return {};
     auto listed = catalogue.find("models");
     if (listed == catalogue.end() || !listed->is_array()) return {};

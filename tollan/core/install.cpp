@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/http/http.h"
+#include "platform/text/outside_json.h"
 #include "tollan.h"
 
 namespace quill::tollan {
@@ -34,17 +35,6 @@ bool complete(const fs::path& tool_folder, const std::string& version, const std
            fs::is_regular_file(tool_folder / version / completion_stamp, error);
 }
 
-std::expected<nlohmann::json, std::string> parse(const std::string& body) {
-    try {
-        return nlohmann::json::parse(body);
-    } catch (const nlohmann::json::parse_error& failure) {
-        return std::unexpected(std::string(failure.what()));
-    }
-}
-
-}  // namespace
-
-namespace {
 http::Options http_options(const Config& config, std::chrono::seconds overall) {
     http::Options options;
     options.user_agent = config.user_agent;
@@ -71,7 +61,7 @@ std::expected<std::string, Error> Tollan::install_claude(const fs::path& tool_fo
     const auto manifest_text = http::fetch_text(config.sources.claude_base + "/" + *version + "/manifest.json",
                                                 http_options(config, text_timeout));
     if (!manifest_text) return std::unexpected(from_http(manifest_text.error()));
-    const auto manifest = parse(*manifest_text);
+    const auto manifest = text::parse_outside_json(*manifest_text);
     if (!manifest) return std::unexpected(install_failed("manifest: " + manifest.error()));
     const auto package = claude_package(config.sources.claude_base, *version, *manifest, *platform_name);
     if (!package) return std::unexpected(install_failed(package.error()));
@@ -102,7 +92,7 @@ std::expected<std::string, Error> Tollan::install_codex(const fs::path& tool_fol
         std::string reason;
         if (const auto body = http::fetch_text(source.latest_url, http_options(config, text_timeout)); !body) {
             reason = body.error().detail;
-        } else if (const auto release = parse(*body); !release) {
+        } else if (const auto release = text::parse_outside_json(*body); !release) {
             reason = source.latest_url + ": " + release.error();
         } else if (auto resolved = codex_package(*release, *target, source.download_prefix); !resolved) {
             reason = resolved.error();

@@ -9,6 +9,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "platform/text/outside_json.h"
 #include "tollan/core/launch.h"
 #include "tollan/run/cells.h"
 #include "tollan/run/json_fields.h"
@@ -320,7 +321,7 @@ AiError failure(const Json& line) {
 
 std::vector<StreamItem> parse_stream_line(std::string_view text) {
     std::vector<StreamItem> items;
-    const Json line = Json::parse(text, nullptr, false);
+    const Json line = text::outside_json_or_discarded(text);
     if (!line.is_object()) return items;
     const auto type = text_at(line, {"type"});
     if (type == "result" && member(line, "is_error") && *member(line, "is_error") == true) {
@@ -462,7 +463,7 @@ std::expected<AiStatus, AiError> status(std::chrono::milliseconds limit) {
     command.args.insert(command.args.end(), {"auth", "status", "--json"});
     const auto finished = runtime::run_to_end(command, "", limit);
     if (finished && !finished->timed_out) {
-        const Json output = Json::parse(finished->out, nullptr, false);
+        const Json output = text::outside_json_or_discarded(finished->out);
         if (const Json* logged_in = member(output, "loggedIn"); logged_in && *logged_in == true) {
             answer.logged_in = true;
             answer.account = text_at(output, {"email"});

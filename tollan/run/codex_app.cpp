@@ -1,5 +1,6 @@
 #include "codex_app.h"
 
+#include "platform/text/outside_json.h"
 #include "tollan/core/text.h"
 #include "tollan/run/cells.h"
 #include "tollan/run/json_fields.h"
@@ -120,7 +121,7 @@ std::string usage_message(const TokenCounts& counts) {
 }
 
 std::optional<AppEvent> parse_app_line(std::string_view line) {
-    const json parsed = json::parse(trim(line), nullptr, false);
+    const json parsed = text::outside_json_or_discarded(trim(line));
     if (!parsed.is_object()) return std::nullopt;
     const json* method = member(parsed, "method");
     const json* id = member(parsed, "id");

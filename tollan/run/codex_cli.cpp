@@ -18,6 +18,7 @@
 
 #include "platform/digest/sha256.h"
 #include "platform/fs/system_error.h"
+#include "platform/text/outside_json.h"
 #include "tollan/core/launch.h"
 #include "tollan/core/text.h"
 #include "tollan/run/cells.h"
@@ -386,7 +387,7 @@ asio::awaitable<std::expected<std::optional<CodexLimits>, AiError>> ask_limits(r
     for (;;) {
         auto next = co_await child->next_line(deadline);
         if (next.how != LineChild::Read::line) break;
-        const json line = json::parse(trim(next.line), nullptr, false);
+        const json line = text::outside_json_or_discarded(trim(next.line));
         const json* id = member(line, "id");
         if (!id || !id->is_number_integer() || id->get<std::int64_t>() != 2) continue;
         if (const json* result = member(line, "result")) limits = parse_limits(*result);
@@ -507,7 +508,7 @@ std::expected<std::vector<std::string>, AiError> reference_args(const stdfs::pat
 }
 
 std::optional<ExecEvent> parse_event_line(std::string_view line) {
-    const json parsed = json::parse(trim(line), nullptr, false);
+    const json parsed = text::outside_json_or_discarded(trim(line));
     const auto type = text_at(parsed, "type");
     if (!type) return std::nullopt;
     if (*type == "thread.started") {
@@ -594,7 +595,7 @@ std::optional<AiError> classify_failure(std::string_view session_text) {
     bool reached = false;
     std::optional<std::string> refusal;
     for (const auto line : split_lines(session_text)) {
-        const json parsed = json::parse(line, nullptr, false);
+        const json parsed = text::outside_json_or_discarded(line);
         if (parsed.is_discarded()) continue;
         const json* found = member(parsed, "payload");
         const json payload = found ? *found : json::object();

@@ -311,6 +311,41 @@ TEST_F(Updater, OffersNothingThatIsNotNewer) {
     EXPECT_NE(unsigned_update.error().find("`signature` is missing"), std::string::npos);
 }
 
+// A feed answer nested far past any real one is refused like any answer that is not a feed;
+// one nested within the limit comes back whole as the raw answer. The plug-in goes on
+// answering after both.
+TEST_F(Updater, AFeedNestedPastTheLimitIsRefusedAndTheNextCheckIsAnswered) {
+    runtime::Runtime runtime(1, 2);
+    const Plugin plugin =
+        updater_plugin(runtime, {.settings = std::nullopt, .ca_file = feed_->ca(), .executable = executable_});
+    AppBuilder builder;
+    builder.plugin(plugin);
+    Context context{.identifier = "com.quillmere.vale", .version = running_version};
+    context.plugin_settings["updater"] = settings_;
+    testing::FakePage page;
+    App app(std::move(builder), context, page.link);
+    ASSERT_TRUE(app.start());
+
+    publish({});
+    Json feed = Json::parse(read_text(root_ / "feed" / "feed.json"));
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string members = feed.dump();
+    const auto with_extra = [&](std::size_t depth) {
+        return members.substr(0, members.size() - 1) + ",\"extra\":" + nested(depth) + "}";
+    };
+    PluginCall calls;
+    write(root_ / "feed" / "feed.json", with_extra(100'000));
+    const auto [deep_ok, refusal] = calls.run(plugin, "check", {{"timeout", 20000}});
+    EXPECT_FALSE(deep_ok);
+    EXPECT_NE(refusal.get<std::string>().find("nests deeper than 256 levels"), std::string::npos) << refusal;
+
+    write(root_ / "feed" / "feed.json", with_extra(200));
+    const auto [ok, update] = calls.run(plugin, "check", {{"timeout", 20000}});
+    ASSERT_TRUE(ok) << update;
+    EXPECT_EQ(update["rawJson"]["extra"].dump(), nested(200));
+    EXPECT_EQ(update["rawJson"]["version"], "0.2.20");
+}
+
 TEST_F(Updater, RefusesAnUntrustedOrIncompleteUpdateAndLeavesTheExecutableAlone) {
     const auto other = MinisignKey::make(root_ / "keys", "other");
     struct Case {

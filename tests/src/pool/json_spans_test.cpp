@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/json_reader.h"
+#include "platform/text/json_reader.h"
 #include "tests/damaged_text.h"
 
 namespace quill::pool::json_spans {
@@ -67,7 +67,7 @@ TEST(PoolJsonSpans, WalksAndWritesEveryValueAsTheLibraryDoes) {
         "\"text\"",
         "-12",
         "true",
-        std::string(600, '[') + std::string(600, ']'),
+        std::string(text::json_max_depth, '[') + std::string(text::json_max_depth, ']'),
     };
     for (const auto& text : texts) expect_walks_as_the_library_reads(text);
 }
@@ -83,7 +83,7 @@ TEST(PoolJsonSpans, AgreesWithTheLibraryOnEveryMutationItReads) {
     int walked = 0;
     for (int round = 0; round < 20000; ++round) {
         const std::string text = testing::damaged_text(seed, bytes, random);
-        if (!shell::is_json(text)) continue;
+        if (!text::is_json(text)) continue;
         ++walked;
         expect_walks_as_the_library_reads(text);
         if (HasFailure()) return;

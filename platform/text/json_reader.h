@@ -11,16 +11,18 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quill::shell {
+namespace quill::text {
 
-// Arrays and objects nested deeper than this are refused rather than read.
-inline constexpr std::size_t json_reader_max_depth = 512;
+// Arrays and objects nested deeper than this are refused rather than read: far more than any
+// real document needs, and far below what overflows a thread's stack when a value is written
+// out or compared, which the library does by recursion.
+inline constexpr std::size_t json_max_depth = 256;
 
 // The value of the whole text, or nothing when it is not one JSON value or is one of the
 // texts left to the library. A caller with a stricter limit on nesting gives its own.
-std::optional<nlohmann::json> read_json(std::string_view text, std::size_t max_depth = json_reader_max_depth);
+std::optional<nlohmann::json> read_json(std::string_view text, std::size_t max_depth = json_max_depth);
 
 // Whether read_json reads the text, answered without building its value.
 bool is_json(std::string_view text);
 
-}  // namespace quill::shell
+}  // namespace quill::text

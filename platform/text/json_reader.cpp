@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace quill::shell {
+namespace quill::text {
 
 namespace {
 
@@ -348,6 +348,6 @@ std::optional<nlohmann::json> read_json(std::string_view text, std::size_t max_d
     return value;
 }
 
-bool is_json(std::string_view text) { return Reader(text, json_reader_max_depth).document(nullptr); }
+bool is_json(std::string_view text) { return Reader(text, json_max_depth).document(nullptr); }
 
-}  // namespace quill::shell
+}  // namespace quill::text

@@ -1,4 +1,4 @@
-#include "platform/shell/json_reader.h"
+#include "platform/text/json_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "tests/damaged_text.h"
 
-namespace quill::shell {
+namespace quill::text {
 namespace {
 
 using Json = nlohmann::json;
@@ -109,11 +109,9 @@ TEST(JsonReader, TextsTheLibraryReadsButTheReaderLeavesToIt) {
     EXPECT_FALSE(read_json("\xef\xbb\xbf[1]").has_value());
     EXPECT_FALSE(read_json("[1e400]").has_value());
     EXPECT_FALSE(is_json("[1e400]"));
-    EXPECT_FALSE(is_json(std::string(json_reader_max_depth + 1, '[') + std::string(json_reader_max_depth + 1, ']')));
-    EXPECT_FALSE(read_json(std::string(json_reader_max_depth + 1, '[') + std::string(json_reader_max_depth + 1, ']'))
-                     .has_value());
-    EXPECT_TRUE(
-        read_json(std::string(json_reader_max_depth, '[') + std::string(json_reader_max_depth, ']')).has_value());
+    EXPECT_FALSE(is_json(std::string(json_max_depth + 1, '[') + std::string(json_max_depth + 1, ']')));
+    EXPECT_FALSE(read_json(std::string(json_max_depth + 1, '[') + std::string(json_max_depth + 1, ']')).has_value());
+    EXPECT_TRUE(read_json(std::string(json_max_depth, '[') + std::string(json_max_depth, ']')).has_value());
 }
 
 // Texts one or two bytes away from valid ones find the corners a table misses.
@@ -134,4 +132,4 @@ TEST(JsonReader, AgreesWithTheLibraryOnDamagedTexts) {
 }
 
 }  // namespace
-}  // namespace quill::shell
+}  // namespace quill::text
