@@ -23,10 +23,9 @@ using shell::task_command;
 
 // One row per command: its name, how it is answered, its body and the arguments the
 // body takes, by key and type, in order. A new command is one row here plus the
-// include of its body's header. The commands whose bodies are not built yet are named
-// in their places; until their rows exist the shell answers them "Command … not found".
+// include of its body's header; a name without a row is answered "Command … not found".
 // Task and blocking rows take the runtime first: task_command(runtime, "name", body, ...).
-std::vector<shell::CommandRow> application_commands([[maybe_unused]] runtime::Runtime& runtime) {
+std::vector<shell::CommandRow> application_commands(runtime::Runtime& runtime) {
     return {
         sync_command("greet", greet, arg::Text{"name"}),
         blocking_command(runtime, "claude_logout", claude::claude_logout),

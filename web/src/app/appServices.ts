@@ -7,10 +7,7 @@ import { announcementsService } from "./announcements/announcementsWiring";
 import { learningSync } from "./sync/syncWiring";
 import { practiceServices } from "./practice/practiceWiring";
 
-/**
- * The services of the application's parts, as built so far. A missing entry means its steps are skipped: the application opens
- * without them and each joins here when it is built.
- */
+/** The services of the application's parts that the start-up drives. */
 export const appServices: StartupServices = {
   // Error capture and usage telemetry.
   telemetry: {
@@ -20,22 +17,8 @@ export const appServices: StartupServices = {
     reportRenderError,
   },
   // The AI tools' readiness, upkeep events and the ChatGPT sign-in watch, what's new and the application
-  // update. Each entry reads the bundle when called, as the bundle's module reads this one.
-  aiTools: {
-    watchChatGptSignIn: () => aiToolsServices.watchChatGptSignIn(),
-    listenToolUpkeep: () => aiToolsServices.listenToolUpkeep(),
-    decideWhatsNew: (record, version) => aiToolsServices.decideWhatsNew(record, version),
-    refreshClaudeStatus: () => aiToolsServices.refreshClaudeStatus(),
-    refreshCodexStatus: () => aiToolsServices.refreshCodexStatus(),
-    claudeInstall: {
-      readState: () => aiToolsServices.claudeInstall.readState(),
-      install: () => aiToolsServices.claudeInstall.install(),
-      upkeepInstallFailed: () => aiToolsServices.claudeInstall.upkeepInstallFailed(),
-      forgetUpkeepFailure: () => aiToolsServices.claudeInstall.forgetUpkeepFailure(),
-    },
-    startAppUpdate: (version) => aiToolsServices.startAppUpdate(version),
-    refreshCodexUsage: () => aiToolsServices.refreshCodexUsage(),
-  },
+  // update.
+  aiTools: aiToolsServices,
   // Announcements from the maker's web service.
   announcements: { refreshAnnouncements: () => announcementsService.refreshAnnouncements() },
   // Sign-in, the consent decision and the cloud sync of the study record.

@@ -34,8 +34,8 @@ export async function setLanguage(locale: Locale): Promise<void> {
   languageChosen(locale);
   await saveAppPreferences();
   const content = appServices.content;
-  void content?.syncContentBanks({ force: true }).catch(() => {});
-  if (isDesktopShell()) void content?.seedBuiltInPools(locale).catch(() => {});
+  void content.syncContentBanks({ force: true }).catch(() => {});
+  if (isDesktopShell()) void content.seedBuiltInPools(locale).catch(() => {});
 }
 
 /** The end of a sidebar drag, an arrow key or a double click on the resizer. */

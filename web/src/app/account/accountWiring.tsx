@@ -13,7 +13,9 @@ import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
 import { appStore, patchAppState } from "@/shell/store/appStore";
 import type { AppState } from "@/shell/store/appState";
-import { appServices } from "@/app/appServices";
+import { practiceServices } from "@/app/practice/practiceWiring";
+import { learningSync } from "@/app/sync/syncWiring";
+import { recordSignal } from "@/telemetry/telemetry";
 
 export const accountActions = createAccountActions({
   client: pageSignInClient(),
@@ -27,16 +29,13 @@ export const accountActions = createAccountActions({
       getAccessToken: async () => (await pageSignInClient()?.getAccessToken()) ?? null,
       fetch: (input, init) => fetch(input, init),
     }),
-  startSyncAfterSignIn: () => {
-    const account = appServices.account;
-    if (!account) return;
-    void account
-      .decideSyncConsent()
-      .then(() => account.syncStudyRecord())
-      .catch(() => {});
-  },
-  syncContentBanks: () => void appServices.content?.syncContentBanks().catch(() => {}),
-  emitSignal: (name, props) => appServices.telemetry?.recordSignal(name, props),
+  startSyncAfterSignIn: () =>
+    void learningSync
+      .decideConsent()
+      .then(() => learningSync.sync())
+      .catch(() => {}),
+  syncContentBanks: () => void practiceServices.runBankSync(false).catch(() => {}),
+  emitSignal: recordSignal,
   log: (message, failure) => console.warn(message, failure),
 });
 

@@ -9,7 +9,7 @@ import { appStore, patchAppState } from "@/shell/store/appStore";
 import { tollanClient } from "@/shell/tollan/tollanClient";
 import { watchChatGptSignIn } from "@/ai/signInWatcher";
 import type { StartupServices } from "@/shell/startup/startupServices";
-import { appServices } from "@/app/appServices";
+import { recordSignal } from "@/telemetry/telemetry";
 import { decideAppWhatsNew, startAppUpdate } from "@/appUpdate/appUpdate";
 
 export const readinessActions = createReadinessActions({
@@ -19,7 +19,7 @@ export const readinessActions = createReadinessActions({
   getState: () => appStore.get(),
   patchState: patchAppState,
   chooseInitialMainAi: (provider) => chooseMainAi(provider, "initial"),
-  emitSignal: (name, props) => appServices.telemetry?.recordSignal(name, props),
+  emitSignal: recordSignal,
   clock,
 });
 
@@ -27,7 +27,7 @@ export const readinessActions = createReadinessActions({
  * The start-up's AI tools bundle, part of `appServices`: a start-up that finds neither tool waits for an
  * install and otherwise ends on the setup screen; what's new and the application update join it here.
  */
-export const aiToolsServices: NonNullable<StartupServices["aiTools"]> = {
+export const aiToolsServices: StartupServices["aiTools"] = {
   watchChatGptSignIn: () => void watchChatGptSignIn(),
   listenToolUpkeep: () => readinessActions.listenToolUpkeep(),
   decideWhatsNew: (record, version) => decideAppWhatsNew(record, version),

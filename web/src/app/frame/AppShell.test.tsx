@@ -4,7 +4,8 @@ import { startApp } from "@/app/appStartup";
 import { initialAppState } from "@/shell/store/appState";
 import { appStore } from "@/shell/store/appStore";
 import { AppShell } from "./AppShell";
-import { framePieces, type TutorChatPanelProps } from "./framePieces";
+import type { TutorChatPanelProps } from "@/app/tutorChat/tutorChatWiring";
+import { framePieces } from "./framePieces";
 
 const signals: Array<[string, Record<string, unknown>]> = [];
 
@@ -12,6 +13,7 @@ const signals: Array<[string, Record<string, unknown>]> = [];
 // test sets the store as it needs it.
 beforeAll(() => startApp());
 
+const realTelemetry = appServices.telemetry;
 beforeEach(() => {
   signals.length = 0;
   appStore.set({ ...initialAppState(), initializing: false });
@@ -23,7 +25,7 @@ beforeEach(() => {
   };
 });
 afterEach(() => {
-  appServices.telemetry = undefined;
+  appServices.telemetry = realTelemetry;
 });
 
 test("navigation shows the chosen page and records each change of page once", async () => {
@@ -76,6 +78,7 @@ test("Cmd+B folds the sidebar to its rail, Cmd+Shift+B does nothing, and the han
 describe("with the tutor chat built", () => {
   const shown: TutorChatPanelProps[] = [];
   const noGuides = framePieces.guides;
+  const realPanel = framePieces.tutorChatPanel;
   const thalia = { id: "thalia", name: "Thalia", role: "", intro: "", sample: "", glyph: "T", color: "#888" };
   beforeEach(() => {
     shown.length = 0;
@@ -92,7 +95,7 @@ describe("with the tutor chat built", () => {
   });
   afterEach(() => {
     framePieces.guides = noGuides;
-    framePieces.tutorChatPanel = undefined;
+    framePieces.tutorChatPanel = realPanel;
   });
 
   test("the launcher shows the learner's guide; opening the chat records its use once, closing records nothing", () => {

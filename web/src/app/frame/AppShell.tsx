@@ -71,12 +71,12 @@ export function AppShell() {
 
   const navigate = (requested: PageId) => {
     const id = canonicalPage(requested);
-    if (id !== page) appServices.telemetry?.recordSignal("screen_viewed", { screen: id });
+    if (id !== page) appServices.telemetry.recordSignal("screen_viewed", { screen: id });
     setPage(id);
   };
   const toggleChat = () => {
     if (!chatOpen) {
-      appServices.telemetry?.recordSignal("feature_used", {
+      appServices.telemetry.recordSignal("feature_used", {
         feature: "teacher-chat",
         action: "start",
         band: null,
@@ -139,15 +139,13 @@ export function AppShell() {
                   page={page}
                   actions={
                     <>
-                      {AnnouncementBell && <AnnouncementBell />}
-                      {TutorChatPanel && (
-                        <GuideLauncher
-                          guide={state.persona === "none" ? null : guides.personaOf(state.persona)}
-                          open={chatOpen}
-                          faceSize={launcherFaceSize}
-                          onToggle={toggleChat}
-                        />
-                      )}
+                      <AnnouncementBell />
+                      <GuideLauncher
+                        guide={state.persona === "none" ? null : guides.personaOf(state.persona)}
+                        open={chatOpen}
+                        faceSize={launcherFaceSize}
+                        onToggle={toggleChat}
+                      />
                     </>
                   }
                 />
@@ -160,7 +158,7 @@ export function AppShell() {
               </div>
             </main>
           </AppFrame>
-          {chatOpen && TutorChatPanel && (
+          {chatOpen && (
             <Suspense fallback={null}>
               <TutorChatPanel
                 screen={pageEntry(page).label}

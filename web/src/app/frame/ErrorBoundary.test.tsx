@@ -10,6 +10,7 @@ function Flaky({ thrown }: { thrown: unknown }) {
 }
 
 const reported: Error[] = [];
+const realTelemetry = appServices.telemetry;
 beforeEach(() => {
   reported.length = 0;
   appServices.telemetry = {
@@ -21,7 +22,7 @@ beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 afterEach(() => {
-  appServices.telemetry = undefined;
+  appServices.telemetry = realTelemetry;
 });
 
 test("a screen that throws shows the card, is reported, and renders again on retry", () => {

@@ -37,7 +37,7 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
   }
 
   componentDidCatch(thrown: unknown): void {
-    appServices.telemetry?.reportRenderError(asError(thrown));
+    appServices.telemetry.reportRenderError(asError(thrown));
   }
 
   render() {

@@ -1,13 +1,10 @@
 import { lazy, Suspense, type ComponentType } from "react";
-import { translate } from "@/i18n/translate";
 import { HomeScreen } from "@/study/home/HomeScreen";
 import { accountActions } from "@/app/account/accountWiring";
 import { practiceServices } from "@/app/practice/practiceWiring";
 // Home shows the badges itself, so they come with it.
 import { BadgesScreen } from "@/sprints/BadgesScreen";
-import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
 import type { PageId } from "@/shell/navigation/pageIds";
-import { pageEntry } from "./navigationTable";
 
 export interface ScreenProps {
   onNavigate: (id: PageId) => void;
@@ -46,11 +43,8 @@ const ListeningScreen = lazy(async () => ({
   default: (await import("@/practice/listening/ListeningScreen")).ListeningScreen,
 }));
 
-/**
- * The screen of each page. A page whose screen is not built yet (null) shows the empty-state card
- * until its screen joins here.
- */
-export const screens: Record<PageId, Screen | null> = {
+/** The screen of each page. */
+export const screens: Record<PageId, Screen> = {
   home: HomeScreen,
   diagnostic: PlacementScreen,
   adaptive: PlacementScreen,
@@ -75,21 +69,8 @@ export const screens: Record<PageId, Screen | null> = {
   settings: SettingsScreen,
 };
 
-function ComingScreen({ page }: { page: PageId }) {
-  const entry = pageEntry(page);
-  return (
-    <EmptyStateCard
-      testId={`screen-coming-${page}`}
-      icon={entry.glyph}
-      title={translate(entry.label)}
-      description={translate("この画面は準備中です。できあがり次第、ここから使えるようになります。")}
-    />
-  );
-}
-
 export function PageScreen({ page, onNavigate }: { page: PageId } & ScreenProps) {
   const Screen = screens[page];
-  if (!Screen) return <ComingScreen page={page} />;
   // While a screen's chunk is on its way the page stays blank but marked busy; it takes a moment.
   return (
     <Suspense fallback={<div data-testid="screen-loading" aria-busy="true" />}>

@@ -6,6 +6,7 @@ import { SettingsScreen } from "./SettingsScreen";
 const calls: string[] = [];
 const count = (name: string) => calls.filter((call) => call === name).length;
 
+const realAiTools = appServices.aiTools;
 beforeEach(() => {
   calls.length = 0;
   vi.useFakeTimers();
@@ -15,7 +16,7 @@ beforeEach(() => {
   } as unknown as StartupServices["aiTools"];
 });
 afterEach(() => {
-  appServices.aiTools = undefined;
+  appServices.aiTools = realAiTools;
   vi.useRealTimers();
 });
 

@@ -32,8 +32,7 @@ type CardId =
   | "release-history-card"
   | "about-card";
 
-/** The cards built so far; an absent card joins its section when its part of the application is built. */
-const settingsCards: Record<CardId, ComponentType | undefined> = {
+const settingsCards: Record<CardId, ComponentType> = {
   "account-card": AccountSettingsCard,
   "learning-sync-card": LearningSyncSettingsCard,
   "backup-card": BackupCard,
@@ -87,9 +86,9 @@ export const settingsSections: SectionEntry[] = [
 ];
 
 function SectionCards({ entry }: { entry: SectionEntry }) {
-  const cards = entry.cards.flatMap((id) => {
+  const cards = entry.cards.map((id) => {
     const Card = settingsCards[id];
-    return Card ? [<Card key={id} />] : [];
+    return <Card key={id} />;
   });
   return (
     <>
@@ -114,7 +113,6 @@ export function SettingsScreen() {
 
   useEffect(() => {
     const tools = appServices.aiTools;
-    if (!tools) return;
     void tools.refreshClaudeStatus();
     return clock.every(codexUsagePeriodMs, () => void tools.refreshCodexUsage());
   }, []);

@@ -18,8 +18,16 @@ import { questionBlock, weaknessBlock } from "@/tutor/prompts/tutorPrompt";
 import { weaknessAnalysis, weaknessDigest } from "@/studyCore/statistics/weakness";
 import { createChatSession } from "@/tutorChat/chatSession";
 import { TutorChatPanelView } from "@/tutorChat/TutorChatPanel";
-import { appServices } from "@/app/appServices";
-import type { TutorChatPanelProps } from "@/app/frame/framePieces";
+import { recordSignal } from "@/telemetry/telemetry";
+import type { PageId } from "@/shell/navigation/pageIds";
+
+export interface TutorChatPanelProps {
+  /** The current page's untranslated label. */
+  screen: string;
+  screens: { id: PageId; label: string }[];
+  onNavigate: (id: PageId) => void;
+  onClose: () => void;
+}
 
 export const tutorChat = createChatSession({
   ai: () => {
@@ -84,7 +92,7 @@ export function TutorChatPanel({ screen, screens, onNavigate, onClose }: TutorCh
       onPickPersona={(id) => void selectPersona(id)}
       onNavigate={navigate}
       onClose={onClose}
-      onSignal={(name, props) => appServices.telemetry?.recordSignal(name, props)}
+      onSignal={recordSignal}
     />
   );
 }

@@ -2,11 +2,11 @@ import type { PoolClient } from "@/content/pools";
 import type { AuditLog } from "@/record/auditLog";
 import type { DataFiles } from "@/shell/files/dataFiles";
 
-/** The choices a restore applies; each joins when the setting it drives is built. */
+/** The choices a restore applies. */
 export interface PreferenceChoices {
-  chooseModel?: (model: string) => unknown;
-  chooseEffort?: (effort: string | null) => unknown;
-  selectPersona?: (persona: string) => unknown;
+  chooseModel: (model: string) => unknown;
+  chooseEffort: (effort: string | null) => unknown;
+  selectPersona: (persona: string) => unknown;
 }
 
 /** Everything export and restore touch on this machine, so both run the same against a test machine. */

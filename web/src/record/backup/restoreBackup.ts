@@ -59,9 +59,9 @@ export async function applyRestore(backup: BackupFile, machine: BackupMachine): 
 
   const { model, effort, persona } = plan.preferences;
   const { chooseModel, chooseEffort, selectPersona } = machine.choices;
-  if (model) await chooseModel?.(model);
-  if (effort !== undefined) await chooseEffort?.(effort);
-  if (persona) await selectPersona?.(persona);
+  if (model) await chooseModel(model);
+  if (effort !== undefined) await chooseEffort(effort);
+  if (persona) await selectPersona(persona);
 
   const added = { events: plan.events.length, questions, files };
   await machine.record.append(

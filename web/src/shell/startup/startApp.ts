@@ -53,7 +53,6 @@ export function createStartup(deps: StartupDeps): Startup {
 
   async function prepareAiTools(): Promise<void> {
     const tools = services.aiTools;
-    if (!tools) return;
     const refreshBoth = () => Promise.all([tools.refreshClaudeStatus(), tools.refreshCodexStatus()]);
     const anyReady = () => store.get().claudeReady === true || store.get().codexReady === true;
     await refreshBoth();
@@ -67,25 +66,22 @@ export function createStartup(deps: StartupDeps): Startup {
     const account = services.account;
     const content = services.content;
     void (async () => {
-      if (account) {
-        await account.refreshAccount();
-        await account.decideSyncConsent();
-        void account.syncStudyRecord();
-      }
-      await content?.syncContentBanks();
+      await account.refreshAccount();
+      await account.decideSyncConsent();
+      void account.syncStudyRecord();
+      await content.syncContentBanks();
     })().catch(ignore);
   }
 
   function onFocus(): void {
     const now = clock.now();
-    void services.content?.syncContentBanks().catch(ignore);
+    void services.content.syncContentBanks().catch(ignore);
     const account = services.account;
-    const lastSync = account?.lastSyncStartedAt() ?? null;
-    if (account && (lastSync === null || now - lastSync > focusSyncAfterMs))
-      void account.syncStudyRecord().catch(ignore);
+    const lastSync = account.lastSyncStartedAt();
+    if (lastSync === null || now - lastSync > focusSyncAfterMs) void account.syncStudyRecord().catch(ignore);
     if (lastFocusRefresh === null || now - lastFocusRefresh >= focusClaudeRefreshAfterMs) {
       lastFocusRefresh = now;
-      void services.aiTools?.refreshClaudeStatus().catch(ignore);
+      void services.aiTools.refreshClaudeStatus().catch(ignore);
     }
   }
 
@@ -96,10 +92,10 @@ export function createStartup(deps: StartupDeps): Startup {
     }
     let version = "0.0.0";
     try {
-      once("error-capture", () => services.telemetry?.captureUncaughtErrors());
-      once("chatgpt-sign-in", () => services.aiTools?.watchChatGptSignIn());
+      once("error-capture", () => services.telemetry.captureUncaughtErrors());
+      once("chatgpt-sign-in", () => services.aiTools.watchChatGptSignIn());
       // Guards itself, so a failed subscription is tried again on the next run.
-      void services.aiTools?.listenToolUpkeep().catch(ignore);
+      void services.aiTools.listenToolUpkeep().catch(ignore);
 
       const loaded = await deps.loadPreferences();
       // The language's texts are read before the state names it, so nothing draws in a language
@@ -109,11 +105,11 @@ export function createStartup(deps: StartupDeps): Startup {
       deps.applyTheme(store.get().theme);
 
       version = await deps.readAppVersion();
-      services.aiTools?.decideWhatsNew(loaded.record, version);
+      services.aiTools.decideWhatsNew(loaded.record, version);
       const appVersion = version;
       once("telemetry", () => {
         void services.telemetry
-          ?.startTelemetry({
+          .startTelemetry({
             enabled: store.get().telemetry,
             canSend: deps.isDesktopShell(),
             persona: () => store.get().persona,
@@ -131,15 +127,15 @@ export function createStartup(deps: StartupDeps): Startup {
     }
 
     // Background work starts whatever the setup phase gave, so update checks and sync run behind it.
-    once("app-update", () => services.aiTools?.startAppUpdate(version));
-    void services.announcements?.refreshAnnouncements().catch(ignore);
+    once("app-update", () => services.aiTools.startAppUpdate(version));
+    void services.announcements.refreshAnnouncements().catch(ignore);
     once("announcements-timer", () =>
-      clock.every(announcementsPeriodMs, () => void services.announcements?.refreshAnnouncements().catch(ignore)),
+      clock.every(announcementsPeriodMs, () => void services.announcements.refreshAnnouncements().catch(ignore)),
     );
-    if (deps.isDesktopShell()) void services.content?.seedBuiltInPools(store.get().locale).catch(ignore);
+    if (deps.isDesktopShell()) void services.content.seedBuiltInPools(store.get().locale).catch(ignore);
     syncEverything();
     once("sync-timers", () => {
-      clock.every(studyRecordSyncPeriodMs, () => void services.account?.syncStudyRecord().catch(ignore));
+      clock.every(studyRecordSyncPeriodMs, () => void services.account.syncStudyRecord().catch(ignore));
       deps.onWindowFocus(onFocus);
     });
   }

@@ -12,13 +12,13 @@ export interface TelemetryStart {
 
 /** The services of the other parts of the application that the start-up drives, by the names they own. */
 export interface StartupServices {
-  telemetry?: {
+  telemetry: {
     captureUncaughtErrors(): void;
     startTelemetry(options: TelemetryStart): Promise<void>;
     recordSignal(name: string, props: Record<string, unknown>): void;
     reportRenderError(error: unknown): void;
   };
-  aiTools?: {
+  aiTools: {
     watchChatGptSignIn(): void;
     listenToolUpkeep(): Promise<void>;
     decideWhatsNew(record: Preferences, version: string): void;
@@ -28,17 +28,17 @@ export interface StartupServices {
     startAppUpdate(version: string): void;
     refreshCodexUsage(): Promise<void>;
   };
-  announcements?: {
+  announcements: {
     refreshAnnouncements(): Promise<void>;
   };
-  account?: {
+  account: {
     refreshAccount(): Promise<void>;
     decideSyncConsent(): Promise<void>;
     syncStudyRecord(): Promise<void>;
     /** When the last sync of the study record started (ms since the epoch), or null before the first. */
     lastSyncStartedAt(): number | null;
   };
-  content?: {
+  content: {
     seedBuiltInPools(locale: Locale): Promise<void>;
     syncContentBanks(options?: { force?: boolean }): Promise<void>;
   };

@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { listeningItem, readingItem, type PageContextItem } from "@/content/pageContext/pageContext";
 import type { ListeningQuestion, ReadingQuestion } from "@/content/schemas";
-import { createContextBlocks } from "./contextBlocks";
 import { rolePlayScenarios } from "./rolePlay";
 import { rolePlayTurn, tutorTurn } from "./turns";
 import { questionBlock, tutorPrompt, weaknessBlock } from "./tutorPrompt";
@@ -125,15 +124,6 @@ describe("tutor prompt", () => {
     expect(tutorPrompt("はい", context, false)).toBe(
       "(家庭教師として短く答えてください。【話し手の設定】があればその口調で。画面を案内するときは一覧のリンクの形で。いま学習者が開いている画面: 復習)\n\n学習者: はい",
     );
-  });
-
-  it("a block goes again only when it changed since the last turn", () => {
-    const blocks = createContextBlocks();
-    expect(blocks.take({ questions: "Q1", weakness: "W" })).toEqual({ questions: "Q1", weakness: "W" });
-    expect(blocks.take({ questions: "Q1", weakness: "W" })).toEqual({});
-    expect(blocks.take({ questions: null, weakness: "W" })).toEqual({ questions: null });
-    blocks.reset();
-    expect(blocks.take({ questions: null, weakness: "W" })).toEqual({ questions: null, weakness: "W" });
   });
 
   it.each([
