@@ -116,11 +116,11 @@ for (const theme of ["light", "dark"]) {
     await card.getByTestId("app-update-error").waitFor();
     assert.equal(
       await card.getByTestId("app-update-error").innerText(),
-      "更新に失敗しました: signature does not match",
+      "更新に失敗しました: ダウンロードまたは入れ替えがうまくいきませんでした。もう一度お試しください。",
     );
     assert.match(
       await page.getByTestId("update-banner").locator(".vu-update-error").innerText(),
-      /更新に失敗しました: signature does not match/,
+      /更新に失敗しました: ダウンロードまたは入れ替え/,
     );
     assert.equal(await card.getByTestId("app-update-install").innerText(), "更新して再起動");
 
@@ -139,6 +139,25 @@ for (const theme of ["light", "dark"]) {
     assert.ok((await current.getByTestId("release-note-body").locator("li").count()) > 0);
     await history.scrollIntoViewIfNeeded();
     await saveScreenshot(page, `app-update-release-history-${theme}`);
+    await context.close();
+  });
+
+  test(`${theme} theme: a build without the key to trust updates says so in the learner's words`, async () => {
+    const { page, context } = await session.open({
+      hooks: updaterMachine({
+        files: preferences(theme),
+        checks: [null, { fail: "no update key is built in, so no update can be trusted" }],
+      }),
+    });
+    await openAbout(page);
+    await page.waitForFunction(() => window.__quillUpdater.checks === 1);
+    await page.getByTestId("app-update-check").click();
+    const error = page.getByTestId("app-update-error");
+    await error.waitFor();
+    assert.equal(await error.innerText(), "更新を確かめられませんでした: このビルドは自動では更新しません。");
+    assert.doesNotMatch(await page.getByTestId("app-update-card").innerText(), /[A-Za-z]{3,}/);
+    await page.getByTestId("app-update-settings").scrollIntoViewIfNeeded();
+    await saveScreenshot(page, `app-update-no-key-${theme}`);
     await context.close();
   });
 
@@ -185,7 +204,10 @@ test("a first start records the running version without a banner, and the card c
   await check.click();
   const error = page.getByTestId("app-update-error");
   await error.waitFor();
-  assert.equal(await error.innerText(), "更新を確かめられませんでした: the feed did not answer");
+  assert.equal(
+    await error.innerText(),
+    "更新を確かめられませんでした: 更新の確認先につながりませんでした。ネットワークを確認して、もう一度お試しください。",
+  );
   assert.equal(await page.getByTestId("update-banner").count(), 0);
 
   await check.click();

@@ -1,7 +1,8 @@
 import { markText, translate } from "@/i18n/translate";
+import { settingsPlace } from "./settingsPlace";
 
 export const optionalAiText = markText(
-  "ℹ AI なしの簡易版でそのまま使えます。AI（Claude か ChatGPT）をつなぐと、あなたの記録に合わせて作れます（左下「設定」）。",
+  "ℹ AI なしの簡易版でそのまま使えます。AI（Claude か ChatGPT）をつなぐと、あなたの記録に合わせて作れます（{place}）。",
 );
 
 /**
@@ -20,7 +21,7 @@ export function AiGateNotice({ reason, optionalAi = false }: { reason: string | 
       className={`${className} px-3 py-2`}
       style={{ fontSize: 12, borderRadius: 6, marginBottom: 12 }}
     >
-      {optionalAi ? translate(optionalAiText) : `⚠ ${reason}`}
+      {optionalAi ? translate(optionalAiText, { place: settingsPlace() }) : `⚠ ${reason}`}
     </div>
   );
 }

@@ -1,7 +1,8 @@
 import { render, screen } from "@testing-library/react";
 import { initialAppState, type AppState } from "@/shell/store/appState";
 import { AiGateNotice } from "./AiGateNotice";
-import { aiErrorText, blockTexts, fallbackBlockText, strictBlockText } from "./blockReason";
+import { appStore } from "@/shell/store/appStore";
+import { aiBlockReason, aiErrorText, blockTexts, fallbackBlockText, strictBlockText } from "./blockReason";
 
 const signedIn = { loggedIn: true, email: null };
 const signedOut = { loggedIn: false, email: null };
@@ -95,4 +96,20 @@ test("the gate shows the reason as a warning, the optional-AI note instead, or n
   expect(screen.getByTestId("gen-gate").textContent).toMatch(/^ℹ AI なしの簡易版/);
   rerender(<AiGateNotice reason={null} optionalAi />);
   expect(container.innerHTML).toBe("");
+});
+
+test("the way to the settings names the account entry as the sidebar shows it", () => {
+  const guest = state({ claudeReady: false, codexReady: false });
+  const named = state(guest, {
+    account: { id: "u1", email: "mika@example.com", provider: "google", name: "Mika", avatarUrl: null },
+  });
+  appStore.set(guest);
+  expect(aiBlockReason(guest)).toBe(
+    "Claude か ChatGPT にサインインが必要です（左下の「ゲスト」→「設定」→ AI のアカウント）",
+  );
+  expect(aiErrorText(new Error("usage limit reached"), "", "opus")).toContain("左下の「ゲスト」→「設定」→ AI 家庭教師");
+  appStore.set(named);
+  expect(aiErrorText(new Error("codex:auth: token expired"), "", "gpt:gpt-6")).toContain(
+    "左下の「Mika」→「設定」→ AI のアカウント → ChatGPT",
+  );
 });

@@ -4,6 +4,7 @@ import { providerOf } from "@/ai/models";
 import { aiReadiness } from "@/ai/readiness";
 import { markText, translate } from "@/i18n/translate";
 import type { AppState } from "@/shell/store/appState";
+import { settingsPlace } from "./settingsPlace";
 
 type ReasonState = Pick<
   AppState,
@@ -11,13 +12,13 @@ type ReasonState = Pick<
 >;
 
 export const blockTexts = {
-  none: markText("Claude か ChatGPT にサインインが必要です（左下「設定」→ AI のアカウント）"),
+  none: markText("Claude か ChatGPT にサインインが必要です（{place}→ AI のアカウント）"),
   chatgptNotReady: markText(
-    "ChatGPT を使う準備ができていません。左下「設定」→ AI のアカウント → ChatGPT から準備してください",
+    "ChatGPT を使う準備ができていません。{place}→ AI のアカウント → ChatGPT から準備してください",
   ),
-  chatgptSignIn: markText("ChatGPT にサインインが必要です（左下「設定」→ AI のアカウント → ChatGPT）"),
-  claudeMissing: markText("claude が未導入です。左下「設定」から取得してください"),
-  claudeSignIn: markText("Claude にサインインが必要です（左下「設定」→ AI のアカウント → Claude）"),
+  chatgptSignIn: markText("ChatGPT にサインインが必要です（{place}→ AI のアカウント → ChatGPT）"),
+  claudeMissing: markText("claude が未導入です。{place}から取得してください"),
+  claudeSignIn: markText("Claude にサインインが必要です（{place}→ AI のアカウント → Claude）"),
 };
 
 function readinessOf(state: ReasonState) {
@@ -52,16 +53,16 @@ export function fallbackBlockText(state: ReasonState): string | null {
 
 export function aiBlockReason(state: ReasonState, form: "strict" | "fallback" = "strict"): string | null {
   const text = form === "strict" ? strictBlockText(state) : fallbackBlockText(state);
-  return text === null ? null : translate(text);
+  return text === null ? null : translate(text, { place: settingsPlace() });
 }
 
 const errorTexts = {
   signin: markText(
-    "{name} のサインインが切れています。左下「設定」→ AI のアカウント → {name} で、サインインし直してください。",
+    "{name} のサインインが切れています。{place}→ AI のアカウント → {name} で、サインインし直してください。",
   ),
-  setup: markText("{name} を使う準備ができていません。左下「設定」→ AI のアカウント → {name} を確認してください。"),
+  setup: markText("{name} を使う準備ができていません。{place}→ AI のアカウント → {name} を確認してください。"),
   limit: markText(
-    "{name} の利用枠を使い切りました。時間をおくか、左下「設定」→ AI 家庭教師 で別の AI に切り替えてください。",
+    "{name} の利用枠を使い切りました。時間をおくか、{place}→ AI 家庭教師 で別の AI に切り替えてください。",
   ),
 };
 
@@ -71,5 +72,8 @@ export function aiErrorText(failure: unknown, fallback: string, model: string): 
   const message = failure instanceof Error ? failure.message : String(failure);
   const kind = classifyFailure(provider, message);
   if (kind === null) return fallback;
-  return translate(errorTexts[kind], { name: provider === "chatgpt" ? "ChatGPT" : "Claude" });
+  return translate(errorTexts[kind], {
+    name: provider === "chatgpt" ? "ChatGPT" : "Claude",
+    place: settingsPlace(),
+  });
 }

@@ -1,6 +1,7 @@
 import { translate } from "@/i18n/translate";
 import { Button } from "@/kit";
 import type { UpdateState } from "@/shell/store/appState";
+import { learnerFailureText } from "./failure";
 
 /** After the install: the new version is in place and only the restart is left. */
 export function RestartNotice({ state, testId, onRestart }: { state: UpdateState; testId: string; onRestart(): void }) {
@@ -14,7 +15,7 @@ export function RestartNotice({ state, testId, onRestart }: { state: UpdateState
         {restartError && (
           <span className="vu-update-error" data-testid={`${testId}-error`}>
             {" "}
-            {translate("再起動できませんでした: {detail}", { detail: restartError.detail })}
+            {translate("再起動できませんでした: {detail}", { detail: learnerFailureText(restartError) })}
           </span>
         )}
       </span>

@@ -2,6 +2,7 @@ import { cn } from "@/kit";
 import { useAppState } from "@/shell/store/appStore";
 import { InstallButton } from "./InstallButton";
 import { RestartNotice } from "./RestartNotice";
+import { learnerFailureText } from "./failure";
 import { updateController } from "./appUpdate";
 import { updateOffered } from "./updateController";
 import { useUpdateText } from "./updateTexts";
@@ -30,7 +31,10 @@ export function UpdateBanner() {
           <span className="vu-update-banner-text">
             {text("updateAvailable", { version: state.available?.version ?? "" })}
             {state.error?.kind === "install" && (
-              <span className="vu-update-error"> {text("updateFailed", { detail: state.error.detail })}</span>
+              <span className="vu-update-error">
+                {" "}
+                {text("updateFailed", { detail: learnerFailureText(state.error) })}
+              </span>
             )}
           </span>
           <InstallButton

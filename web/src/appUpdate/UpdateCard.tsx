@@ -5,6 +5,7 @@ import { useAppState } from "@/shell/store/appStore";
 import type { UpdateState } from "@/shell/store/appState";
 import { InstallButton } from "./InstallButton";
 import { RestartNotice } from "./RestartNotice";
+import { learnerFailureText } from "./failure";
 import { updateController } from "./appUpdate";
 import { updateOffered } from "./updateController";
 import { useUpdateText } from "./updateTexts";
@@ -63,8 +64,8 @@ function CardBody({ state }: { state: UpdateState }) {
       {(state.error?.kind === "check" || state.error?.kind === "install") && (
         <p className="vu-update-error" data-testid="app-update-error">
           {state.error.kind === "check"
-            ? text("updateCheckFailed", { detail: state.error.detail })
-            : text("updateFailed", { detail: state.error.detail })}
+            ? text("updateCheckFailed", { detail: learnerFailureText(state.error) })
+            : text("updateFailed", { detail: learnerFailureText(state.error) })}
         </p>
       )}
     </>

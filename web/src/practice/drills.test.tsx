@@ -3,9 +3,13 @@ import { listeningContent } from "@/content";
 import { CurriculumGenerated } from "@/record/catalogue";
 import { forgetStudyRecord } from "@/record/studyRecord";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
-import { ListeningScreen, startingPart } from "./listening/ListeningScreen";
-import { focusPart } from "./study/StudyScreen";
+import { patchAppState } from "@/shell/store/appStore";
+import { focusParts } from "./focusParts";
+import { ListeningScreen, missingListeningText, openingPart, startingPart } from "./listening/ListeningScreen";
+import { IMPORTING_TEXT, type PracticeDraw } from "./practiceDraw";
+import { drawFocusDrill } from "./study/StudyScreen";
 import { commonPart, weaknessCandidates } from "./weakness/weaknessCandidates";
+import { WeaknessScreen } from "./weakness/WeaknessScreen";
 import { createPoolClient } from "@/content/pools";
 import { createMemoryPools } from "@/content/pools/testing";
 
@@ -21,9 +25,24 @@ const curriculum = (focusParts: number[]) =>
 
 describe("drill parts", () => {
   it.each([
-    ["the latest curriculum's first focus part", [curriculum([6]), curriculum([7, 5])], 7],
-    ["part 5 without a curriculum", [], 5],
-  ])("the study drill takes %s", (_name, events, part) => expect(focusPart(events)).toBe(part));
+    ["the latest curriculum's focus parts", [curriculum([6]), curriculum([7, 5])], [7, 5]],
+    ["part 5 without a curriculum", [], [5]],
+  ])("the study drill takes %s", (_name, events, parts) => expect(focusParts(events)).toEqual(parts));
+
+  // Parts 5 and 7 have questions here; part 6's pool is empty.
+  const draw = async (part: number): Promise<PracticeDraw> =>
+    part === 6
+      ? { ok: false, message: IMPORTING_TEXT }
+      : { ok: true, draw: { questions: [], cycle: null, cycleStarted: false, total: 0, fresh: 0 } as never };
+  it.each([
+    ["passes over listening focus parts", [4, 5, 7], { part: 5, ok: true }],
+    ["passes over a reading part without questions", [6, 7], { part: 7, ok: true }],
+    ["tells the last failure when no reading part has questions", [4, 6], { part: 6, ok: false }],
+    ["leaves listening-only focus to the listening screen", [1, 4], null],
+  ])("the drill %s", async (_name, parts, expected) => {
+    const found = await drawFocusDrill(parts, draw);
+    expect(found && { part: found.part, ok: found.drawn.ok }).toEqual(expected);
+  });
 
   it.each([
     ["foundation", 1],
@@ -31,6 +50,15 @@ describe("drill parts", () => {
     ["standard", 3],
     [null, 3],
   ])("listening starts a %s course on part %d", (course, part) => expect(startingPart(course)).toBe(part));
+
+  it.each([
+    ["the course's part when it has questions", [2], [2], 2],
+    ["part 3 when the course's part 1 has none", [1], [], 3],
+    ["the curriculum's listening focus first", [4, 1], [1], 4],
+    ["a part with downloaded questions before the built-in ones", [3], [2], 3],
+  ])("listening opens on %s", async (_name, preferred, withQuestions, part) =>
+    expect(await openingPart(preferred, async (candidate) => withQuestions.includes(candidate))).toBe(part),
+  );
 });
 
 describe("weakness drill", () => {
@@ -75,6 +103,29 @@ describe("weakness drill", () => {
   });
 });
 
+describe("weakness overview", () => {
+  let remove = () => {};
+  beforeEach(() => {
+    forgetStudyRecord();
+    remove = installMemoryBridge(createMemoryBridge());
+  });
+  afterEach(() => {
+    remove();
+    forgetStudyRecord();
+  });
+
+  it("offers practice only for the skills that have questions here", async () => {
+    // Without downloads only the built-in listening questions of parts 3 and 4 are here.
+    render(<WeaknessScreen services={{ bankListening: async () => [] }} />);
+    await screen.findByTestId("weakness-top", {}, { timeout: 30_000 });
+    const practice = (part: number) =>
+      [...screen.getByTestId(`weakness-part-${part}`).querySelectorAll("button")].map((button) => !button.disabled);
+    expect(practice(1).length).toBeGreaterThan(0);
+    expect(practice(1).every((enabled) => !enabled)).toBe(true);
+    expect(practice(3)).toContain(true);
+  });
+});
+
 describe("listening practice", () => {
   let remove = () => {};
   beforeEach(() => {
@@ -91,7 +142,7 @@ describe("listening practice", () => {
     const sets = new Set(
       (await listeningContent()).flatMap((question) => (question.part === 4 ? [question.setId] : [])),
     );
-    render(<ListeningScreen services={{ bankListening: async () => [] }} />);
+    render(<ListeningScreen services={{ bankListening: async () => [] }} downloadsInBuild />);
     fireEvent.click(screen.getByTestId("listening-part-4"));
     const served: string[][] = [];
     for (let round = 0; round < Math.floor(sets.size / 2); round += 1) {
@@ -108,18 +159,35 @@ describe("listening practice", () => {
     expect(new Set(all).size).toBe(all.length);
   });
 
-  it("says downloaded questions are being imported when part 2 has none", async () => {
-    render(<ListeningScreen services={{ bankListening: async () => [] }} />);
-    fireEvent.click(screen.getByTestId("listening-part-2"));
+  it.each([
+    [
+      "in a build without the service",
+      { downloadsInBuild: false, signedIn: true, syncing: true },
+      "このビルドでは使えません",
+    ],
+    ["signed out", { downloadsInBuild: true, signedIn: false, syncing: false }, "サインインすると届く"],
+    ["while the download runs", { downloadsInBuild: true, signedIn: true, syncing: true }, "取り込んでいます"],
+    ["after it ran", { downloadsInBuild: true, signedIn: true, syncing: false }, "まだ届いていません"],
+  ])("says why part 2 has no questions %s", (_name, where, said) =>
+    expect(missingListeningText(2, where)).toContain(said),
+  );
+
+  it("opens a signed-out visit on a part with questions and tells the truth about part 1", async () => {
+    patchAppState({ account: null });
+    render(<ListeningScreen services={{ bankListening: async () => [] }} downloadsInBuild />);
+    await waitFor(() => expect(screen.getByTestId("listening-part-3")).toHaveAttribute("aria-selected", "true"));
+    fireEvent.click(screen.getByTestId("listening-part-1"));
     fireEvent.click(screen.getByTestId("listening-generate"));
-    expect(await screen.findByTestId("listening-error")).toHaveTextContent("ダウンロードした問題を取り込んでいます");
+    expect(await screen.findByTestId("listening-error")).toHaveTextContent(
+      "Part 1 の問題は、サインインすると届くダウンロード問題に入っています。",
+    );
   });
 
   it.each([
     ["an AI failure names its cause", "claude 起動失敗: not found", "Claude を使う準備ができていません"],
     ["any other failure gives the fallback", "read failed", "リスニング問題の準備に失敗しました"],
   ])("%s when preparing fails", async (_name, message, shown) => {
-    render(<ListeningScreen services={{ bankListening: () => Promise.reject(new Error(message)) }} />);
+    render(<ListeningScreen services={{ bankListening: () => Promise.reject(new Error(message)) }} downloadsInBuild />);
     fireEvent.click(screen.getByTestId("listening-part-3"));
     fireEvent.click(screen.getByTestId("listening-generate"));
     expect(await screen.findByTestId("listening-error")).toHaveTextContent(shown);

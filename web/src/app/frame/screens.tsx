@@ -1,6 +1,8 @@
 import { lazy, Suspense, type ComponentType } from "react";
 import { HomeScreen } from "@/study/home/HomeScreen";
 import { accountActions } from "@/app/account/accountWiring";
+import { pageSignInClient } from "@/account/pageSignInClient";
+import { webServiceConfigured } from "@/shell/startup/buildSettings";
 import { practiceServices } from "@/app/practice/practiceWiring";
 // Home shows the badges itself, so they come with it.
 import { BadgesScreen } from "@/sprints/BadgesScreen";
@@ -51,11 +53,21 @@ export const screens: Record<PageId, Screen> = {
   goal: GoalScreen,
   curriculum: CurriculumScreen,
   daily: ({ onNavigate }) => (
-    <DailyScreen services={practiceServices} signIn={() => accountActions.signIn()} onNavigate={onNavigate} />
+    <DailyScreen
+      services={practiceServices}
+      signIn={() => accountActions.signIn()}
+      signInAvailable={pageSignInClient() !== null}
+      onNavigate={onNavigate}
+    />
   ),
   weakness: () => <WeaknessScreen services={practiceServices} />,
   study: StudyScreen,
-  listening: () => <ListeningScreen services={practiceServices} />,
+  listening: () => (
+    <ListeningScreen
+      services={practiceServices}
+      downloadsInBuild={pageSignInClient() !== null && webServiceConfigured}
+    />
+  ),
   quick: QuickScreen,
   training: TrainingScreen,
   speaking: SpeakingScreen,

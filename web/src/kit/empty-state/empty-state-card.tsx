@@ -13,11 +13,13 @@ interface EmptyStateCardProps {
   title: string;
   description: string;
   actions?: EmptyStateAction[];
+  /** A line under the actions, for example why the main one cannot be used here. */
+  note?: ReactNode;
   testId?: string;
 }
 
 /** A centred card for a screen with nothing to show; the first action is the main one. */
-export function EmptyStateCard({ icon, title, description, actions = [], testId }: EmptyStateCardProps) {
+export function EmptyStateCard({ icon, title, description, actions = [], note, testId }: EmptyStateCardProps) {
   return (
     <Card
       data-testid={testId}
@@ -43,6 +45,7 @@ export function EmptyStateCard({ icon, title, description, actions = [], testId 
           ))}
         </div>
       )}
+      {note}
     </Card>
   );
 }

@@ -33,13 +33,28 @@ afterEach(() => {
   patchAppState({ account: null });
 });
 
-const show = (loadDailySet: () => Promise<DailySet>, onOpened = (_date: string) => {}) =>
-  render(<DailyScreen services={{ loadDailySet }} signIn={async () => {}} onOpened={onOpened} />);
+const show = (loadDailySet: () => Promise<DailySet>, onOpened = (_date: string) => {}, signInAvailable = true) =>
+  render(
+    <DailyScreen
+      services={{ loadDailySet }}
+      signIn={async () => {}}
+      signInAvailable={signInAvailable}
+      onOpened={onOpened}
+    />,
+  );
 
 describe("daily screen", () => {
-  it("invites a signed-out learner to sign in", () => {
-    show(async () => set);
+  it("invites a signed-out learner to sign in, or says why a build without the service cannot", () => {
+    const { unmount } = show(async () => set);
     expect(screen.getByTestId("daily-signin")).toHaveTextContent("無料アカウントで、毎日 10 問");
+    expect(screen.getByTestId("daily-signin-button")).toBeEnabled();
+    expect(screen.queryByTestId("daily-signin-unavailable")).toBeNull();
+    unmount();
+    show(async () => set, undefined, false);
+    expect(screen.getByTestId("daily-signin-button")).toBeDisabled();
+    expect(screen.getByTestId("daily-signin-unavailable")).toHaveTextContent(
+      "このビルドにはサービスの設定がないため、サインインは使えません。",
+    );
   });
 
   it("grading today's set again shows the badge and records the answers only", async () => {

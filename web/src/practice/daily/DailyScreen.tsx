@@ -18,6 +18,8 @@ import { emitSignalOnce } from "@/telemetry/telemetry";
 export interface DailyScreenProps {
   services: Pick<PracticeServices, "loadDailySet">;
   signIn(): Promise<void>;
+  /** False in a build without the service settings: sign-in cannot work, and the card says why. */
+  signInAvailable: boolean;
   onNavigate?: (page: PageId) => void;
   /** Once per date, when a loaded set has items; by default the usage signal. */
   onOpened?: (date: string) => void;
@@ -40,9 +42,16 @@ export function DailyScreen(props: DailyScreenProps) {
           {
             label: accountBusy ? translate("ブラウザでサインイン中…") : translate("Google でサインイン"),
             testId: "daily-signin-button",
-            onClick: accountBusy ? undefined : () => void props.signIn(),
+            onClick: accountBusy || !props.signInAvailable ? undefined : () => void props.signIn(),
           },
         ]}
+        note={
+          !props.signInAvailable && (
+            <p data-testid="daily-signin-unavailable" className="text-xs text-muted-foreground">
+              {translate("このビルドにはサービスの設定がないため、サインインは使えません。")}
+            </p>
+          )
+        }
       />
     );
   return <DailyQuestions {...props} key={account.id} />;

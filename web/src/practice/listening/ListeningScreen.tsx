@@ -9,7 +9,7 @@ import type { ListeningQuestion } from "@/content/schemas";
 import { markText, translate } from "@/i18n/translate";
 import { aiCallOptions } from "@/ai/readiness";
 import { aiErrorText } from "@/aiSetup/blockReason";
-import { appStore } from "@/shell/store/appStore";
+import { appStore, useAppState } from "@/shell/store/appStore";
 import { Button, Card, useOnOpen } from "@/kit";
 import { randomId } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
@@ -18,12 +18,33 @@ import { GradeBar } from "@/studyCore/answer/GradeBar";
 import { ListeningQuestionView, ListeningSetView } from "@/studyCore/answer/listening/ListeningViews";
 import { learnerLevel, levelForScore } from "@/studyCore/statistics/learnerLevel";
 import type { PracticeServices } from "@/practice/practiceServices";
+import { focusParts, isListeningPart } from "@/practice/focusParts";
 import { IMPORTING_TEXT } from "@/practice/practiceDraw";
 import { gradeAndRecord, recordTestGenerated } from "@/practice/recordTest";
 
 export const LISTENING_PARTS = [1, 2, 3, 4] as const;
 
 const DOWNLOADED_READY = markText("AI 音声のダウンロード問題を用意しました。「▶ 再生」ボタンで聞いてみましょう");
+
+const missingTexts = {
+  build: markText(
+    "Part {part} の問題は、このビルドでは使えません（ダウンロード問題を届けるサービスの設定がありません）。Part 3・4 で練習しましょう。",
+  ),
+  signIn: markText(
+    "Part {part} の問題は、サインインすると届くダウンロード問題に入っています。サインインするまでは Part 3・4 で練習しましょう。",
+  ),
+  notYet: markText("Part {part} のダウンロード問題はまだ届いていません。少し待ってから、もう一度お試しください。"),
+};
+
+/** Why part 1 or 2 has nothing to play: what the learner can do about it depends on the build and the account. */
+export function missingListeningText(
+  part: number,
+  where: { downloadsInBuild: boolean; signedIn: boolean; syncing: boolean },
+): string {
+  if (!where.downloadsInBuild) return translate(missingTexts.build, { part });
+  if (!where.signedIn) return translate(missingTexts.signIn, { part });
+  return where.syncing ? translate(IMPORTING_TEXT) : translate(missingTexts.notYet, { part });
+}
 
 /** Singles per test: five for part 2, four otherwise; or two sets. */
 export const listeningCounts = (part: number) => ({ sets: 2, singles: part === 2 ? 5 : 4 });
@@ -32,6 +53,19 @@ export const listeningCounts = (part: number) => ({ sets: 2, singles: part === 2
 export function startingPart(course: string | null): number {
   if (course === "foundation") return 1;
   if (course === "starter") return 2;
+  return 3;
+}
+
+/**
+ * The part a visit opens on: the first of the curriculum's listening focus parts, the course's
+ * part, then parts 1 to 4, that has questions to play. Parts 3 and 4 always have the built-in ones.
+ */
+export async function openingPart(
+  preferred: readonly number[],
+  hasQuestions: (part: number) => Promise<boolean>,
+): Promise<number> {
+  for (const part of new Set([...preferred, ...LISTENING_PARTS]))
+    if (part >= 3 || (await hasQuestions(part))) return part;
   return 3;
 }
 
@@ -52,7 +86,14 @@ interface Test {
   testId: string;
 }
 
-export function ListeningScreen({ services }: { services: Pick<PracticeServices, "bankListening"> }) {
+export interface ListeningScreenProps {
+  services: Pick<PracticeServices, "bankListening">;
+  /** False in a build that can never download questions: no service settings, or no sign-in. */
+  downloadsInBuild: boolean;
+}
+
+export function ListeningScreen({ services, downloadsInBuild }: ListeningScreenProps) {
+  const { account, orbContent } = useAppState();
   const served = useRef(new Set<string>());
   const chosen = useRef(false);
   const [part, setPart] = useState(3);
@@ -63,11 +104,28 @@ export function ListeningScreen({ services }: { services: Pick<PracticeServices,
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
+  // The downloaded and the locally made questions of a part; parts 3 and 4 have no local ones.
+  async function playable(part: number) {
+    const downloaded = await services.bankListening(part);
+    const local = part <= 2 ? await loadLocalListening(dataFiles, part) : [];
+    return { downloaded, local };
+  }
+
   useOnOpen(() => {
     void studyRecord()
       .readAll()
       .then((events) => {
-        if (!chosen.current) setPart(startingPart(learnerLevel(events, levelForScore)?.course ?? null));
+        const preferred = [
+          ...focusParts(events).filter(isListeningPart),
+          startingPart(learnerLevel(events, levelForScore)?.course ?? null),
+        ];
+        return openingPart(preferred, async (candidate) => {
+          const { downloaded, local } = await playable(candidate);
+          return downloaded.length + local.length > 0;
+        });
+      })
+      .then((opening) => {
+        if (!chosen.current) setPart(opening);
       })
       .catch(() => {});
   });
@@ -91,8 +149,7 @@ export function ListeningScreen({ services }: { services: Pick<PracticeServices,
     setError(null);
     setStatus("");
     try {
-      const downloaded = await services.bankListening(part);
-      const local = part <= 2 ? await loadLocalListening(dataFiles, part) : [];
+      const { downloaded, local } = await playable(part);
       const candidates = [...downloaded, ...local];
       let questions: ListeningQuestion[];
       if (candidates.length > 0) {
@@ -103,7 +160,9 @@ export function ListeningScreen({ services }: { services: Pick<PracticeServices,
             : translate("準備できました（端末で作った問題）。「▶ 再生」ボタンで聞いてみましょう"),
         );
       } else if (part <= 2) {
-        setError(translate(IMPORTING_TEXT));
+        setError(
+          missingListeningText(part, { downloadsInBuild, signedIn: account !== null, syncing: orbContent.syncing }),
+        );
         return;
       } else {
         questions = pickListening(await listeningContent(), part, listeningCounts(part), served.current, Math.random);

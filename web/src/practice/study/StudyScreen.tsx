@@ -7,20 +7,32 @@ import { aiCallOptions } from "@/ai/readiness";
 import { aiErrorText } from "@/aiSetup/blockReason";
 import { appStore } from "@/shell/store/appStore";
 import { Button, Card } from "@/kit";
-import { CurriculumGenerated } from "@/record/catalogue";
-import { randomId, type EventRecord } from "@/record/eventRecord";
+import { randomId } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
 import { GradeBar } from "@/studyCore/answer/GradeBar";
 import { QuestionCard } from "@/studyCore/answer/QuestionCard";
-import { drawPractice } from "@/practice/practiceDraw";
+import { focusParts, isListeningPart } from "@/practice/focusParts";
+import { drawPractice, type PracticeDraw } from "@/practice/practiceDraw";
+import type { PageId } from "@/shell/navigation/pageIds";
 import { gradeAndRecord, recordTestGenerated } from "@/practice/recordTest";
 import { saveReplayOutcomes } from "@/practice/replayOutcomes";
 
 export const DRILL_COUNT = 5;
 
-/** The first focus part of the latest curriculum, else part 5. */
-export function focusPart(events: readonly EventRecord[]): number {
-  return CurriculumGenerated.read(events).at(-1)?.payload.focusParts[0] ?? 5;
+/**
+ * The drill of the first reading focus part whose pool gives questions. Without one, the failure
+ * of the last part tried, or null when every focus part is a listening part.
+ */
+export async function drawFocusDrill(
+  parts: readonly number[],
+  draw: (part: number) => Promise<PracticeDraw>,
+): Promise<{ part: number; drawn: PracticeDraw } | null> {
+  let last: { part: number; drawn: PracticeDraw } | null = null;
+  for (const part of parts.filter((focus) => !isListeningPart(focus))) {
+    last = { part, drawn: await draw(part) };
+    if (last.drawn.ok) return last;
+  }
+  return last;
 }
 
 interface Drill {
@@ -29,8 +41,9 @@ interface Drill {
   testId: string;
 }
 
-export function StudyScreen() {
+export function StudyScreen({ onNavigate }: { onNavigate?: (page: PageId) => void }) {
   const [part, setPart] = useState(5);
+  const [listeningParts, setListeningParts] = useState<number[]>([]);
   const [drill, setDrill] = useState<Drill | null>(null);
   const [answers, setAnswers] = useState<Record<string, string>>({});
   const [result, setResult] = useState<{ correct: number; total: number; skipped: number } | null>(null);
@@ -49,9 +62,15 @@ export function StudyScreen() {
     setReplay(null);
     setStatus("");
     try {
-      const focus = focusPart(await studyRecord().readAll());
+      const parts = focusParts(await studyRecord().readAll());
+      setListeningParts(parts.filter(isListeningPart));
+      const found = await drawFocusDrill(parts, (focus) => drawPractice(focus, DRILL_COUNT));
+      if (found === null) {
+        setPart(parts[0]);
+        return;
+      }
+      const { part: focus, drawn } = found;
       setPart(focus);
-      const drawn = await drawPractice(focus, DRILL_COUNT);
       if (!drawn.ok) {
         setError(translate(drawn.message));
         return;
@@ -120,6 +139,25 @@ export function StudyScreen() {
           {status}
         </span>
       </div>
+      {listeningParts.length > 0 && (
+        <div
+          data-testid="study-listening"
+          className="flex flex-wrap items-center gap-3 rounded-md bg-muted px-3 py-2 text-sm"
+        >
+          {translate("重点の Part {parts} はリスニングです。リスニングの画面で練習しましょう。", {
+            parts: listeningParts.join("・"),
+          })}
+          <Button
+            data-testid="study-go-listening"
+            size="sm"
+            variant="outline"
+            disabled={!onNavigate}
+            onClick={() => onNavigate?.("listening")}
+          >
+            {translate("リスニングへ")}
+          </Button>
+        </div>
+      )}
       {error && (
         <p data-testid="study-error" className="text-sm text-destructive">
           {error}

@@ -50,7 +50,8 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
   const [overview, setOverview] = useState<Overview | null>(null);
   const [failed, setFailed] = useState(false);
   const [drill, setDrill] = useState<Drill | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
+  // Said beside the button that was pressed, so the learner sees it where they look.
+  const [notice, setNotice] = useState<{ at: string; text: string } | null>(null);
   const [answers, setAnswers] = useState<Record<string, string>>({});
   const [result, setResult] = useState<{ correct: number; total: number; missed: Miss[] } | null>(null);
 
@@ -78,11 +79,11 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
     void compute();
   });
 
-  function open(title: string, items: Candidate[]) {
+  function open(at: string, title: string, items: Candidate[]) {
     setAnswers({});
     setResult(null);
     if (items.length === 0) {
-      setNotice(translate("この観点の問題が手元にありません。"));
+      setNotice({ at, text: translate("この観点の問題が手元にありません。") });
       return;
     }
     setNotice(null);
@@ -91,7 +92,7 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
     setDrill({ title, items, testId });
   }
 
-  function openSkill(part: number, skill: string) {
+  function openSkill(at: string, part: number, skill: string) {
     if (!overview) return;
     const items = pickSkillQuestions(overview.candidates, {
       part,
@@ -101,16 +102,16 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
       answeredIds: overview.answeredIds,
       random: Math.random,
     });
-    open(translate("Part {part}・{label}", { part, label: translate(skillLabel(part, skill) ?? skill) }), items);
+    open(at, translate("Part {part}・{label}", { part, label: translate(skillLabel(part, skill) ?? skill) }), items);
   }
 
-  function openSimilar(misses: readonly Miss[]) {
+  function openSimilar(at: string, misses: readonly Miss[]) {
     if (!overview) return;
     const items = pickFollowUps(overview.candidates, misses, {
       answeredIds: overview.answeredIds,
       random: Math.random,
     });
-    open(translate("間違えた問題の類題"), items);
+    open(at, translate("間違えた問題の類題"), items);
   }
 
   const graded = result !== null;
@@ -219,7 +220,13 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
               <Button
                 data-testid="weakness-similar-after"
                 size="sm"
-                onClick={() => openSimilar(result.missed.filter((miss) => miss.skill))}
+                onClick={() => {
+                  close();
+                  openSimilar(
+                    "similar",
+                    result.missed.filter((miss) => miss.skill),
+                  );
+                }}
               >
                 {translate("間違えた問題の類題を解く")}
               </Button>
@@ -233,6 +240,12 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
     );
 
   const { analysis, misses, candidates } = overview;
+  const noticeAt = (at: string) =>
+    notice?.at === at && (
+      <span data-testid="weakness-notice" role="status" className="text-sm text-destructive">
+        {notice.text}
+      </span>
+    );
   const similar = countFollowUps(candidates, misses);
   const anyAnswers = analysis.stats.some((part) => part.answered > 0);
   const hasCandidate = (part: number, skill: string) =>
@@ -244,11 +257,6 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
           "解いた問題を「観点」（設問の型・文法の項目など）ごとに集計しています。弱い観点を、今の実力より少し上の問題で練習しましょう。",
         )}
       </p>
-      {notice && (
-        <p data-testid="weakness-notice" className="text-sm text-destructive">
-          {notice}
-        </p>
-      )}
       <Card data-testid="weakness-top" className="flex flex-col gap-3 p-5">
         <h2 className="text-base font-bold">{translate("いま弱い観点")}</h2>
         <p className="text-sm">
@@ -283,17 +291,19 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
               size="sm"
               data-testid={`weakness-start-${weak.part}-${weak.skill}`}
               disabled={!hasCandidate(weak.part, weak.skill)}
-              onClick={() => openSkill(weak.part, weak.skill)}
+              onClick={() => openSkill(`weak-${weak.part}-${weak.skill}`, weak.part, weak.skill)}
             >
               {translate("ドリルを始める")}
             </Button>
+            {noticeAt(`weak-${weak.part}-${weak.skill}`)}
           </div>
         ))}
         {similar > 0 && (
-          <Button data-testid="weakness-similar" variant="outline" onClick={() => openSimilar(misses)}>
+          <Button data-testid="weakness-similar" variant="outline" onClick={() => openSimilar("similar", misses)}>
             {translate("最近間違えた問題の類題を解く（{n} 問）", { n: similar })}
           </Button>
         )}
+        {noticeAt("similar")}
       </Card>
       {analysis.stats.map((part) => (
         <Card key={part.part} data-testid={`weakness-part-${part.part}`} className="flex flex-col gap-2 p-5">
@@ -327,10 +337,12 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
                 size="sm"
                 variant="outline"
                 data-testid={`weakness-skill-start-${part.part}-${skill.skill}`}
-                onClick={() => openSkill(part.part, skill.skill)}
+                disabled={!hasCandidate(part.part, skill.skill)}
+                onClick={() => openSkill(`skill-${part.part}-${skill.skill}`, part.part, skill.skill)}
               >
                 {translate("練習")}
               </Button>
+              {noticeAt(`skill-${part.part}-${skill.skill}`)}
             </div>
           ))}
           {part.untagged > 0 && (

@@ -42,6 +42,9 @@ export const webServiceBaseUrl = webServiceOrigin(
   testSettings().webServiceOrigin ?? (import.meta.env.VITE_WEB_SERVICE_ORIGIN as string | undefined),
 );
 
+/** Whether the build names the web service at all; without it nothing is ever downloaded. */
+export const webServiceConfigured = webServiceBaseUrl !== placeholderOrigin;
+
 export interface CloudBackendSettings {
   url: string;
   publishableKey: string;
