@@ -80,9 +80,9 @@ for (const theme of ["light", "dark"]) {
     const restart = page.getByTestId("update-banner-restart");
     await restart.waitFor();
     assert.match(await banner.innerText(), /0\.2\.20 を入れました/);
-    assert.match(
-      await page.getByTestId("update-banner-restart-error").innerText(),
-      /could not start the new executable/,
+    assert.equal(
+      (await page.getByTestId("update-banner-restart-error").innerText()).trim(),
+      "再起動できませんでした: アプリを閉じて、もう一度開いてください。",
     );
     assert.doesNotMatch(await banner.innerText(), /更新に失敗しました/);
     await saveScreenshot(page, `app-update-banner-restart-${theme}`);

@@ -3,8 +3,8 @@
 import { useState } from "react";
 import { shadowingContent } from "@/content";
 import { useContent } from "@/content/useContent";
-import type { ShadowingPassage } from "@/content/tables";
-import { translate } from "@/i18n/translate";
+import type { ShadowingGenre, ShadowingPassage } from "@/content/tables";
+import { markText, translate } from "@/i18n/translate";
 import { Button, Card, cn } from "@/kit";
 import { ShadowingPassageCompleted, ShadowingSessionStarted, ShadowingStageCompleted } from "@/record/catalogue";
 import type { EventRecord } from "@/record/eventRecord";
@@ -12,6 +12,13 @@ import { studyRecord } from "@/record/studyRecord";
 import { AudioPlayer } from "@/studyCore/answer/audio/AudioPlayer";
 import { randomDraw, shadowingStages } from "./draw";
 import { BandPicker } from "./BandPicker";
+
+const genreLabels: Record<ShadowingGenre, string> = {
+  conversation: markText("会話"),
+  workplace: markText("職場の会話"),
+  monologue: markText("ひとり語り"),
+  announcement: markText("アナウンス"),
+};
 
 function remember(record: EventRecord) {
   studyRecord()
@@ -113,7 +120,7 @@ export function TrainingScreen() {
           <div>
             <p className="m-0 font-semibold">{passage.title}</p>
             <p className="m-0 text-xs text-muted-foreground">
-              B{band}・{passage.genre}
+              B{band}・{translate(genreLabels[passage.genre])}
             </p>
           </div>
           <ol data-testid="training-stepper" className="m-0 flex list-none flex-wrap gap-2 p-0 text-xs">

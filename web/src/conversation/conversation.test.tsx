@@ -212,6 +212,8 @@ describe("shadowing training", () => {
     await waitFor(() => expect(screen.getByTestId("training-start")).toBeEnabled());
     fireEvent.click(screen.getByTestId("training-start"));
     expect(screen.getByTestId("training-translation")).toBeInTheDocument();
+    // The genre reads as a word, never as its id.
+    expect(screen.getByTestId("training-passage").textContent).toMatch(/B4・(会話|職場の会話|ひとり語り|アナウンス)/);
     for (let step = 0; step < passages * 6; step += 1) fireEvent.click(screen.getByTestId("training-next"));
     expect(screen.getByTestId("training-band-done")).toHaveTextContent("B4 はひと通り完了しました 🎉");
     expect(screen.queryByTestId("training-next-band")).toBeNull();

@@ -1,4 +1,5 @@
 // The daily ten questions for a signed-in learner: fetched on every opening, recorded once a day.
+import { ReadingStem } from "@/studyCore/answer/ReadingStem";
 import { useState } from "react";
 import { listeningItem, readingItem, usePublishPageContext } from "@/content/pageContext/pageContext";
 import { translate } from "@/i18n/translate";
@@ -175,7 +176,10 @@ function DailyQuestions({ services, onNavigate, onOpened = reportOpened }: Daily
             {set.items.map((item, index) => (
               <li key={item.question.id}>
                 <Card className="flex flex-col gap-3 p-5">
-                  <span className="text-xs font-bold text-muted-foreground">{index + 1}.</span>
+                  <span className="text-xs font-bold text-muted-foreground">
+                    {`${index + 1}. `}
+                    {item.kind === "reading" && `Part ${item.question.part}`}
+                  </span>
                   {item.kind === "listening" ? (
                     <ListeningQuestionView
                       question={item.question}
@@ -187,11 +191,7 @@ function DailyQuestions({ services, onNavigate, onOpened = reportOpened }: Daily
                     />
                   ) : (
                     <>
-                      <span className="text-xs font-bold text-muted-foreground">
-                        {"Part "}
-                        {item.question.part}
-                      </span>
-                      <p className="whitespace-pre-wrap text-sm">{item.question.stem}</p>
+                      <ReadingStem stem={item.question.stem} />
                       <QuestionCard
                         question={item.question}
                         selected={answers[item.question.id]}

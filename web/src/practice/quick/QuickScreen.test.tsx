@@ -88,4 +88,36 @@ describe("quick practice", () => {
     fireEvent.click(screen.getByTestId("quick-retry"));
     expect(await screen.findByTestId("quick-part")).toHaveTextContent("Part 6");
   });
+
+  it("asks every blank of a part 6 passage together, drawn as blanks, and does not bring it back blank by blank", async () => {
+    const pools = createMemoryPools();
+    const passage = "Dear staff,\nThe kitchen ___1___ next week. ___2___, use the third floor.";
+    for (const blank of [1, 2]) {
+      pools.store(
+        { ...question(`p${blank}`, 6), stem: `${passage}\n---\nChoose the best option for blank ___${blank}___.` },
+        false,
+        6,
+      );
+    }
+    pools.store(question("later", 6), false, 6);
+    pools.store(question("five", 5), false, 5);
+    remove = install(pools);
+    render(<QuickScreen />);
+    fireEvent.click(await screen.findByTestId("quick-choice-five-A"));
+    fireEvent.click(screen.getByTestId("quick-grade"));
+    fireEvent.click(await screen.findByTestId("quick-next"));
+
+    const card = await screen.findByTestId("quick-card");
+    await waitFor(() => expect(card).toHaveTextContent("Part 6"));
+    expect(card.textContent).not.toMatch(/---|___/);
+    expect(card.querySelectorAll("[data-blank]")).toHaveLength(4);
+    fireEvent.click(screen.getByTestId("quick-choice-p1-A"));
+    fireEvent.click(screen.getByTestId("quick-choice-p2-B"));
+    fireEvent.click(screen.getByTestId("quick-grade"));
+    expect(await screen.findByTestId("quick-result")).toHaveTextContent("1/2 正解");
+    expect(screen.getByTestId("quick-done")).toHaveTextContent("3");
+
+    const drawn = (await pools.invoke("quill_pool_load", { examId: "toeic-lr", part: 6 })) as string;
+    expect(JSON.parse(drawn).usedIds).toEqual(["p1", "p2"]);
+  });
 });

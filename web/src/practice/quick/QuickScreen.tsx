@@ -6,7 +6,8 @@ import { markText, translate } from "@/i18n/translate";
 import { randomId } from "@/record/eventRecord";
 import { Button, Card, useOnOpen } from "@/kit";
 import { QuestionCard } from "@/studyCore/answer/QuestionCard";
-import { drawPractice, type PracticeDraw } from "@/practice/practiceDraw";
+import { drawPractice, passageSet, type PracticeDraw } from "@/practice/practiceDraw";
+import { Passage, StemQuestion } from "@/studyCore/answer/ReadingStem";
 import { gradeAndRecord, recordTestGenerated } from "@/practice/recordTest";
 import { saveReplayOutcomes } from "@/practice/replayOutcomes";
 
@@ -17,7 +18,8 @@ const DRAW_FAILED = markText(
 );
 
 interface Shown {
-  question: ReadingQuestion;
+  /** One question, or every blank of a part 6 passage: its blanks only make sense together. */
+  questions: ReadingQuestion[];
   cycle: number | null;
   testId: string;
 }
@@ -25,7 +27,7 @@ interface Shown {
 export function QuickScreen() {
   const turn = useRef(0);
   const [shown, setShown] = useState<Shown | null>(null);
-  const [choice, setChoice] = useState<string | undefined>();
+  const [answers, setAnswers] = useState<Record<string, string>>({});
   const [graded, setGraded] = useState(false);
   const [done, setDone] = useState(0);
   const [error, setError] = useState<string | null>(null);
@@ -36,7 +38,7 @@ export function QuickScreen() {
     const part = QUICK_PARTS[turn.current % QUICK_PARTS.length];
     turn.current += 1;
     setShown(null);
-    setChoice(undefined);
+    setAnswers({});
     setGraded(false);
     setError(null);
     let result: PracticeDraw;
@@ -52,9 +54,11 @@ export function QuickScreen() {
       setError(result.message);
       return;
     }
+    const drawn = result.draw.questions[0];
+    const questions = part === 6 ? await passageSet(drawn).catch(() => [drawn]) : [drawn];
     const testId = randomId();
-    recordTestGenerated(testId, `q-${part}`, part, 1);
-    setShown({ question: result.draw.questions[0], cycle: result.draw.cycle, testId });
+    recordTestGenerated(testId, `q-${part}`, part, questions.length);
+    setShown({ questions, cycle: result.draw.cycle, testId });
   }
 
   useOnOpen(() => {
@@ -62,21 +66,30 @@ export function QuickScreen() {
   });
 
   usePublishPageContext(
-    shown ? { mode: "practice", items: [readingItem(shown.question, { n: 1, picked: choice ?? null, graded })] } : null,
+    shown
+      ? {
+          mode: "practice",
+          items: shown.questions.map((question, index) =>
+            readingItem(question, { n: index + 1, picked: answers[question.id] ?? null, graded }),
+          ),
+        }
+      : null,
   );
 
+  const answered = shown ? shown.questions.filter((question) => answers[question.id] !== undefined) : [];
+
   async function grade() {
-    if (!shown || choice === undefined || graded || busy) return;
+    if (!shown || answered.length === 0 || graded || busy) return;
     setBusy(true);
-    const answers = { [shown.question.id]: choice };
-    await gradeAndRecord("quick", { questions: [shown.question], answers, testId: shown.testId });
-    void saveReplayOutcomes(shown.question.part, [shown.question], answers);
+    const { grading } = await gradeAndRecord("quick", { questions: shown.questions, answers, testId: shown.testId });
+    void saveReplayOutcomes(shown.questions[0].part, shown.questions, answers);
     setGraded(true);
-    setDone((count) => count + 1);
+    setDone((count) => count + grading.answeredCount);
     setBusy(false);
   }
 
-  const right = graded && shown !== null && choice === shown.question.answer;
+  const correct = shown ? shown.questions.filter((question) => answers[question.id] === question.answer).length : 0;
+  const right = graded && shown !== null && correct === shown.questions.length;
   return (
     <div data-testid="quick" className="flex flex-col gap-4">
       <p className="text-sm">
@@ -102,27 +115,33 @@ export function QuickScreen() {
       {shown && (
         <Card data-testid="quick-card" className="flex flex-col gap-3 p-5">
           <span data-testid="quick-part" className="text-xs font-bold text-muted-foreground">
-            {"Part "}
-            {shown.question.part}
+            {`Part ${shown.questions[0].part}`}
             {shown.cycle !== null && translate("・{cycle} 周目", { cycle: shown.cycle })}
           </span>
-          <p className="whitespace-pre-wrap text-sm">{shown.question.stem}</p>
-          <QuestionCard
-            question={shown.question}
-            selected={choice}
-            onChoose={setChoice}
-            graded={graded}
-            testIdPrefix="quick-choice"
-            report={{ surface: "quick", part: shown.question.part }}
-          />
+          <Passage stem={shown.questions[0].stem} />
+          {shown.questions.map((question, index) => (
+            <div key={question.id} className="flex flex-col gap-3">
+              <StemQuestion stem={question.stem} number={shown.questions.length > 1 ? index + 1 : undefined} />
+              <QuestionCard
+                question={question}
+                selected={answers[question.id]}
+                onChoose={(key) => setAnswers((current) => ({ ...current, [question.id]: key }))}
+                graded={graded}
+                testIdPrefix="quick-choice"
+                report={{ surface: "quick", part: question.part }}
+              />
+            </div>
+          ))}
           {!graded && (
-            <Button data-testid="quick-grade" disabled={choice === undefined || busy} onClick={() => void grade()}>
+            <Button data-testid="quick-grade" disabled={answered.length === 0 || busy} onClick={() => void grade()}>
               {translate("答え合わせ")}
             </Button>
           )}
           {graded && (
             <div className="flex flex-wrap items-center gap-3">
               <span data-testid="quick-result" className={right ? "font-bold text-success-text" : "font-bold"}>
+                {shown.questions.length > 1 &&
+                  `${translate("{correct}/{total} 正解", { correct, total: shown.questions.length })} `}
                 {right ? translate("正解！ 🎉") : translate("惜しい… 解説を確認しよう")}
               </span>
               <Button data-testid="quick-next" onClick={() => void draw()}>

@@ -11,6 +11,8 @@ import { randomId } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
 import { GradeBar } from "@/studyCore/answer/GradeBar";
 import { QuestionCard } from "@/studyCore/answer/QuestionCard";
+import { groupByPassage } from "@/studyCore/answer/passages";
+import { Passage, StemQuestion } from "@/studyCore/answer/ReadingStem";
 import { focusParts, isListeningPart } from "@/practice/focusParts";
 import { drawPractice, type PracticeDraw } from "@/practice/practiceDraw";
 import type { PageId } from "@/shell/navigation/pageIds";
@@ -173,21 +175,23 @@ export function StudyScreen({ onNavigate }: { onNavigate?: (page: PageId) => voi
       )}
       {drill && (
         <ol data-testid="study-questions" className="flex list-none flex-col gap-4">
-          {drill.questions.map((question, index) => (
-            <li key={question.id}>
+          {groupByPassage(drill.questions).map((group) => (
+            <li key={group[0].id}>
               <Card className="flex flex-col gap-3 p-5">
-                <p className="whitespace-pre-wrap text-sm">
-                  <span className="mr-1 font-bold">{index + 1}.</span>
-                  {question.stem}
-                </p>
-                <QuestionCard
-                  question={question}
-                  selected={answers[question.id]}
-                  onChoose={(key) => setAnswers((current) => ({ ...current, [question.id]: key }))}
-                  graded={graded}
-                  testIdPrefix="study-choice"
-                  report={{ surface: "study", part: question.part }}
-                />
+                <Passage stem={group[0].stem} />
+                {group.map((question) => (
+                  <div key={question.id} className="flex flex-col gap-3">
+                    <StemQuestion stem={question.stem} number={drill.questions.indexOf(question) + 1} />
+                    <QuestionCard
+                      question={question}
+                      selected={answers[question.id]}
+                      onChoose={(key) => setAnswers((current) => ({ ...current, [question.id]: key }))}
+                      graded={graded}
+                      testIdPrefix="study-choice"
+                      report={{ surface: "study", part: question.part }}
+                    />
+                  </div>
+                ))}
               </Card>
             </li>
           ))}

@@ -1,5 +1,6 @@
 // The weakness drill: accuracy per skill from the study record, and short drills on the weak skills
 // or on questions similar to recent misses.
+import { ReadingStem } from "@/studyCore/answer/ReadingStem";
 import { useState } from "react";
 import { listeningItem, readingItem, usePublishPageContext } from "@/content/pageContext/pageContext";
 import { poolClient } from "@/content/pools";
@@ -190,7 +191,7 @@ export function WeaknessScreen({ services }: { services: Pick<PracticeServices, 
               />
             ) : (
               <>
-                <p className="whitespace-pre-wrap text-sm">{question.stem}</p>
+                <ReadingStem stem={question.stem} />
                 <QuestionCard
                   question={question}
                   selected={answers[question.id]}

@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { ReadingStem } from "@/studyCore/answer/ReadingStem";
 import { translate } from "@/i18n/translate";
 import { Card } from "@/kit";
 import { EmptyStateCard } from "@/kit/empty-state/empty-state-card";
@@ -129,6 +130,8 @@ function RetroLine({ label, colour, text }: { label: string; colour: string; tex
 }
 
 function DiagnosticCard({ entry }: { entry: DiagnosticHistoryEntry }) {
+  // As on the progress screen, a "don't know" is not an answer: it counts in neither figure.
+  const unknown = entry.questions.filter((question) => question.userChoice === null).length;
   return (
     <Card data-testid={`history-diag-${entry.diagnosticId}`} className="flex flex-col gap-1 p-4 text-sm">
       <span className="font-bold">
@@ -138,8 +141,9 @@ function DiagnosticCard({ entry }: { entry: DiagnosticHistoryEntry }) {
         {translate("{date} · 正答 {correctCount}/{answeredCount}", {
           date: shortTime(entry.ts),
           correctCount: entry.correctCount,
-          answeredCount: entry.answeredCount,
+          answeredCount: entry.answeredCount - unknown,
         })}
+        {unknown > 0 && translate("（「わからない」{count} 問は数えていません）", { count: unknown })}
       </span>
       {entry.partAccuracy.length > 0 && (
         <span className="text-xs">
@@ -159,7 +163,7 @@ function DiagnosticCard({ entry }: { entry: DiagnosticHistoryEntry }) {
               <span className="text-xs text-muted-foreground">
                 {index + 1}. Part {question.part}
               </span>
-              <span className="whitespace-pre-wrap">{question.stem}</span>
+              <ReadingStem stem={question.stem} />
               <QuestionCard
                 question={{
                   id: `${entry.diagnosticId}-${index}`,

@@ -103,7 +103,7 @@ describe("history screen", () => {
     render(<HistoryScreen />);
 
     const card = await screen.findByTestId("history-diag-d1");
-    expect(card).toHaveTextContent("2025-04-01 09:30 · 正答 9/12");
+    expect(card).toHaveTextContent("2025-04-01 09:30 · 正答 9/11（「わからない」1 問は数えていません）");
     // A skipped question is graded with nothing chosen and the right key marked.
     expect(within(card).getByTestId("histq-d1-d1-0-B")).toHaveTextContent("B. since ✓");
     expect(within(card).getByTestId("histq-d1-d1-0-A")).toHaveAttribute("aria-pressed", "false");

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { ReadingStem } from "@/studyCore/answer/ReadingStem";
 import { listeningPartRules, shownScript, spokenText } from "@/content/listeningPresentation";
 import { pointLabel } from "@/content/placementBlueprint";
 import { listeningItem, readingItem, usePublishPageContext, type PageContext } from "@/content/pageContext/pageContext";
@@ -267,9 +268,9 @@ function PlacementCard(props: {
           script={spokenText({ part: question.part, script: question.script, choices: question.choices })}
         />
       )}
-      <p data-testid="placement-stem" className="whitespace-pre-wrap text-sm leading-relaxed">
-        {listening && question.part === 2 ? translate(PART2_INSTRUCTION) : question.stem}
-      </p>
+      <div data-testid="placement-stem" className="flex flex-col gap-3 text-sm leading-relaxed">
+        {listening && question.part === 2 ? translate(PART2_INSTRUCTION) : <ReadingStem stem={question.stem} />}
+      </div>
       <div className="flex flex-col gap-1.5">
         {question.choices.map(({ key, text }) => (
           <button
@@ -504,7 +505,7 @@ function MissedItem({ item, choice }: { item: Item; choice: string | null }) {
           {shownScript({ part: question.part, script: question.script, choices: question.choices })}
         </p>
       )}
-      <p className="whitespace-pre-wrap">{question.stem}</p>
+      <ReadingStem stem={question.stem} />
       <p>
         {translate("正解: ({key}) {text}", { key: question.answer, text: right?.text ?? "" })}
         {choice === null ? translate(" ・ 「わからない」") : translate(" ・ あなたの答え: ({key})", { key: choice })}

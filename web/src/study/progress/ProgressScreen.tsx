@@ -91,6 +91,9 @@ export function ProgressScreen({ onNavigate }: { onNavigate?: (page: PageId) => 
           testId="progress-accuracy"
         />
       </div>
+      <p data-testid="progress-counting" className="text-xs text-muted-foreground">
+        {translate("「わからない」と答えた問題と未回答の問題は、設問数にも正答率にも数えていません。")}
+      </p>
 
       {weak.length > 0 && (
         <Card data-testid="progress-weak" className="flex flex-col gap-2 p-5">

@@ -1,4 +1,5 @@
 import { listeningPartNames, listeningPartRules, shownScript, spokenText } from "@/content";
+import { ReadingStem } from "@/studyCore/answer/ReadingStem";
 import { translate } from "@/i18n/translate";
 import { answerTiming } from "@/studyCore/answer/answerTiming";
 import { AudioPlayer } from "@/studyCore/answer/audio/AudioPlayer";
@@ -40,11 +41,11 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
     return (
       <li className="flex flex-col gap-2" value={number}>
         <span className="text-xs text-muted-foreground">
-          <span className="mr-1 font-bold text-foreground">{number}.</span>
+          <span className="font-bold text-foreground">{`${number}. `}</span>
           {"Part "}
           {first.part}
         </span>
-        <p className="whitespace-pre-wrap text-sm">{first.stem}</p>
+        <ReadingStem stem={first.stem} />
         {card(unit[0])}
       </li>
     );
@@ -63,7 +64,7 @@ export function ReviewUnitView({ unit, number, answers, onChoose, graded }: Revi
         onPlay={() => unit.forEach((item) => answerTiming.markPlayed(item.question.id))}
       />
       <span className="text-xs font-medium text-muted-foreground">
-        {!isSet && <span className="mr-1 font-bold text-foreground">{number}.</span>}
+        {!isSet && <span className="font-bold text-foreground">{`${number}. `}</span>}
         {isSet
           ? translate("Part {part}・{partName}（設問 {count} 問）", { part: first.part, partName, count: unit.length })
           : translate("Part {part}・{partName}", { part: first.part, partName })}

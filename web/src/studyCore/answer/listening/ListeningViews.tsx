@@ -123,7 +123,7 @@ export function ListeningSetView({
         {questions.map((question, index) => (
           <li key={question.id} value={firstNumber + index} className="flex flex-col gap-2">
             <p className="whitespace-pre-wrap text-sm">
-              <span className="mr-1 font-bold">{firstNumber + index}.</span>
+              <span className="font-bold">{`${firstNumber + index}. `}</span>
               {question.stem}
             </p>
             <QuestionCard
