@@ -1,9 +1,10 @@
-// make bench: the shell beside a bare WebKitGTK window (time and memory), then the study record and the question
-// pool in the real window and the study-record sync through the backend stand-in; ends with one
+// make bench: the shell beside a bare WebKitGTK window (time and memory), then the study record, the question
+// pool and the practice screens in the real window and the study-record sync through the backend stand-in; ends with one
 // table of every measure against its target. Never fails on speed.
 // Usage: node run.mjs <application automation build> <bare web view> <spawn-turn> <verified-download>
 import { downloadMeasures } from "./download_bench.mjs";
 import { poolMeasures } from "./pool_bench.mjs";
+import { practiceMeasures } from "./practice_bench.mjs";
 import { recordMeasures } from "./record_bench.mjs";
 import { runnerMeasures } from "./runner_bench.mjs";
 import { shellMeasures } from "./shell_bench.mjs";
@@ -15,6 +16,7 @@ const rows = [
   ...(await shellMeasures(appBinary, bareBinary)),
   ...(await recordMeasures(appBinary)),
   ...(await poolMeasures(appBinary)),
+  ...(await practiceMeasures(appBinary)),
   ...(await runnerMeasures(appBinary, spawnBinary)),
   ...(await downloadMeasures(downloadBinary)),
   ...(await syncMeasures()),

@@ -113,14 +113,22 @@ function RoundComplete({ round, onNavigate }: { round: RoundResult; onNavigate?:
 
 function SprintCard({
   sprint,
+  events,
   busy,
   onComplete,
 }: {
   sprint: OpenSprint;
+  events: readonly EventRecord[];
   busy: boolean;
   onComplete: (index: number) => void;
 }) {
   const done = new Set(sprint.doneTasks);
+  // A recorded value that nothing since the plan has measured is the starting value; say so.
+  const unmeasured = new Set(
+    progressValues(toeicLr, events, sprint)
+      .filter((value) => !value.measured)
+      .map((value) => value.metric),
+  );
   return (
     <Card data-testid="sprint-current" data-sprint-id={sprint.sprintId} className="flex flex-col gap-2 p-4">
       <p className="m-0 font-semibold">
@@ -135,6 +143,13 @@ function SprintCard({
             to: pct(goal.target),
           })}
           {goal.current !== null && translate("（現在 {percent}%）", { percent: pct(goal.current) })}
+          {goal.current !== null && unmeasured.has(goal.metric) && (
+            <span data-testid="sprint-goal-unmeasured" className="text-muted-foreground">
+              {translate("このサイクルではまだ {metric} の問題を解いていないため、始めたときの値です。", {
+                metric: label(goal.metric),
+              })}
+            </span>
+          )}
         </p>
       ))}
       <p className="m-0 mt-2 text-sm font-semibold">
@@ -282,8 +297,8 @@ export function SprintScreen({ onNavigate }: { onNavigate?: (page: PageId) => vo
     step(failures.progress, async () => {
       if (!sprint) return;
       const all = await studyRecord().readAll();
-      for (const value of progressValues(toeicLr, all, sprint)) {
-        await studyRecord().append(SprintProgressRecorded.create({ sprintId: sprint.sprintId, ...value }));
+      for (const { metric, current } of progressValues(toeicLr, all, sprint)) {
+        await studyRecord().append(SprintProgressRecorded.create({ sprintId: sprint.sprintId, metric, current }));
       }
       await reload();
     });
@@ -428,7 +443,9 @@ export function SprintScreen({ onNavigate }: { onNavigate?: (page: PageId) => vo
         </p>
       )}
       {round && <RoundComplete round={round} onNavigate={onNavigate} />}
-      {sprint && <SprintCard sprint={sprint} busy={busy} onComplete={(index) => void completeTask(index)} />}
+      {sprint && (
+        <SprintCard sprint={sprint} events={events} busy={busy} onComplete={(index) => void completeTask(index)} />
+      )}
       {inProgress && (
         <div className="flex items-center gap-2 text-sm text-muted-foreground">
           {translate("このサイクルは続いています。ふりかえらずに次へ進むときだけ、新しいサイクルを計画します。")}

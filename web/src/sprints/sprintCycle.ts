@@ -253,13 +253,13 @@ export function pdcaFlags(events: readonly EventRecord[], sprint: OpenSprint | n
 
 /**
  * Each goal's value now: a part goal from that part's answers since the sprint started, a skill goal from
- * the skill's recent accuracy; the baseline when there is nothing to measure.
+ * the skill's recent accuracy; the baseline, not measured, when there is nothing to measure.
  */
 export function progressValues(
   exam: ExamDefinition,
   events: readonly EventRecord[],
   sprint: Pick<OpenSprint, "goals" | "startTs">,
-): Array<{ metric: string; current: number }> {
+): Array<{ metric: string; current: number; measured: boolean }> {
   const facts = answerFacts(events);
   const since = Date.parse(sprint.startTs);
   const stats = skillStats(exam, facts);
@@ -274,7 +274,7 @@ export function progressValues(
         stats.find((stat) => stat.part === parsed.part)?.skills.find((entry) => entry.skill === parsed.skill)
           ?.accuracy ?? null;
     }
-    return { metric: goal.metric, current: value ?? goal.baseline };
+    return { metric: goal.metric, current: value ?? goal.baseline, measured: value !== null };
   });
 }
 

@@ -292,9 +292,13 @@ describe("the sprint in progress", () => {
       graded(0, 4, "2026-02-05T00:00:01Z"),
     ];
     const sprint = sprintInProgress(records)!;
-    expect(progressValues(toeicLr, records, sprint)).toEqual([{ metric: "part5-accuracy", current: 0.5 }]);
+    expect(progressValues(toeicLr, records, sprint)).toEqual([
+      { metric: "part5-accuracy", current: 0.5, measured: true },
+    ]);
     const untouched = { ...sprint, goals: [{ ...sprint.goals[0], metric: "part6-accuracy" }] };
-    expect(progressValues(toeicLr, records, untouched)).toEqual([{ metric: "part6-accuracy", current: 0.4 }]);
+    expect(progressValues(toeicLr, records, untouched)).toEqual([
+      { metric: "part6-accuracy", current: 0.4, measured: false },
+    ]);
   });
 });
 
