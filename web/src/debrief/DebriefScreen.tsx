@@ -2,7 +2,7 @@
 // talk is recorded with the persona's closing line. A visit opens with the latest stored result on its
 // card; one result that differs from it may still be recorded in the visit, so a later exam is not
 // locked out by an earlier one.
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { aiCallOptions, sessionOfReply, sessionToResume, type AiSessionRef } from "@/ai/readiness";
 import { getAiRunner } from "@/ai/runner";
 import { AiGateNotice } from "@/aiSetup/AiGateNotice";
@@ -11,10 +11,14 @@ import { localDateText } from "@/goals/goalRules";
 import { markText, translate } from "@/i18n/translate";
 import { Button, Card } from "@/kit";
 import { DebriefMessageRecorded, ExamResultReported, GoalSet } from "@/record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
 import type { PageId } from "@/shell/navigation/pageIds";
 import { appStore, useAppState } from "@/shell/store/appStore";
 import { toeicLr } from "@/studyCore/examDefinition";
+import { RecordErrorCard } from "@/studyCore/recordView/RecordErrorCard";
+import { RecordLoadingCard } from "@/studyCore/recordView/RecordLoadingCard";
+import { useStudyRecord } from "@/studyCore/recordView/useStudyRecord";
 import { latestEvent } from "@/studyCore/statistics/learnerLevel";
 import { emitSignal } from "@/telemetry/telemetry";
 import { personaById, type Persona } from "@/tutor/personas/personas";
@@ -97,13 +101,36 @@ function ResultCard({
   );
 }
 
+/** The latest stored result, as its card shows it. */
+function latestResult(events: readonly EventRecord[]): ExamResult | null {
+  const latest = latestEvent(events, ExamResultReported)?.payload;
+  if (!latest) return null;
+  return {
+    taken: latest.taken,
+    kind: latest.kind,
+    score: latest.score ?? null,
+    takenOn: latest.takenOn ?? null,
+    note: latest.note ?? null,
+  };
+}
+
 export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => void }) {
+  const record = useStudyRecord();
+  if (record.phase === "failed")
+    return <RecordErrorCard testId="debrief-error" error={record.error} onRetry={record.retry} />;
+  if (record.phase === "loading") return <RecordLoadingCard testId="debrief-loading" />;
+  return <DebriefRoom events={record.events} onNavigate={onNavigate} />;
+}
+
+function DebriefRoom({ events, onNavigate }: { events: readonly EventRecord[]; onNavigate?: (page: PageId) => void }) {
   const app = useAppState();
   const persona = personaById(app.persona);
   const blockReason = aiBlockReason(app);
-  const [messages, setMessages] = useState<Message[]>([]);
-  const [target, setTarget] = useState<number | null>(null);
-  const [captured, setCaptured] = useState<ExamResult | null>(null);
+  const [messages, setMessages] = useState<Message[]>(() =>
+    DebriefMessageRecorded.read(events).map(({ payload }) => ({ role: payload.role, text: payload.text })),
+  );
+  const [target] = useState(() => latestEvent(events, GoalSet)?.payload.targetScore ?? null);
+  const [captured, setCaptured] = useState<ExamResult | null>(() => latestResult(events));
   const [busy, setBusy] = useState(false);
   const [streaming, setStreaming] = useState("");
   const [stage, setStage] = useState<string | null>(null);
@@ -113,37 +140,8 @@ export function DebriefScreen({ onNavigate }: { onNavigate?: (page: PageId) => v
   const session = useRef<AiSessionRef | null>(null);
   const running = useRef(false);
   // The latest stored result when the visit opened, and whether the visit has recorded one since.
-  const stored = useRef<ExamResult | null>(null);
+  const stored = useRef(captured);
   const recorded = useRef(false);
-
-  useEffect(() => {
-    let open = true;
-    studyRecord()
-      .readAll()
-      .then((events) => {
-        if (!open) return;
-        setTarget(latestEvent(events, GoalSet)?.payload.targetScore ?? null);
-        setMessages(
-          DebriefMessageRecorded.read(events).map(({ payload }) => ({ role: payload.role, text: payload.text })),
-        );
-        const latest = latestEvent(events, ExamResultReported)?.payload;
-        if (latest) {
-          const result: ExamResult = {
-            taken: latest.taken,
-            kind: latest.kind,
-            score: latest.score ?? null,
-            takenOn: latest.takenOn ?? null,
-            note: latest.note ?? null,
-          };
-          stored.current = result;
-          if (!recorded.current) setCaptured(result);
-        }
-      })
-      .catch(() => undefined);
-    return () => {
-      open = false;
-    };
-  }, []);
 
   async function send(message: string) {
     if (running.current || message.trim() === "") return;

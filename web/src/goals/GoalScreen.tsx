@@ -1,5 +1,5 @@
 // Step 3: the learner picks a target and a deadline, may talk the goal over with the tutor, and sets it.
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { aiCallOptions, sessionOfReply, sessionToResume, type AiSessionRef } from "@/ai/readiness";
 import { getAiRunner } from "@/ai/runner";
 import { AiGateNotice } from "@/aiSetup/AiGateNotice";
@@ -7,9 +7,13 @@ import { aiBlockReason, aiErrorText } from "@/aiSetup/blockReason";
 import { markText, translate } from "@/i18n/translate";
 import { Button, Card, Input } from "@/kit";
 import { EstimatedScoreComputed, GoalAdviceGenerated, GoalAdviceRequested, GoalSet } from "@/record/catalogue";
+import type { EventRecord } from "@/record/eventRecord";
 import { studyRecord } from "@/record/studyRecord";
 import { appStore, useAppState } from "@/shell/store/appStore";
 import { toeicLr } from "@/studyCore/examDefinition";
+import { RecordErrorCard } from "@/studyCore/recordView/RecordErrorCard";
+import { RecordLoadingCard } from "@/studyCore/recordView/RecordLoadingCard";
+import { useStudyRecord } from "@/studyCore/recordView/useStudyRecord";
 import { latestEvent } from "@/studyCore/statistics/learnerLevel";
 import { emitSignal } from "@/telemetry/telemetry";
 import { ChatComposer } from "@/tutorChat/ChatComposer";
@@ -37,14 +41,35 @@ const consultFailure = markText(
 const shownTurn = (turn: Turn): Turn =>
   turn.role === "assistant" ? { ...turn, text: turn.text.replace(/\n/g, "  \n") } : turn;
 
+/** The latest estimate and the talk so far, as the study record holds them. */
+function goalHistory(events: readonly EventRecord[]): { estimate: number | null; turns: Turn[] } {
+  const turns: Turn[] = [];
+  for (const record of events) {
+    const asked = GoalAdviceRequested.parse(record);
+    if (asked) turns.push({ role: "user", text: asked.message });
+    const advised = GoalAdviceGenerated.parse(record);
+    if (advised) turns.push({ role: "assistant", text: formatAdvice(advised) });
+  }
+  return { estimate: latestEvent(events, EstimatedScoreComputed)?.payload.mid ?? null, turns };
+}
+
 export function GoalScreen() {
+  const record = useStudyRecord();
+  if (record.phase === "failed")
+    return <RecordErrorCard testId="goal-error" error={record.error} onRetry={record.retry} />;
+  if (record.phase === "loading") return <RecordLoadingCard testId="goal-loading" />;
+  return <GoalRoom events={record.events} />;
+}
+
+function GoalRoom({ events }: { events: readonly EventRecord[] }) {
   const app = useAppState();
   const blockReason = aiBlockReason(app);
-  const [estimate, setEstimate] = useState<number | null>(null);
-  const [target, setTarget] = useState(String(goalTiers(null, toeicLr).mid));
+  const [history] = useState(() => goalHistory(events));
+  const estimate = history.estimate;
+  const [target, setTarget] = useState(String(goalTiers(estimate, toeicLr).mid));
   const [deadline, setDeadline] = useState(() => localDateAfterWeeks(new Date(), 12));
   const [useData, setUseData] = useState(false);
-  const [turns, setTurns] = useState<Turn[]>([]);
+  const [turns, setTurns] = useState<Turn[]>(history.turns);
   const [busy, setBusy] = useState(false);
   const [streaming, setStreaming] = useState("");
   const [stage, setStage] = useState<string | null>(null);
@@ -53,32 +78,6 @@ export function GoalScreen() {
   const [setMessage, setSetMessage] = useState<string | null>(null);
   const session = useRef<AiSessionRef | null>(null);
   const running = useRef(false);
-
-  useEffect(() => {
-    let open = true;
-    studyRecord()
-      .readAll()
-      .then((events) => {
-        if (!open) return;
-        const latest = latestEvent(events, EstimatedScoreComputed);
-        if (latest) {
-          setEstimate(latest.payload.mid);
-          setTarget(String(goalTiers(latest.payload.mid, toeicLr).mid));
-        }
-        const history: Turn[] = [];
-        for (const record of events) {
-          const asked = GoalAdviceRequested.parse(record);
-          if (asked) history.push({ role: "user", text: asked.message });
-          const advised = GoalAdviceGenerated.parse(record);
-          if (advised) history.push({ role: "assistant", text: formatAdvice(advised) });
-        }
-        setTurns(history);
-      })
-      .catch(() => undefined);
-    return () => {
-      open = false;
-    };
-  }, []);
 
   const tiers = goalTiers(estimate, toeicLr);
 

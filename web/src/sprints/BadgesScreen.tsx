@@ -1,10 +1,10 @@
 // XP and the twenty badges, with how far each open badge still is.
-import { useEffect, useState } from "react";
 import { translate } from "@/i18n/translate";
 import { Card, cn } from "@/kit";
-import type { EventRecord } from "@/record/eventRecord";
-import { studyRecord } from "@/record/studyRecord";
 import { nowTimeText } from "@/shell/clock/timeText";
+import { RecordErrorCard } from "@/studyCore/recordView/RecordErrorCard";
+import { RecordLoadingCard } from "@/studyCore/recordView/RecordLoadingCard";
+import { useStudyRecord } from "@/studyCore/recordView/useStudyRecord";
 import { gamificationSummary, type Badge } from "./gamification";
 
 /** Width of a badge's progress bar in percent: at most 100, 0 for a target of 0. */
@@ -39,19 +39,12 @@ function BadgeCard({ badge }: { badge: Badge }) {
 }
 
 export function BadgesScreen() {
-  const [events, setEvents] = useState<readonly EventRecord[]>([]);
-  useEffect(() => {
-    let open = true;
-    studyRecord()
-      .readAll()
-      .then((all) => open && setEvents(all))
-      .catch((failure: unknown) => console.error("study record not read", failure));
-    return () => {
-      open = false;
-    };
-  }, []);
+  const record = useStudyRecord();
+  if (record.phase === "failed")
+    return <RecordErrorCard testId="badges-error" error={record.error} onRetry={record.retry} />;
+  if (record.phase === "loading") return <RecordLoadingCard testId="badges-loading" />;
 
-  const summary = gamificationSummary(events, nowTimeText());
+  const summary = gamificationSummary(record.events, nowTimeText());
   const categories = [...new Set(summary.badges.map((badge) => badge.category))];
   const next = summary.nextBadge;
   return (
@@ -101,20 +94,11 @@ export function BadgesScreen() {
   );
 }
 
-/** Home's short view of XP and badges; it reads the record on its own. */
+/** Home's short view of XP and badges; it reads the record on its own, and home shows a failed read. */
 export function GamificationCard({ onNavigate }: { onNavigate?: (page: "badges") => void }) {
-  const [events, setEvents] = useState<readonly EventRecord[]>([]);
-  useEffect(() => {
-    let open = true;
-    studyRecord()
-      .readAll()
-      .then((all) => open && setEvents(all))
-      .catch(() => undefined);
-    return () => {
-      open = false;
-    };
-  }, []);
-  const summary = gamificationSummary(events, nowTimeText());
+  const record = useStudyRecord();
+  if (record.phase !== "ready") return null;
+  const summary = gamificationSummary(record.events, nowTimeText());
   const next = summary.nextBadge;
   return (
     <Card>

@@ -1,6 +1,10 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import type { ComponentType } from "react";
+import { DebriefScreen } from "@/debrief/DebriefScreen";
+import { GoalScreen } from "@/goals/GoalScreen";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
+import { BadgesScreen } from "@/sprints/BadgesScreen";
 import { HistoryScreen } from "@/study/history/HistoryScreen";
 import { HomeScreen } from "@/study/home/HomeScreen";
 import { ProgressScreen } from "@/study/progress/ProgressScreen";
@@ -49,6 +53,36 @@ describe("screens over the study record while it loads", () => {
         expect(screen.queryByTestId(loadingId)).toBeNull();
       } finally {
         record.remove();
+      }
+    },
+  );
+});
+
+// Screens that start from what the record holds (the XP, the goal talk, the latest exam result) would
+// pass for a fresh start if an unreadable record were taken as an empty one.
+describe("screens that start from the study record when it cannot be read", () => {
+  it.each([
+    ["badges", BadgesScreen, "badges-summary"],
+    ["goal", GoalScreen, "goal"],
+    ["debrief", DebriefScreen, "debrief"],
+  ] as [string, ComponentType, string][])(
+    "%s shows the failure and opens once a retry reads it",
+    async (id, Screen, openedId) => {
+      const day = ".quill/audit/2026-01-04.jsonl";
+      const bridge = createMemoryBridge({ [day]: "" });
+      bridge.denied.add(day);
+      const remove = installMemoryBridge(bridge);
+      try {
+        render(<Screen />);
+        expect(await screen.findByTestId(`${id}-error`)).toHaveTextContent("学習記録を読み込めませんでした");
+        expect(screen.queryByTestId(openedId)).toBeNull();
+
+        bridge.denied.clear();
+        await userEvent.click(screen.getByTestId(`${id}-error-retry`));
+        expect(await screen.findByTestId(openedId)).toBeInTheDocument();
+        expect(screen.queryByTestId(`${id}-error`)).toBeNull();
+      } finally {
+        remove();
       }
     },
   );
