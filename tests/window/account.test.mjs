@@ -117,8 +117,14 @@ function entriesUnder(folder) {
 function filesHolding(root, tokens) {
   const holding = new Set();
   for (const path of entriesUnder(root)) {
-    if (!statSync(path).isFile()) continue;
-    const bytes = readFileSync(path);
+    // The database's shared-memory file comes and goes while the application runs.
+    if (!statSync(path, { throwIfNoEntry: false })?.isFile()) continue;
+    let bytes;
+    try {
+      bytes = readFileSync(path);
+    } catch {
+      continue;
+    }
     for (const token of tokens) {
       const utf16 = Buffer.from(token, "utf16le");
       if (bytes.includes(Buffer.from(token, "utf8"))) holding.add(`${path} (utf8)`);
@@ -161,9 +167,10 @@ test("signing out leaves no token in any file of the data root, and what is writ
   const made = entriesUnder(join(root, ".quill"));
   assert.ok(made.some((path) => path.endsWith("session.json")));
   for (const path of [root, ...made]) {
-    const { mode } = statSync(path);
-    const expected = statSync(path).isDirectory() ? 0o700 : 0o600;
-    assert.equal((mode & 0o777).toString(8), expected.toString(8), path);
+    const info = statSync(path, { throwIfNoEntry: false });
+    if (!info) continue;
+    const expected = info.isDirectory() ? 0o700 : 0o600;
+    assert.equal((info.mode & 0o777).toString(8), expected.toString(8), path);
   }
 
   // The search finds the tokens where they are while signed in.

@@ -20,6 +20,13 @@ async function signIn({ page, providerPages }, email) {
   await page.getByTestId("settings-nav-data").click();
 }
 
+/** The sync card of a computer that is still signed in from before it was restarted. */
+async function openSyncCard({ page }) {
+  await page.getByTestId("account-button").click();
+  await page.getByTestId("open-settings").click();
+  await page.getByTestId("settings-nav-data").click();
+}
+
 const synced = (page) =>
   page.getByTestId("learning-sync-status").filter({ hasText: "最後に保存" }).waitFor({ timeout: 60_000 });
 
@@ -204,8 +211,9 @@ test("a computer killed during a sync loses nothing and duplicates nothing after
       await pushing.context.close();
     });
   });
+  // The session is among the files the killed application left, so it starts signed in.
   const restarted = await openComputer(await signInUntilKilled(pushing, email, leftByPush));
-  await signIn(restarted, email);
+  await openSyncCard(restarted);
   await synced(restarted.page);
   assert.deepEqual(await recordIds(restarted.page, /^kept-/), all);
   assert.deepEqual(await backendIds(email), all);
@@ -236,7 +244,7 @@ test("a computer killed during a sync loses nothing and duplicates nothing after
     "nothing was appended before the kill",
   );
   const again = await openComputer(files);
-  await signIn(again, email);
+  await openSyncCard(again);
   await synced(again.page);
   assert.deepEqual(await recordIds(again.page, /^kept-/), all);
   assert.deepEqual(await backendIds(email), all);
