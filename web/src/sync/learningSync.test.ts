@@ -101,6 +101,7 @@ function setup(options: { files?: Record<string, string>; decision?: AppState["s
     files,
     getState: () => state,
     patchState: (patch) => (state = { ...state, ...patch }),
+    adoptPersona: (persona) => (state = { ...state, persona, personaPicked: true }),
     readEvents: () => record.readAll(),
     append: (r) => record.append(r),
     appendPulled: (r) => record.append(r),

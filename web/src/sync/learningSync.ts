@@ -4,7 +4,7 @@
 import { createEventRecord, EventRecord } from "@/record/eventRecord";
 import { isTimeText, toIsoMillis } from "@/shell/clock/timeText";
 import type { DataFiles } from "@/shell/files/dataFiles";
-import { normalisePersonaId } from "@/shell/preferences/personaIds";
+import { normalisePersonaId, type PersonaId } from "@/shell/preferences/personaIds";
 import type { RemoteRecord } from "@/shell/services/cloudBackend";
 import type { AccountUser, AppState, SetAsideEvent } from "@/shell/store/appState";
 import { SyncRefusal, type SyncRemote } from "./syncRemote";
@@ -76,6 +76,8 @@ export interface LearningSyncDeps {
   files: Pick<DataFiles, "readText" | "writeText" | "list">;
   getState: () => AppState;
   patchState: (patch: Partial<AppState>) => void;
+  /** Takes on the persona another computer chose, through the tutor's own event. */
+  adoptPersona: (persona: PersonaId) => void;
   readEvents: () => Promise<EventRecord[]>;
   /** Appends through the record's listeners (consent). */
   append: (record: EventRecord) => Promise<void>;
@@ -136,7 +138,7 @@ export function createLearningSync(deps: LearningSyncDeps): LearningSync {
     if (typeof id !== "string") return;
     const persona = normalisePersonaId(id);
     if (persona === deps.getState().persona) return;
-    deps.patchState({ persona, personaPicked: true });
+    deps.adoptPersona(persona);
     await deps.savePreferences();
   }
 

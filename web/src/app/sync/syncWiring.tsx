@@ -11,6 +11,7 @@ import { isDesktopRuntime } from "@/shell/startup/desktop";
 import { openLegalPage } from "@/shell/startup/outsideLinks";
 import { appStore, patchAppState } from "@/shell/store/appStore";
 import { createLearningSync } from "@/sync/learningSync";
+import { personaSynced } from "@/tutor/personas/choosePersona";
 import { SyncConsentBanner } from "@/sync/SyncConsentBanner";
 import { createSyncRemote, type SyncRemote } from "@/sync/syncRemote";
 
@@ -40,6 +41,7 @@ export const learningSync = createLearningSync({
   files: dataFiles,
   getState: () => appStore.get(),
   patchState: patchAppState,
+  adoptPersona: personaSynced,
   readEvents: () => studyRecord().readAll(),
   append: (record) => studyRecord().append(record),
   appendPulled: (record) => plainStudyRecord().append(record),

@@ -14,6 +14,11 @@ const personaChosen = personaChoice.event<PersonaId>("personaChosen", (_, person
   personaPicked: true,
 }));
 const pickAnswered = personaChoice.event("pickAnswered", () => ({ personaPicked: true }));
+/** A choice made on another computer and pulled with the study record: it is recorded there already. */
+export const personaSynced = personaChoice.event<PersonaId>("personaSynced", (_, persona) => ({
+  persona,
+  personaPicked: true,
+}));
 
 export async function selectPersona(id: unknown): Promise<void> {
   const next = personaById(id).id;
