@@ -3,10 +3,13 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: setup web native asan run services test test-format test-native test-asan test-web test-services test-e2e test-window bench audio content-sample clean
+.PHONY: setup setup-audio web native asan run services test test-format test-native test-asan test-web test-services test-e2e test-window bench audio content-sample clean
 
 setup:
 	bash scripts/setup.sh
+
+setup-audio:
+	bash scripts/setup-audio.sh
 
 web: setup
 	cd web && npm run build
@@ -24,8 +27,10 @@ run: native
 
 # The cloud backend, web service and AI tools' publisher stand-ins on 127.0.0.1, and the
 # test build of the application started against them, for trying it all offline by hand.
-services: native
-	node stand-ins/services.mjs $(BUILD)/tests/window/quillmere-vale-automation
+# The backend's storage serves the content's audio, rendered first where it is missing.
+services: native setup-audio
+	cd web && node scripts/audio/render.mjs --out $(abspath $(BUILD))/audio --missing-only
+	QUILL_AUDIO_DIR=$(BUILD)/audio node stand-ins/services.mjs $(BUILD)/tests/window/quillmere-vale-automation
 
 test: test-format test-web test-services test-native test-asan test-e2e test-window
 
@@ -59,9 +64,10 @@ test-window: native
 bench: native
 	bash bench/run.sh $(BUILD)
 
-# The built-in content's audio, laid out by storage object path, for a storage host or a local server.
-audio:
-	node scripts/render-audio.mjs --out build/audio
+# The built-in content's audio, laid out by storage object path, for a storage host or a local
+# server, and the manifest of the texts it was made from (committed; a web test compares it).
+audio: setup-audio
+	cd web && node scripts/audio/render.mjs --out $(abspath $(BUILD))/audio
 
 # A random sample of every content table for review; SEED=N shows the same sample again.
 content-sample:

@@ -11,7 +11,6 @@ debian_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus-x11 fonts-noto-cjk fonts-noto-color-emoji librsvg2-bin webp
   chromium
-  espeak-ng lame
   postgresql-15
   python3 openssl git minisign
 )

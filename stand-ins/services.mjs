@@ -5,11 +5,12 @@
 // backend and the web service, and runs until interrupted (Ctrl-C removes the temporary database).
 //   QUILL_BACKEND_PORT (54321), QUILL_WEB_SERVICE_PORT (8787): the ports to listen on;
 //   QUILL_APP_ORIGINS: the page origins allowed to call them, comma-separated
-//   (the desktop window's own and the development server's by default).
+//   (the desktop window's own and the development server's by default);
+//   QUILL_AUDIO_DIR (build/audio): the rendered audio the backend's public storage serves.
 import { spawn } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startCloudBackend } from "./cloud-backend/server.mjs";
 import { startWebService } from "./web-service/server.mjs";
@@ -21,10 +22,13 @@ const origins = (process.env.QUILL_APP_ORIGINS ?? "vale://localhost,http://local
   .map((origin) => origin.trim())
   .filter(Boolean);
 
+const audioDir = resolve(process.env.QUILL_AUDIO_DIR ?? fileURLToPath(new URL("../build/audio", import.meta.url)));
+
 const backend = await startCloudBackend({
   port: Number(process.env.QUILL_BACKEND_PORT ?? 54321),
   allowedOrigins: origins,
   publishableKey: process.env.QUILL_BACKEND_PUBLISHABLE_KEY,
+  audioDir,
 });
 const service = await startWebService({
   port: Number(process.env.QUILL_WEB_SERVICE_PORT ?? 8787),
@@ -53,6 +57,7 @@ const publisher = await startPublisher();
 console.log(`cloud backend  ${backend.url}
 web service    ${service.url}
 publisher      ${publisher.base}
+lesson audio   ${audioDir}
 
 Build the page with these settings to use them:
   VITE_CLOUD_BACKEND_URL=${backend.url}

@@ -259,3 +259,24 @@ test("the public storage path serves the lesson audio and nothing outside its fo
     assert.equal((await object(path)).status, 404, path);
   }
 });
+
+test("the lesson audio is served in the byte ranges a media player asks for", async () => {
+  const url = `${backend.url}/storage/v1/object/public/content-images/audio/q1.mp3`;
+  // The file holds "ID3 fake" (8 bytes).
+  const cases = [
+    { range: "bytes=0-", status: 206, body: "ID3 fake", contentRange: "bytes 0-7/8" },
+    { range: "bytes=4-6", status: 206, body: "fak", contentRange: "bytes 4-6/8" },
+    { range: "bytes=4-100", status: 206, body: "fake", contentRange: "bytes 4-7/8" },
+    { range: "bytes=-3", status: 206, body: "ake", contentRange: "bytes 5-7/8" },
+    { range: "bytes=8-", status: 416, body: "", contentRange: "bytes */8" },
+    { range: "bytes=6-2", status: 200, body: "ID3 fake", contentRange: null },
+    { range: "bytes=0-1,4-5", status: 200, body: "ID3 fake", contentRange: null },
+  ];
+  for (const { range, status, body, contentRange } of cases) {
+    const response = await fetch(url, { headers: { Range: range } });
+    assert.equal(response.status, status, range);
+    assert.equal(await response.text(), body, range);
+    assert.equal(response.headers.get("content-range"), contentRange, range);
+    assert.equal(response.headers.get("accept-ranges"), "bytes", range);
+  }
+});

@@ -138,6 +138,21 @@ export function tableQuery(search) {
 }
 
 /**
+ * The one byte range a `Range` header asks of a file of `size` bytes: null to send the whole
+ * file (no header, a malformed one, or a form this stand-in does not serve, such as several
+ * ranges), or "unsatisfiable" when the range starts past the end.
+ */
+export function byteRange(header, size) {
+  const match = /^bytes=(\d*)-(\d*)$/.exec(header ?? "");
+  if (!match || (match[1] === "" && match[2] === "")) return null;
+  const [first, last] = [match[1], match[2]].map((text) => (text === "" ? null : Number(text)));
+  if (first !== null && last !== null && last < first) return null;
+  if (first === null) return last === 0 || size === 0 ? "unsatisfiable" : { start: Math.max(0, size - last), end: size - 1 };
+  if (first >= size) return "unsatisfiable";
+  return { start: first, end: Math.min(last ?? size - 1, size - 1) };
+}
+
+/**
  * Starts the stand-in. Options: `port` (0 for a free one), `allowedOrigins` (the
  * application's page origins), `publishableKey`, `serviceKey`, `audioDir` (files of the
  * public storage path), `adminEmails` (accounts marked as administrators).
@@ -338,15 +353,29 @@ ${problem ? `<p role="alert">${escapeHtml(problem)}</p>` : ""}
     sendJson(response, 404, { code: "PGRST202", message: "not found" });
   }
 
-  function storage(url, response) {
+  // Media players fetch audio in byte ranges and seek with them, as they do from the real storage.
+  function storage(request, url, response) {
     const prefix = "/storage/v1/object/public/content-images/";
     const relative = decodeURIComponent(url.pathname.slice(prefix.length));
     const file = options.audioDir && normalize(join(options.audioDir, relative));
-    if (!file || !file.startsWith(normalize(options.audioDir) + sep) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
+    const inside = Boolean(file) && file.startsWith(normalize(options.audioDir) + sep);
+    const stat = inside ? statSync(file, { throwIfNoEntry: false }) : undefined;
+    if (!stat?.isFile()) {
       return sendJson(response, 404, { statusCode: "404", error: "not_found", message: "Object not found" });
     }
-    response.writeHead(200, { "Content-Type": file.endsWith(".mp3") ? "audio/mpeg" : "application/octet-stream" });
-    createReadStream(file).pipe(response);
+    const headers = { "Content-Type": file.endsWith(".mp3") ? "audio/mpeg" : "application/octet-stream", "Accept-Ranges": "bytes" };
+    const range = byteRange(request.headers.range, stat.size);
+    if (range === null) {
+      response.writeHead(200, { ...headers, "Content-Length": stat.size });
+      return createReadStream(file).pipe(response);
+    }
+    if (range === "unsatisfiable") {
+      response.writeHead(416, { ...headers, "Content-Range": `bytes */${stat.size}` });
+      return response.end();
+    }
+    const { start, end } = range;
+    response.writeHead(206, { ...headers, "Content-Length": end - start + 1, "Content-Range": `bytes ${start}-${end}/${stat.size}` });
+    createReadStream(file, { start, end }).pipe(response);
   }
 
   async function route(request, response) {
@@ -356,7 +385,7 @@ ${problem ? `<p role="alert">${escapeHtml(problem)}</p>` : ""}
     // The provider's part is opened by the learner's browser and needs no key.
     if (request.method === "GET" && path === "/auth/v1/authorize") return authorize(url, response);
     if (request.method === "POST" && path === "/auth/v1/authorize/consent") return consent(request, response);
-    if (request.method === "GET" && path.startsWith("/storage/v1/object/public/content-images/")) return storage(url, response);
+    if (request.method === "GET" && path.startsWith("/storage/v1/object/public/content-images/")) return storage(request, url, response);
 
     const claims = requestClaims(request);
     if (!claims) return sendJson(response, 401, { message: "Invalid API key or token" });

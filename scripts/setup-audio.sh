@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the speech engines and audio tools that rendering the built-in content's audio needs.
+# Kept apart from setup.sh: building and testing the application never renders audio.
+set -euo pipefail
+
+debian_packages=(festival festvox-us-slt-hts flite sox lame)
+
+missing=()
+for package in "${debian_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "setup-audio: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
