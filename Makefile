@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: setup setup-audio web native asan run services test test-format test-native test-asan test-web test-services test-e2e test-window bench audio content-sample clean
+.PHONY: setup setup-audio web native asan run services test test-format test-native test-asan test-web test-services test-e2e test-window bench audio audio-voices content-sample clean
 
 setup:
 	bash scripts/setup.sh
@@ -68,6 +68,11 @@ bench: native
 # server, and the manifest of the texts it was made from (committed; a web test compares it).
 audio: setup-audio
 	cd web && node scripts/audio/render.mjs --out $(abspath $(BUILD))/audio
+
+# The voices on offer, weighed by an offline recogniser's word error rate on the content's sentences.
+audio-voices:
+	bash scripts/setup-audio.sh --compare
+	cd web && node scripts/audio/compare-voices.mjs
 
 # A random sample of every content table for review; SEED=N shows the same sample again.
 content-sample:

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs the speech engines and audio tools that rendering the built-in content's audio needs.
+# Installs the speech engines and audio tools that rendering the built-in content's audio needs;
+# with --compare also the other voices and the recogniser that compare-voices.mjs weighs them by.
 # Kept apart from setup.sh: building and testing the application never renders audio.
 set -euo pipefail
 
 debian_packages=(festival festvox-us-slt-hts flite sox lame)
+if [ "${1:-}" = --compare ]; then
+  debian_packages+=(festvox-kallpc16k festvox-kdlpc16k espeak-ng pocketsphinx pocketsphinx-en-us)
+fi
 
 missing=()
 for package in "${debian_packages[@]}"; do

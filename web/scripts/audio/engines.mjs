@@ -1,10 +1,10 @@
-// The speech engines behind the voices of plan.mjs. Each turns text into a WAV file; texts go to
-// the engines as arguments or as file content, never through a shell.
+// The speech engines behind the voices of plan.mjs: a voice is an engine, the engine's voice name
+// and a duration stretch. Each engine turns texts into WAV files; the texts go to it as arguments
+// or as file content, never through a shell.
 import { execFile } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { VOICES } from "./plan.mjs";
 
 const run = promisify(execFile);
 
@@ -13,13 +13,16 @@ const schemeString = (text) => `"${text.replace(/\\/g, "\\\\").replace(/"/g, '\\
 
 /**
  * Festival loads its voice once per run, which costs more than a sentence, so all the pieces of
- * one recording in one voice are made by a single run. The HTS engine's speed factor is the
- * inverse of the duration stretch.
+ * one recording in one voice are made by a single run. An HTS voice takes a speed factor, the
+ * inverse of the stretch; the others stretch their durations.
  */
 async function festival(voice, pieces) {
+  const pace = voice.name.endsWith("_hts")
+    ? `(set! hts_engine_params (append hts_engine_params '(("-r" ${(1 / voice.stretch).toFixed(3)}))))`
+    : `(Parameter.set 'Duration_Stretch ${voice.stretch})`;
   const lines = [
     `(voice_${voice.name})`,
-    `(set! hts_engine_params (append hts_engine_params '(("-r" ${(1 / voice.stretch).toFixed(3)}))))`,
+    pace,
     ...pieces.map(
       ({ text, path }) =>
         `(utt.save.wave (utt.synth (Utterance Text ${schemeString(text)})) ${schemeString(path)} 'riff)`,
@@ -36,18 +39,22 @@ async function flite(voice, pieces) {
   }
 }
 
-const ENGINES = { festival, flite };
-
-/** Synthesizes each segment into its own WAV file in `workDir`; answers the paths in order. */
-export async function synthesize(segments, workDir) {
-  const paths = segments.map((_, index) => join(workDir, `voice-${index}.wav`));
-  const byVoice = new Map();
-  segments.forEach((segment, index) => {
-    byVoice.set(segment.voice, [...(byVoice.get(segment.voice) ?? []), { text: segment.text, path: paths[index] }]);
-  });
-  for (const [name, pieces] of byVoice) {
-    const voice = VOICES[name];
-    await ENGINES[voice.engine](voice, pieces);
+/** espeak-ng speaks 175 words a minute unless told otherwise. */
+async function espeak(voice, pieces) {
+  for (const { text, path } of pieces) {
+    await run("espeak-ng", ["-v", voice.name, "-s", String(Math.round(175 / voice.stretch)), "-w", path, "--", text]);
   }
+}
+
+const ENGINES = { festival, flite, espeak };
+
+/** Speaks each `{ voice, text }` into its own WAV file in `workDir`; answers the paths in order. */
+export async function synthesize(pieces, workDir) {
+  const paths = pieces.map((_, index) => join(workDir, `voice-${index}.wav`));
+  const byVoice = new Map();
+  pieces.forEach(({ voice, text }, index) => {
+    byVoice.set(voice, [...(byVoice.get(voice) ?? []), { text, path: paths[index] }]);
+  });
+  for (const [voice, texts] of byVoice) await ENGINES[voice.engine](voice, texts);
   return paths;
 }

@@ -22,7 +22,10 @@ const STAMP = "rendered.json";
 
 /** One recording: each piece synthesized, levelled, followed by its pause, joined and encoded. */
 async function render(item, target, workDir) {
-  const pieces = await synthesize(item.segments, workDir);
+  const pieces = await synthesize(
+    item.segments.map((segment) => ({ voice: VOICES[segment.voice], text: segment.text })),
+    workDir,
+  );
   const levelled = [];
   for (const [index, piece] of pieces.entries()) {
     const path = join(workDir, `piece-${index}.wav`);
