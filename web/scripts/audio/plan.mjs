@@ -62,14 +62,14 @@ function voiceFor(sex, seed, taken = new Set()) {
 // A conversation line starts with its speaker's label: "M:", "W:", "Clerk:".
 const LABELLED = /^([^:\n]{1,24}):\s*(.*)$/;
 
-// Names in the shadowing passages whose speaker is a woman or a man; a title settles the rest.
+// Names in the content whose speaker is a woman or a man; a title settles the rest.
 const WOMEN = new Set(
-  "Alice Alma Amy Anna Chloe Claire Dana Emma Grace Hana Helen Isabel Ivy Jenny Karen Kate Lena Linda Lisa Mei Mia Nadia Nina Nora Olivia Priya Rachel Rosa Ruth Sara Sophie Tessa Tina Yuki Yumi".split(
+  "Alice Alma Amy Anna Chloe Claire Dana Emma Grace Hana Helen Isabel Ivy Jenny Karen Kate Lena Linda Lisa Lucy Mei Mia Nadia Nina Nora Olivia Priya Rachel Rosa Ruth Sandra Sara Sophie Tessa Tina Yuki Yumi".split(
     " ",
   ),
 );
 const MEN = new Set(
-  "Amir Ben Callum Carlos Daniel Dev Eric Ethan Felix Frank Greg Haruto Hiro Jake Jason Jay Jonas Ken Kevin Leo Luke Marcus Martin Mike Noah Omar Paul Pedro Raj Ray Ryan Tyler Victor Will".split(
+  "Amir Ben Callum Carlos Daniel Dev Eric Ethan Felix Frank Greg Haruto Hiro Jake Jason Jay Jonas Ken Kevin Leo Luke Marcus Mark Martin Mike Noah Omar Paul Pedro Raj Ray Ryan Tom Tyler Victor Will".split(
     " ",
   ),
 );
@@ -81,16 +81,22 @@ export function sexOfSpeaker(label) {
   return null;
 }
 
+/** The sex of a speaker who names themselves in `text` ("This is Jenny calling"), else null. */
+export function sexOfNarrator(text) {
+  const [, name] = /\b(?:[Tt]his is|I am|I'm|[Mm]y name is)\s+((?:M[rs]s?\. )?[A-Z][a-z]+)/.exec(text) ?? [];
+  return name ? sexOfSpeaker(name) : null;
+}
+
 /**
  * A voice for each speaker of one recording: speakers of a known sex get a voice of that sex,
  * the others the sex the recording lacks so far, and no two speakers share a voice while the
  * pool has another.
  */
-export function castSpeakers(speakers, seed) {
+export function castSpeakers(speakers, seed, firstSex = sexFor(seed)) {
   const cast = new Map();
   const taken = new Set();
   const sexes = new Map(speakers.map((speaker) => [speaker, sexOfSpeaker(speaker)]));
-  let next = sexFor(seed);
+  let next = firstSex;
   for (const speaker of speakers) {
     const known = sexes.get(speaker);
     const sex = known ?? ([...sexes.values()].includes(next) ? other(next) : next);
@@ -115,12 +121,15 @@ function turnsOf(script) {
 }
 
 function conversation(turns, seed) {
-  const cast = castSpeakers([...new Set(turns.map((turn) => turn.speaker))], seed);
+  const speakers = [...new Set(turns.map((turn) => turn.speaker))];
+  // One speaker under a role's name ("Announcer") may still name themselves.
+  const named = speakers.length === 1 ? sexOfNarrator(turns.map((turn) => turn.text).join(" ")) : null;
+  const cast = castSpeakers(speakers, seed, named ?? undefined);
   return turns.map((turn) => ({ voice: cast.get(turn.speaker), text: turn.text, pause: PAUSE.turn }));
 }
 
 function talk(text, seed) {
-  return [{ voice: voiceFor(sexFor(seed), seed), text, pause: PAUSE.end }];
+  return [{ voice: voiceFor(sexOfNarrator(text) ?? sexFor(seed), seed), text, pause: PAUSE.end }];
 }
 
 /** A spoken question or remark, then three lettered responses in a second voice of the other sex. */

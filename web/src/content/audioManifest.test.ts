@@ -10,6 +10,7 @@ import {
   loadContent,
   manifestOf,
   readManifest,
+  sexOfNarrator,
   sexOfSpeaker,
   staleIds,
   type Content,
@@ -101,6 +102,21 @@ describe("voices", () => {
       }
     }
     expect(["Announcer", "Speaker", "Staff"].map(sexOfSpeaker)).toEqual([null, null, null]);
+  });
+
+  it("gives a talk whose speaker names themselves a voice of that sex", () => {
+    const cases: [string, string | null][] = [
+      ["Hello, this message is for Ms. Kimberly Watts. This is Jenny calling from the dental office.", "female"],
+      ["Good evening. This is Sandra Lopez with the traffic report.", "female"],
+      ["Hi, I'm Mark from the IT desk.", "male"],
+      ["My name is Mr. Obi, and I manage the warehouse.", "male"],
+      ["Good morning, everyone. This is your captain speaking.", null],
+    ];
+    expect(cases.map(([text]) => sexOfNarrator(text))).toEqual(cases.map(([, sex]) => sex));
+
+    const talks = ["a", "b", "c", "d"].map((id) => ({ id, part: 4, script: cases[0][0], choices: [] }));
+    const heard = audioItems({ listening: [{ part: 4, questions: talks }], placement: [], shadowing: [], drills: [] });
+    expect(heard.map((item) => sexOf(item.segments[0].voice))).toEqual(["female", "female", "female", "female"]);
   });
 
   it("reads a response item's question and its responses in voices of both sexes", () => {
