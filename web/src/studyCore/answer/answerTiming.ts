@@ -2,7 +2,7 @@
 // grade it; usage telemetry, which lives above the study core, takes the reports once it is loaded.
 
 /** A question as the answer timing needs it; screens pass their own question objects. */
-export interface TimedQuestion {
+interface TimedQuestion {
   id: string;
   answer: string;
   part?: unknown;
@@ -18,7 +18,7 @@ export interface AnswerTimingSink {
   reportGraded(surface: string, questions: readonly TimedQuestion[], answers: Readonly<Record<string, string>>): void;
 }
 
-export interface AnswerTiming {
+interface AnswerTiming {
   markShown(questionId: string): void;
   markChosen(questionId: string): void;
   markPlayed(questionId: string): void;
