@@ -1,7 +1,9 @@
 #include "commands.h"
 
 #include "greet.h"
+#include "platform/runtime/serial_lane.h"
 #include "platform/shell/registry.h"
+#include "platform/shell/serial_command.h"
 #include "src/backup/backup_export.h"
 #include "src/claude/claude_runner.h"
 #include "src/codex/codex_exec.h"
@@ -18,14 +20,19 @@ namespace quill::app {
 
 namespace arg = shell::arg;
 using shell::blocking_command;
+using shell::serial_command;
 using shell::sync_command;
 using shell::task_command;
 
 // One row per command: its name, how it is answered, its body and the arguments the
 // body takes, by key and type, in order. A new command is one row here plus the
 // include of its body's header; a name without a row is answered "Command … not found".
-// Task and blocking rows take the runtime first: task_command(runtime, "name", body, ...).
+// Task and blocking rows take the runtime first: task_command(runtime, "name", body, ...);
+// serial rows take the lane they share.
 std::vector<shell::CommandRow> application_commands(runtime::Runtime& runtime) {
+    // File and database work leaves the window's thread, yet keeps the order of the calls:
+    // a read sent after a write finds what was written.
+    const runtime::SerialLane files_lane(runtime);
     return {
         sync_command("greet", greet, arg::Text{"name"}),
         blocking_command(runtime, "claude_logout", claude::claude_logout),
@@ -43,18 +50,19 @@ std::vector<shell::CommandRow> application_commands(runtime::Runtime& runtime) {
             arg::Text{"prompt"}, arg::OptionalText{"cwd"}, arg::OptionalText{"model"}, arg::OptionalText{"effort"},
             arg::TextList{"allowedTools"}, arg::OptionalText{"permissionMode"}, arg::OptionalText{"resume"},
             arg::OptionalText{"mcpConfig"}, arg::Channel{"onProgress"}),
-        sync_command("quill_fs_read_text", files::fs_read_text, arg::Text{"path"}),
+        serial_command(files_lane, "quill_fs_read_text", files::fs_read_text, arg::Text{"path"}),
         // A whole record of day files at once: read off the window's thread.
         blocking_command(runtime, "quill_fs_read_texts", files::fs_read_texts, arg::TextList{"paths"}),
-        sync_command("quill_fs_read_text_lenient", files::fs_read_text_lenient, arg::Text{"path"}),
-        sync_command("quill_fs_copy_file", files::fs_copy_file, arg::Text{"path"}, arg::Text{"target"}),
-        sync_command("quill_fs_write_text", files::fs_write_text, arg::Text{"path"}, arg::Text{"content"},
-                     arg::Flag{"executable"}),
-        sync_command("quill_fs_append_text", files::fs_append_text, arg::Text{"path"}, arg::Text{"content"}),
-        sync_command("quill_fs_exists", files::fs_exists, arg::Text{"path"}),
-        sync_command("quill_fs_list_dir", files::fs_list_dir, arg::Text{"path"}),
-        sync_command("quill_pool_load", pool::pool_load, arg::Text{"examId"}, arg::Integer{"part"}),
-        sync_command("quill_pool_save", pool::pool_save, arg::Text{"poolJson"}),
+        serial_command(files_lane, "quill_fs_read_text_lenient", files::fs_read_text_lenient, arg::Text{"path"}),
+        serial_command(files_lane, "quill_fs_copy_file", files::fs_copy_file, arg::Text{"path"}, arg::Text{"target"}),
+        serial_command(files_lane, "quill_fs_write_text", files::fs_write_text, arg::Text{"path"}, arg::Text{"content"},
+                       arg::Flag{"executable"}),
+        serial_command(files_lane, "quill_fs_append_text", files::fs_append_text, arg::Text{"path"},
+                       arg::Text{"content"}),
+        serial_command(files_lane, "quill_fs_exists", files::fs_exists, arg::Text{"path"}),
+        serial_command(files_lane, "quill_fs_list_dir", files::fs_list_dir, arg::Text{"path"}),
+        serial_command(files_lane, "quill_pool_load", pool::pool_load, arg::Text{"examId"}, arg::Integer{"part"}),
+        serial_command(files_lane, "quill_pool_save", pool::pool_save, arg::Text{"poolJson"}),
         // The workspace probes wait on git or gh: their bodies block, so they run on the pool.
         blocking_command(runtime, "quill_git_has_uncommitted_changes",
                          []() -> std::expected<bool, std::string> { return probes::git_has_uncommitted_changes(); }),
@@ -82,7 +90,8 @@ std::vector<shell::CommandRow> application_commands(runtime::Runtime& runtime) {
             },
             arg::Port{"port"}, arg::OptionalCount{"timeoutSecs"}),
         sync_command("quill_oauth_cancel", oauth::cancel_wait),
-        sync_command("quill_backup_export", backup::backup_export, arg::Text{"fileName"}, arg::Text{"content"}),
+        serial_command(files_lane, "quill_backup_export", backup::backup_export, arg::Text{"fileName"},
+                       arg::Text{"content"}),
         // Picture reads are file work off the window's thread: a slow disk must not hold it.
         blocking_command(runtime, "read_image_data_url", codex::read_image_data_url, arg::Text{"path"}),
         blocking_command(runtime, "codex_usage",

@@ -109,6 +109,19 @@ shell::Context shell_context(const config::BuiltinConfig& built) {
     };
 }
 
+// The engine may install its fatal-signal handler at any time after the web view's
+// creation: before each command, the application's and every plug-in's alike, the recorder
+// makes sure it is still the first to see a fatal signal.
+shell::Plugin with_recorder_first(shell::Plugin plugin) {
+    if (plugin.handle) {
+        plugin.handle = [handle = std::move(plugin.handle)](shell::CommandCall& call) {
+            crash::keep_crash_recorder_first();
+            return handle(call);
+        };
+    }
+    return plugin;
+}
+
 }  // namespace
 
 int run(TestHooks hooks) {
@@ -119,20 +132,20 @@ int run(TestHooks hooks) {
 
     shell::AppBuilder builder;
     // Only what the application itself wrote may be revealed: backups and the data root.
-    builder.plugin(shell::opener_plugin(shell::system_opener, [] {
+    builder.plugin(with_recorder_first(shell::opener_plugin(shell::system_opener, [] {
         std::vector<std::filesystem::path> roots;
         if (auto downloads = backup::downloads_folder()) roots.push_back(std::move(*downloads));
         if (auto root = project_root()) roots.push_back(std::move(*root));
         return roots;
-    }));
-    builder.plugin(shell::updater_plugin(runtime, std::move(hooks.updater)));
-    builder.plugin(shell::process_plugin());
+    })));
+    builder.plugin(with_recorder_first(shell::updater_plugin(runtime, std::move(hooks.updater))));
+    builder.plugin(with_recorder_first(shell::process_plugin()));
     // The tool folders claude-code/ and codex/ lie straight in the data folder.
     tollan::plugin::Builder tollan_plugin;
     tollan_plugin.store_subdir("");
     if (hooks.tollan) hooks.tollan(tollan_plugin);
-    builder.plugin(tollan_plugin.build(runtime));
-    for (auto& plugin : hooks.plugins) builder.plugin(std::move(plugin));
+    builder.plugin(with_recorder_first(tollan_plugin.build(runtime)));
+    for (auto& plugin : hooks.plugins) builder.plugin(with_recorder_first(std::move(plugin)));
 
     builder.setup([](shell::App& app) -> std::expected<void, std::string> {
         if (auto stored = init_data_root(app.app_data_dir()); !stored) return stored;
@@ -142,8 +155,6 @@ int run(TestHooks hooks) {
         return {};
     });
 
-    // The engine may install its handler later than the web view's creation: before each
-    // command the recorder makes sure it is still the first to see a fatal signal.
     builder.invoke_handler([handler = command_handler(runtime)](shell::CommandCall& call) {
         crash::keep_crash_recorder_first();
         return handler(call);

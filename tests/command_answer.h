@@ -20,8 +20,10 @@ struct Answer {
     shell::Json value;
 };
 
-inline Answer call_command(const shell::CommandHandler& handler, const std::string& name, shell::Json args,
-                           std::function<shell::Channel(std::uint64_t)> open_channel = {}) {
+// Hands the call over and answers its future answer, without waiting for it.
+inline std::future<Answer> start_command(const shell::CommandHandler& handler, const std::string& name,
+                                         shell::Json args,
+                                         std::function<shell::Channel(std::uint64_t)> open_channel = {}) {
     auto answered = std::make_shared<std::promise<Answer>>();
     auto answer = answered->get_future();
     shell::CommandCall call{
@@ -34,6 +36,12 @@ inline Answer call_command(const shell::CommandHandler& handler, const std::stri
         .open_channel = std::move(open_channel),
     };
     EXPECT_TRUE(handler(call)) << name;
+    return answer;
+}
+
+inline Answer call_command(const shell::CommandHandler& handler, const std::string& name, shell::Json args,
+                           std::function<shell::Channel(std::uint64_t)> open_channel = {}) {
+    auto answer = start_command(handler, name, std::move(args), std::move(open_channel));
     if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         ADD_FAILURE() << name << " never answered";
         return {};

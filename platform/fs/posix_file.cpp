@@ -12,6 +12,12 @@ std::expected<FileHandle, int> FileHandle::open(const std::filesystem::path& pat
     return FileHandle(fd);
 }
 
+std::expected<FileHandle, int> FileHandle::open_at(const FileHandle& folder, const char* name, int flags, int mode) {
+    const int fd = ::openat(folder.fd(), name, flags | O_CLOEXEC, mode);
+    if (fd < 0) return std::unexpected(errno);
+    return FileHandle(fd);
+}
+
 FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 FileHandle::~FileHandle() {

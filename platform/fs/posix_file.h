@@ -11,6 +11,9 @@ namespace quill::fs {
 class FileHandle {
 public:
     static std::expected<FileHandle, int> open(const std::filesystem::path& path, int flags, int mode = 0666);
+    // `name` inside the folder open as `folder`, never through another path to it.
+    static std::expected<FileHandle, int> open_at(const FileHandle& folder, const char* name, int flags,
+                                                  int mode = 0666);
 
     FileHandle(FileHandle&& other) noexcept;
     FileHandle& operator=(FileHandle&&) = delete;

@@ -58,20 +58,27 @@ std::expected<void, std::string> open_url(const std::string& program, const std:
     return runtime::spawn_detached(program, {address});
 }
 
-// Whether the item, its links followed, lies inside one of the roots (theirs followed too).
-bool lies_in_a_root(const std::filesystem::path& item, const RevealRoots& reveal_roots) {
+enum class Placement { outside, inside, root };
+
+// Where the item, its links followed, lies among the roots (theirs followed too).
+Placement placement(const std::filesystem::path& item, const RevealRoots& reveal_roots) {
     namespace fs = std::filesystem;
-    if (!reveal_roots) return false;
+    if (!reveal_roots) return Placement::outside;
     std::error_code error;
     const fs::path real_item = fs::canonical(item, error);
-    if (error) return false;
-    return std::ranges::any_of(reveal_roots(), [&](const fs::path& root) {
+    if (error) return Placement::outside;
+    Placement found = Placement::outside;
+    for (const fs::path& root : reveal_roots()) {
         std::error_code root_error;
         const fs::path real_root = fs::canonical(root, root_error);
-        return !root_error &&
-               std::mismatch(real_root.begin(), real_root.end(), real_item.begin(), real_item.end()).first ==
-                   real_root.end();
-    });
+        if (root_error) continue;
+        if (real_root == real_item) return Placement::root;
+        if (std::mismatch(real_root.begin(), real_root.end(), real_item.begin(), real_item.end()).first ==
+            real_root.end()) {
+            found = Placement::inside;
+        }
+    }
+    return found;
 }
 
 // Every path is checked before any folder is shown, so a refused path reveals nothing.
@@ -82,11 +89,15 @@ std::expected<void, std::string> reveal_item_in_dir(const std::string& program, 
         std::error_code error;
         if (!item.is_absolute() || !fs::exists(item, error))
             return std::unexpected("path does not exist: " + item.string());
-        if (!lies_in_a_root(item, reveal_roots)) return std::unexpected("Not allowed to reveal " + item.string());
+        if (placement(item, reveal_roots) == Placement::outside) {
+            return std::unexpected("Not allowed to reveal " + item.string());
+        }
     }
     for (const fs::path item : paths) {
-        // The folder is handed over, not the item: the opener would run or open a file.
-        const auto folder = item.lexically_normal().parent_path();
+        // The folder is handed over, not the item: the opener would run or open a file. A
+        // root is shown itself, never the folder above it.
+        const auto folder = placement(item, reveal_roots) == Placement::root ? item.lexically_normal()
+                                                                             : item.lexically_normal().parent_path();
         if (auto started = runtime::spawn_detached(program, {folder.string()}); !started) return started;
     }
     return {};

@@ -15,6 +15,7 @@
 #include "platform/fs/utf8.h"
 #include "platform/runtime/process.h"
 #include "src/codex/codex_text.h"
+#include "src/data_root.h"
 #include "src/files/path_rule.h"
 #include "src/runners/tool_access.h"
 
@@ -94,10 +95,13 @@ CodexInfo codex_info() {
     // A path that is not UTF-8 has its bad bytes replaced, as the page can only take text.
     info.path =
         json::parse(json(program->string()).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
-    const auto command = runners::tool_command("codex", *program, {"--version"});
-    const auto finished = runtime::run_to_end(command, "", std::chrono::seconds(45));
-    if (finished && !finished->timed_out && fs::is_valid_utf8(finished->out))
-        info.version = version_word(finished->out);
+    // In the data root, never in the folder the application was started from.
+    if (const auto root = app::project_root()) {
+        const auto command = runners::tool_command("codex", *program, {"--version"}, *root);
+        const auto finished = runtime::run_to_end(command, "", std::chrono::seconds(45));
+        if (finished && !finished->timed_out && fs::is_valid_utf8(finished->out))
+            info.version = version_word(finished->out);
+    }
     info.host_present = code_mode_host_present(*program);
     return info;
 }

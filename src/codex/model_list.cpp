@@ -2,6 +2,7 @@
 
 #include <asio/this_coro.hpp>
 
+#include "src/data_root.h"
 #include "src/runners/tool_access.h"
 #include "tollan/run/line_child.h"
 
@@ -11,7 +12,10 @@ asio::awaitable<std::vector<CodexModel>> list_models(const std::filesystem::path
                                                      std::chrono::steady_clock::duration limit) {
     using tollan::run::LineChild;
     auto strand = co_await asio::this_coro::executor;
-    const auto command = runners::tool_command("codex", program, {"debug", "models"});
+    // In the data root, never in the folder the application was started from.
+    const auto root = app::project_root();
+    if (!root) co_return std::vector<CodexModel>{};
+    const auto command = runners::tool_command("codex", program, {"debug", "models"}, *root);
     auto started = LineChild::start(strand, command);
     if (!started) co_return std::vector<CodexModel>{};
     auto run = *started;

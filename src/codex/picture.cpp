@@ -55,7 +55,7 @@ private:
     std::weak_ptr<LineChild> run_;
 };
 
-// Run id → the cancel of the run that registered it last.
+// Run id → the cancel of the run that holds it.
 std::mutex runs_lock;
 std::map<std::string, std::shared_ptr<CancelSignal>>& runs() {
     static std::map<std::string, std::shared_ptr<CancelSignal>> map;
@@ -63,15 +63,21 @@ std::map<std::string, std::shared_ptr<CancelSignal>>& runs() {
 }
 
 // Registered from the very start of the command, so no cancel is lost; on the way out
-// the entry is removed only while it is still this run's own.
+// the entry is removed only while it is still this run's own. An id that a running run
+// holds is not taken over: that run could no longer be cancelled.
 class Registration {
 public:
     Registration(std::optional<std::string> id, std::shared_ptr<CancelSignal> signal)
         : id_(std::move(id)), signal_(std::move(signal)) {
         if (!id_) return;
         std::lock_guard lock(runs_lock);
-        runs()[*id_] = signal_;
+        if (!runs().emplace(*id_, signal_).second) {
+            id_.reset();
+            refused_ = true;
+        }
     }
+    // Whether another run holds the id.
+    bool refused() const { return refused_; }
     ~Registration() { end(); }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
@@ -87,6 +93,7 @@ public:
 private:
     std::optional<std::string> id_;
     std::shared_ptr<CancelSignal> signal_;
+    bool refused_ = false;
 };
 
 const json* member(const json& object, std::string_view key) {
@@ -280,6 +287,9 @@ asio::awaitable<std::expected<GenerateResult, std::string>> generate_image(Pictu
                                                                            PictureLimits limits) {
     auto signal = std::make_shared<CancelSignal>();
     Registration registration(request.run_id, signal);
+    if (registration.refused()) {
+        co_return std::unexpected("codex:busy: 実行 ID " + *request.run_id + " の画像生成はすでに動いています");
+    }
 
     // The picture is the page's file: it must land inside `.quill/`.
     auto target = files::resolve_page_path(request.save_path);

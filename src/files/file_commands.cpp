@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "platform/fs/atomic_write.h"
@@ -40,9 +42,15 @@ std::expected<void, std::string> create_parent_folders(const fs::path& target) {
 
 constexpr const char* not_a_regular_file = "not a regular file";
 
+std::string too_large(std::string_view what, std::size_t limit) {
+    return std::string(what) + " larger than " + std::to_string(limit / (1024 * 1024)) + " MiB refused";
+}
+
 // Opens without blocking, then refuses anything but a regular file: a FIFO or device
 // planted in .quill/ would otherwise hold the main thread until something opened its
-// other end. A folder keeps the system's own "Is a directory".
+// other end. A folder keeps the system's own "Is a directory". A file with a second name
+// may be the same file as one outside .quill/, and so may a file reached by a path that
+// changed after it was checked: neither is read or appended to.
 std::expected<FileHandle, std::string> open_regular(const fs::path& path, int flags) {
     auto file = FileHandle::open(path, flags | O_NONBLOCK, quill::fs::private_file_mode);
     if (!file) return std::unexpected(system_error_text(file.error()));
@@ -50,6 +58,8 @@ std::expected<FileHandle, std::string> open_regular(const fs::path& path, int fl
     if (::fstat(file->fd(), &info) != 0) return std::unexpected(system_error_text(errno));
     if (S_ISDIR(info.st_mode)) return std::unexpected(system_error_text(EISDIR));
     if (!S_ISREG(info.st_mode)) return std::unexpected(not_a_regular_file);
+    if (info.st_nlink > 1) return std::unexpected("a file with more than one hard link refused");
+    if (!opened_inside_page_folder(file->fd())) return std::unexpected("file outside .quill refused");
     return std::move(*file);
 }
 
@@ -65,10 +75,17 @@ std::expected<void, std::string> append_whole(const fs::path& path, std::string&
     const auto file = QUILL_TRY(open_regular(path, O_RDONLY));
     struct stat info {};
     if (::fstat(file.fd(), &info) != 0) return std::unexpected(system_error_text(errno));
+    if (static_cast<std::uintmax_t>(info.st_size) > max_file_bytes) {
+        return std::unexpected(too_large("file", max_file_bytes));
+    }
     const std::size_t start = out.size();
     std::size_t filled = start;
     out.resize(start + static_cast<std::size_t>(info.st_size) + 1);
     for (;;) {
+        if (filled - start > max_file_bytes) {
+            out.resize(start);
+            return std::unexpected(too_large("file", max_file_bytes));
+        }
         if (filled == out.size()) out.resize(out.size() + 64 * 1024);
         const ssize_t got = ::read(file.fd(), out.data() + filled, out.size() - filled);
         if (got < 0) {
@@ -144,15 +161,20 @@ std::expected<std::string, std::string> fs_read_texts(const std::vector<std::str
     for (const auto& path : paths) {
         resolved.push_back(QUILL_TRY(resolve_page_path(path)));
         struct stat info {};
-        if (::stat(resolved.back().c_str(), &info) == 0) total += static_cast<std::size_t>(info.st_size);
+        if (::stat(resolved.back().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            total += std::min(static_cast<std::size_t>(info.st_size), max_file_bytes);
+        }
     }
     std::string joined;
-    joined.reserve(total);
+    joined.reserve(std::min(total, max_joined_bytes));
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0) joined.push_back('\x1e');
         const std::size_t start = joined.size();
         if (auto read = append_whole(resolved[i], joined); !read) {
             return std::unexpected(failure("read", paths[i], read.error()));
+        }
+        if (joined.size() > max_joined_bytes) {
+            return std::unexpected(failure("read", paths[i], too_large("files read at once", max_joined_bytes)));
         }
         if (!is_valid_utf8(std::string_view(joined).substr(start))) {
             return std::unexpected(failure("read", paths[i], "stream did not contain valid UTF-8"));
@@ -184,6 +206,8 @@ std::expected<void, std::string> fs_copy_file(const std::string& path, const std
 
 std::expected<void, std::string> fs_write_text(const std::string& path, const std::string& content, bool executable) {
     const auto resolved = QUILL_TRY(resolve_page_path(path));
+    if (content.size() > max_file_bytes)
+        return std::unexpected(failure("write", path, too_large("text", max_file_bytes)));
     QUILL_TRY(create_parent_folders(resolved));
     if (is_special_file(resolved)) return std::unexpected(failure("write", path, not_a_regular_file));
     if (auto written = write_atomically(resolved, content); !written) {
@@ -200,6 +224,8 @@ std::expected<void, std::string> fs_write_text(const std::string& path, const st
 
 std::expected<void, std::string> fs_append_text(const std::string& path, const std::string& content) {
     const auto resolved = QUILL_TRY(resolve_page_path(path));
+    if (content.size() > max_file_bytes)
+        return std::unexpected(failure("append", path, too_large("text", max_file_bytes)));
     QUILL_TRY(create_parent_folders(resolved));
 
     // Checked first: a FIFO without a reader would fail to open with a less telling error.

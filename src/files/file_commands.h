@@ -2,11 +2,18 @@
 // The page's file commands. Every path is relative to the data root and confined to
 // `.quill/` (see path_rule.h); errors name the path as the page sent it.
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <vector>
 
 namespace quill::files {
+
+// The largest file the commands read and the longest text they write or append: far above
+// any day file of the study record, far below what would hold the machine.
+inline constexpr std::size_t max_file_bytes = 32 * 1024 * 1024;
+// The most that one read of several files answers.
+inline constexpr std::size_t max_joined_bytes = 256 * 1024 * 1024;
 
 // True when something exists at the path (links followed); only the path rule fails it.
 std::expected<bool, std::string> fs_exists(const std::string& path);

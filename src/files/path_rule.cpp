@@ -17,6 +17,9 @@ constexpr int max_link_hops = 40;  // the kernel's own limit for one lookup
 
 std::expected<void, std::string> check_relative_path(std::string_view path) {
     if (path.empty()) return std::unexpected("path must not be empty");
+    if (path.size() > max_path_bytes) {
+        return std::unexpected("path longer than " + std::to_string(max_path_bytes) + " bytes rejected");
+    }
     // The system calls would see only the part before it: ".quill/..\0" would pass as
     // one name here and then be opened as ".quill/..".
     if (path.find('\0') != std::string_view::npos) return std::unexpected("path with a NUL byte rejected");
@@ -66,12 +69,20 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
     return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
 }
 
+// The folder below the data root where it really is: the data root may lie behind links the
+// learner made, the folder itself may not be one.
+std::optional<fs::path> physical_folder(const fs::path& root, const fs::path& below_root) {
+    const auto physical_root = physical_path(root);
+    if (!physical_root) return std::nullopt;
+    return below_root == "." ? *physical_root : *physical_root / below_root;
+}
+
 std::expected<fs::path, std::string> resolve_inside(std::string_view path, const fs::path& allowed_below_root,
                                                     std::string_view outside_error) {
     QUILL_TRY(check_relative_path(path));
     const fs::path root = QUILL_TRY(app::project_root());
     fs::path resolved = root / fs::path(path);
-    const auto allowed = physical_path(root / allowed_below_root);
+    const auto allowed = physical_folder(root, allowed_below_root);
     const auto target = physical_path(resolved);
     if (!allowed || !target || !lies_within(*target, *allowed)) {
         return std::unexpected(std::string(outside_error) + std::string(path));
@@ -87,6 +98,15 @@ std::expected<fs::path, std::string> resolve_within_worktree(std::string_view pa
 
 std::expected<fs::path, std::string> resolve_page_path(std::string_view path) {
     return resolve_inside(path, ".quill", "path outside .quill rejected: ");
+}
+
+bool opened_inside_page_folder(int fd) {
+    const auto root = app::project_root();
+    if (!root) return false;
+    const auto allowed = physical_folder(*root, ".quill");
+    std::error_code error;
+    const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    return allowed && !error && lies_within(opened, *allowed);
 }
 
 }  // namespace quill::files

@@ -271,6 +271,10 @@ std::expected<std::string, std::string> pool_load(const std::string& exam_id, st
 }
 
 std::expected<void, std::string> pool_save(const std::string& pool_json) {
+    if (pool_json.size() > max_pool_json_bytes) {
+        return std::unexpected("pool JSON larger than " + std::to_string(max_pool_json_bytes / (1024 * 1024)) +
+                               " MiB refused");
+    }
     // The fast reader checks the text without building it; the library's parser reads what it
     // leaves, and words the failures. What the library reads is written out again compactly,
     // so that one walk of the text serves both.

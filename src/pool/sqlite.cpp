@@ -25,6 +25,20 @@ std::expected<Connection, std::string> Connection::open(const std::filesystem::p
         return std::unexpected(std::move(message));
     }
     sqlite3_extended_result_codes(handle, 1);
+    // The file may have been written by someone else: it gets no way to change the file
+    // outside of statements, and what its schema holds runs no function with side effects.
+    // Triggers and views never run; the schema check refuses a file that has any.
+    const int settings[][2] = {{SQLITE_DBCONFIG_DEFENSIVE, 1},
+                               {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                               {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                               {SQLITE_DBCONFIG_ENABLE_VIEW, 0}};
+    for (const auto& [option, value] : settings) {
+        if (sqlite3_db_config(handle, option, value, nullptr) != SQLITE_OK) {
+            std::string message = sqlite3_errmsg(handle);
+            sqlite3_close(handle);
+            return std::unexpected(std::move(message));
+        }
+    }
     return Connection(handle);
 }
 

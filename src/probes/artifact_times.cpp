@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/clock/time_text.h"
 #include "src/data_root.h"
@@ -24,8 +27,27 @@ bool later(const FileEntry& a, const FileEntry& b) {
     return a.seconds != b.seconds ? a.seconds > b.seconds : a.nanoseconds > b.nanoseconds;
 }
 
+// Walks of the tree that may run at once. Each holds a thread of the blocking pool for as
+// long as it lasts; the rest of the pool stays free for the reads of the study record.
+constexpr int max_walks_at_once = 2;
+std::atomic<int> walks_running = 0;
+
+class WalkSlot {
+public:
+    WalkSlot() : taken_(walks_running.fetch_add(1) < max_walks_at_once) {}
+    WalkSlot(const WalkSlot&) = delete;
+    WalkSlot& operator=(const WalkSlot&) = delete;
+    ~WalkSlot() { walks_running.fetch_sub(1); }
+    bool taken() const { return taken_; }
+
+private:
+    bool taken_;
+};
+
 std::expected<nlohmann::json, std::string> pick_time(const std::vector<std::string>& globs, bool latest) {
     if (globs.empty()) return nullptr;
+    const WalkSlot slot;
+    if (!slot.taken()) return std::unexpected("too many artifact queries at once; try again when one has answered");
     auto entries = collect_files_in_worktree();
     if (!entries) return std::unexpected(entries.error());
 
@@ -82,28 +104,55 @@ std::expected<std::vector<FileEntry>, std::string> collect_files_in_worktree() {
 }
 
 bool glob_match_inner(std::string_view pattern, std::string_view text) {
-    while (!pattern.empty()) {
-        if (pattern.starts_with("**")) {
-            pattern.remove_prefix(2);
-            if (pattern.starts_with('/')) pattern.remove_prefix(1);
-            // The stars first match nothing, then ever longer runs, `/` included.
-            for (std::size_t skipped = 0; skipped <= text.size(); ++skipped) {
-                if (glob_match_inner(pattern, text.substr(skipped))) return true;
-            }
-            return false;
+    // The pattern as a row of steps, matched by keeping every step the text so far can have
+    // reached: time grows with the text times the pattern, never with the ways to split it.
+    enum class Kind : std::uint8_t { byte, star, any };
+    struct Step {
+        Kind kind;
+        char byte;
+    };
+    std::vector<Step> steps;
+    for (std::size_t at = 0; at < pattern.size();) {
+        if (pattern.substr(at).starts_with("**")) {
+            at += pattern.substr(at + 2).starts_with('/') ? 3 : 2;
+            steps.push_back({Kind::any, 0});
+        } else if (pattern[at] == '*') {
+            ++at;
+            steps.push_back({Kind::star, 0});
+        } else {
+            steps.push_back({Kind::byte, pattern[at++]});
         }
-        if (pattern.front() == '*') {
-            pattern.remove_prefix(1);
-            for (std::size_t skipped = 0;; ++skipped) {
-                if (glob_match_inner(pattern, text.substr(skipped))) return true;
-                if (skipped == text.size() || text[skipped] == '/') return false;
-            }
-        }
-        if (text.empty() || pattern.front() != text.front()) return false;
-        pattern.remove_prefix(1);
-        text.remove_prefix(1);
     }
-    return text.empty();
+    // A star may match nothing, so reaching it reaches the step after it too.
+    std::vector<char> reached(steps.size() + 1, 0);
+    const auto close = [&](std::vector<char>& set) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (set[i] != 0 && steps[i].kind != Kind::byte) set[i + 1] = 1;
+        }
+    };
+    reached[0] = 1;
+    close(reached);
+    std::vector<char> next(reached.size());
+    for (const char c : text) {
+        std::ranges::fill(next, 0);
+        bool any = false;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (reached[i] == 0) continue;
+            switch (steps[i].kind) {
+                case Kind::byte:
+                    if (steps[i].byte == c) next[i + 1] = any = true;
+                    break;
+                case Kind::star:
+                    if (c != '/') next[i] = any = true;
+                    break;
+                case Kind::any: next[i] = any = true; break;
+            }
+        }
+        if (!any) return false;
+        close(next);
+        reached.swap(next);
+    }
+    return reached[steps.size()] != 0;
 }
 
 std::expected<nlohmann::json, std::string> artifact_latest_mtime(const std::vector<std::string>& globs) {

@@ -54,9 +54,10 @@ void to_json(nlohmann::ordered_json& json, const CodexModel& model) {
 }
 
 asio::awaitable<std::vector<CodexModel>> list(runtime::Runtime& runtime, const std::filesystem::path& codex,
-                                              std::chrono::milliseconds limit) {
+                                              const std::filesystem::path& folder, std::chrono::milliseconds limit) {
     runtime::Command command = async_command(Tool::codex, codex);
     command.args.insert(command.args.end(), {"debug", "models"});
+    command.working_dir = folder;
     auto query = [command, limit] { return runtime::run_to_end(command, {}, limit); };
     std::expected<runtime::Finished, std::string> finished = std::unexpected(std::string());
     try {

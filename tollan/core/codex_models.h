@@ -33,9 +33,11 @@ void to_json(nlohmann::json& json, const CodexModel& model);
 
 inline constexpr std::chrono::seconds models_time_limit{20};
 
-// The catalogue of the Codex at `codex`; empty when it cannot be had (the query failed,
-// ended with an error status or ran out of time, and then its whole tree is killed).
+// The catalogue of the Codex at `codex`, asked in `folder`; empty when it cannot be had (the
+// query failed, ended with an error status or ran out of time, and then its whole tree is
+// killed).
 asio::awaitable<std::vector<CodexModel>> list(runtime::Runtime& runtime, const std::filesystem::path& codex,
+                                              const std::filesystem::path& folder,
                                               std::chrono::milliseconds limit = models_time_limit);
 
 // minimal < low < medium < high < xhigh < max < ultra; any other text has no rank.

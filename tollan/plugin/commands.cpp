@@ -181,7 +181,8 @@ std::vector<shell::CommandRow> command_rows(runtime::Runtime& runtime, std::shar
                     // Without Codex there is simply nothing to choose from.
                     auto found = co_await state.cli.find_async(*rt, Tool::codex);
                     if (!found) co_return std::vector<CodexModel>{};
-                    co_return co_await list(*rt, found->path);
+                    // In the data root, which holds the tool store, never where the application started.
+                    co_return co_await list(*rt, found->path, state.cli.config().store_dir);
                 })),
         sync_command("app_update_mode",
                      [cells]() -> std::expected<std::string, Json> {

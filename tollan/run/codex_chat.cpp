@@ -202,7 +202,7 @@ asio::awaitable<std::expected<ChatResult, AiError>> run_chat(runtime::Runtime& r
     if (!found) co_return std::unexpected(AiError::of(AiCode::codex_not_found));
     const auto in_use = manager->begin(Tool::codex);
 
-    const auto models = co_await list(runtime, found->path);
+    const auto models = co_await list(runtime, found->path, manager->config().store_dir);
     const auto model =
         pick_model(given(request.model) ? std::optional<std::string_view>(*request.model) : std::nullopt, models);
 

@@ -175,7 +175,7 @@ asio::awaitable<std::expected<GenerateResult, AiError>> run_picture(runtime::Run
     auto references = reference_args(images, request.references.value_or(std::vector<std::string>{}));
     if (!references) co_return std::unexpected(references.error());
 
-    const auto models = co_await list(runtime, found->path);
+    const auto models = co_await list(runtime, found->path, manager->config().store_dir);
     auto model = pick_model(std::nullopt, models);
     if (model && !is_safe_model(*model)) model.reset();
 
@@ -331,6 +331,8 @@ std::expected<IllustrationStatus, AiError> status(std::chrono::milliseconds limi
     auto ask = [&](std::vector<std::string> args) -> std::optional<runtime::Finished> {
         runtime::Command command = blocking_command(Tool::codex, *codex);
         command.args = std::move(args);
+        // In the data root, which holds the tool store, never where the application started.
+        if (auto manager = cell::get()) command.working_dir = manager->config().store_dir;
         auto finished = runtime::run_to_end(command, {}, limit);
         if (!finished || finished->timed_out) return std::nullopt;
         return std::move(*finished);

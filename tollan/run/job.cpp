@@ -90,7 +90,7 @@ asio::awaitable<std::expected<Json, AiError>> models(runtime::Runtime& runtime) 
     // Without Codex there is simply nothing to choose from.
     auto found = co_await manager->find_async(runtime, Tool::codex);
     if (!found) co_return to_value(std::vector<CodexModel>{});
-    co_return to_value(co_await list(runtime, found->path));
+    co_return to_value(co_await list(runtime, found->path, manager->config().store_dir));
 }
 
 }  // namespace

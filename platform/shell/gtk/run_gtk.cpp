@@ -278,10 +278,11 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
         g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &session);
     }
     // Without the extension every answer takes the ordinary way, only slower when large.
-    if (auto folder = page_extension_folder(context.identifier)) {
-        webkit_web_context_set_web_extensions_directory(web_context, folder->c_str());
+    const auto extension_folder = page_extension_folder(context.identifier);
+    if (extension_folder) {
+        webkit_web_context_set_web_extensions_directory(web_context, extension_folder->c_str());
     } else {
-        std::cerr << "large answers go the slow way: " << folder.error() << '\n';
+        std::cerr << "large answers go the slow way: " << extension_folder.error() << '\n';
     }
     WebKitUserContentManager* manager = bridge_content_manager(session, options.test_page_script);
     session.view =
@@ -332,6 +333,7 @@ std::expected<void, std::string> run_app(AppBuilder builder, Context context, Ru
     if (!session.window_closed) gtk_widget_destroy(window);
     g_object_unref(session.view);
     g_object_unref(web_context);
+    if (extension_folder) remove_page_extension_folder(*extension_folder);
     return {};
 }
 

@@ -108,7 +108,7 @@ TEST(Opener, RefusesAddressesOutsideItsSchemesAndANamedApplication) {
     EXPECT_EQ(opener.wait_for_lines(2), (std::vector<std::string>{"1", "mailto:a@example.com"}));
 }
 
-TEST(Opener, RevealShowsTheContainingFolderAndNeverTheItem) {
+TEST(Opener, RevealShowsTheContainingFolderOrTheRootItselfAndNeverTheItem) {
     FakeOpener opener;
     const auto folder = opener.dir() / "backups";
     const auto elsewhere = opener.dir() / "elsewhere";
@@ -146,6 +146,9 @@ TEST(Opener, RevealShowsTheContainingFolderAndNeverTheItem) {
     const auto outcome = call(plugin, "reveal_item_in_dir", {{"paths", {item.string()}}});
     ASSERT_TRUE(outcome.ok) << outcome.value;
     EXPECT_EQ(opener.wait_for_lines(2), (std::vector<std::string>{"1", folder.string()}));
+    // A root itself is shown as it is, not the folder above it.
+    ASSERT_TRUE(call(plugin, "reveal_item_in_dir", {{"paths", {folder.string()}}}).ok);
+    EXPECT_EQ(opener.wait_for_lines(4), (std::vector<std::string>{"1", folder.string(), "1", folder.string()}));
 }
 
 TEST(Opener, LeavesOtherCommandsToTheNotFoundError) {

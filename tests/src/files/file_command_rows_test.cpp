@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <vector>
+
 #include "src/commands.h"
 #include "temp_data_root.h"
 #include "tests/command_answer.h"
@@ -42,11 +45,28 @@ TEST_F(FileCommandRows, AnswerWithJsonValuesAndRejectWithTheErrorText) {
     EXPECT_EQ(missing.value, "read failed for .quill/none: No such file or directory (os error 2)");
 
     const testing::ScopedEnv home("HOME", data_root_.root().string());
-    EXPECT_EQ(call("quill_backup_export", {{"fileName", "b.json"}, {"content", "{}"}}).value,
-              (data_root_.root() / "Downloads/b.json").string());
+    const std::string backup = "quillmere-vale-backup-20250304-0506.json";
+    EXPECT_EQ(call("quill_backup_export", {{"fileName", backup}, {"content", "{}"}}).value,
+              (data_root_.root() / "Downloads" / backup).string());
     const Answer bad_name = call("quill_backup_export", {{"fileName", "../x.json"}, {"content", "{}"}});
     EXPECT_FALSE(bad_name.ok);
     EXPECT_EQ(bad_name.value, "不正なファイル名です");
+}
+
+// File work is answered off the handler's thread, yet in the order the calls came: a read
+// sent right after a write, without waiting for its answer, finds what was written.
+TEST_F(FileCommandRows, AnswerOffTheHandlersThreadInTheOrderTheCallsCame) {
+    std::vector<std::future<testing::Answer>> answers;
+    for (int i = 0; i < 20; ++i) {
+        const std::string line = std::to_string(i) + "\n";
+        answers.push_back(testing::start_command(handler_, "quill_fs_append_text",
+                                                 {{"path", ".quill/record.jsonl"}, {"content", line}}));
+    }
+    auto read = testing::start_command(handler_, "quill_fs_read_text", {{"path", ".quill/record.jsonl"}});
+    std::string expected;
+    for (int i = 0; i < 20; ++i) expected += std::to_string(i) + "\n";
+    EXPECT_EQ(read.get().value, expected);
+    for (auto& answer : answers) EXPECT_TRUE(answer.get().ok);
 }
 
 TEST_F(FileCommandRows, AMissingFlagIsRefusedBeforeAnythingIsWritten) {

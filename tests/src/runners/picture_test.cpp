@@ -113,20 +113,21 @@ TEST_F(PictureTest, ACancelDuringTheRunStopsTheWholeProcessGroup) {
     EXPECT_TRUE(testing::process_ends(testing::read_pid(child_pid_file_)));
 }
 
-TEST_F(PictureTest, OfTwoRunsWithOneIdTheFirstToEndLeavesTheSecondsCancelInPlace) {
+// An id held by a running run is not handed to a second one: the first could no longer be
+// cancelled.
+TEST_F(PictureTest, ASecondRunWithTheIdOfARunningOneIsRefusedAndTheFirstStaysCancellable) {
     ScopedEnv mode("FAKE_CODEX_MODE", "hang");
-    auto first = draw_later({.prompt = "x", .save_path = ".quill/images/a.png", .run_id = "same"}, {.overall = 3s});
+    auto first = draw_later({.prompt = "x", .save_path = ".quill/images/a.png", .run_id = "same"});
     ASSERT_TRUE(testing::eventually([&] { return exec_calls() == 1; }));
-    auto second = draw_later({.prompt = "y", .save_path = ".quill/images/b.png", .run_id = "same"});
-    ASSERT_TRUE(testing::eventually([&] { return exec_calls() == 2; }));
+    auto second = draw_later({.prompt = "y", .save_path = ".quill/images/b.png", .run_id = "same"}).get();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), "codex:busy: 実行 ID same の画像生成はすでに動いています");
+    EXPECT_EQ(exec_calls(), 1u);
 
+    codex_cancel("same");
     auto first_result = first.get();
     ASSERT_FALSE(first_result);
-    EXPECT_EQ(first_result.error(), "codex:timeout: 写真の生成が時間内に終わりませんでした");
-    codex_cancel("same");
-    auto second_result = second.get();
-    ASSERT_FALSE(second_result);
-    EXPECT_EQ(second_result.error(), "codex:cancelled: 中断しました");
+    EXPECT_EQ(first_result.error(), "codex:cancelled: 中断しました");
 }
 
 TEST_F(PictureTest, WithoutAPictureTheFailureIsClassified) {

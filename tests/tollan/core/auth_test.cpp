@@ -182,22 +182,22 @@ TEST_F(FakeTools, ACancelReachesTheNewestSignInOfATool) {
 
 TEST_F(FakeTools, CodexCatalogueOrEmpty) {
     const fs::path codex = store_.path() / "codex/0.46.0/bin/codex";
-    const auto models = wait_for(runtime_, list(runtime_, codex));
+    const auto models = wait_for(runtime_, list(runtime_, codex, store_.path()));
     ASSERT_EQ(models.size(), 2u);
     EXPECT_TRUE(models[0].efforts.size() > 0);
 
     {
         ScopedEnv unsupported("FAKE_CODEX_MODELS", "unsupported");
-        EXPECT_TRUE(wait_for(runtime_, list(runtime_, codex)).empty());
+        EXPECT_TRUE(wait_for(runtime_, list(runtime_, codex, store_.path())).empty());
     }
     {
         ScopedEnv exit_after("WRAPPER_EXIT", "1");
-        EXPECT_TRUE(wait_for(runtime_, list(runtime_, codex)).empty());
+        EXPECT_TRUE(wait_for(runtime_, list(runtime_, codex, store_.path())).empty());
     }
     ScopedEnv hang("FAKE_CODEX_MODE", "hang");
     ScopedEnv models_hang("FAKE_CODEX_MODELS", "hang");
     ScopedEnv grandchild("WRAPPER_GRANDCHILD_FILE", (store_.path() / "models-grandchild.pid").string());
-    EXPECT_TRUE(wait_for(runtime_, list(runtime_, codex, 1500ms)).empty());
+    EXPECT_TRUE(wait_for(runtime_, list(runtime_, codex, store_.path(), 1500ms)).empty());
     const pid_t left = read_pid(store_.path() / "models-grandchild.pid");
     ASSERT_GT(left, 0);
     EXPECT_TRUE(ends_soon(left));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/shell/gtk/memory_file.h"
 #include "platform/shell/gtk/page_extension_folder.h"
@@ -53,32 +54,39 @@ TEST(MemoryFile, TakesATokenAndOneFileAndNothingElse) {
 }
 
 // The user's runtime folder is read once per process, so one test walks the whole life of the copy.
-TEST(PageExtensionFolder, WritesTheExtensionOnceAndMendsACopyThatDiffers) {
+TEST(PageExtensionFolder, WritesTheExtensionIntoAPrivateFolderOfItsOwnOnEveryStart) {
     const fs::path runtime = fs::temp_directory_path() / ("quill-runtime-" + std::to_string(::getpid()));
-    fs::create_directories(runtime);
+    const fs::path base = runtime / "com.quillmere.vale";
+    fs::create_directories(base);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // What an earlier start, or anyone with the user's rights, left: never given to WebKit.
+    fs::create_directories(base / "page-planted");
+    std::ofstream(base / "page-planted" / "libplanted.so") << "planted";
+    ASSERT_EQ(::mkfifo((base / "page-planted" / "libquill-page.so").c_str(), 0600), 0);
 
     const auto folder = page_extension_folder("com.quillmere.vale");
     ASSERT_TRUE(folder) << folder.error();
-    EXPECT_EQ(fs::path(*folder).parent_path(), runtime / "com.quillmere.vale");
+    EXPECT_EQ(fs::path(*folder).parent_path(), base);
+    struct stat made {};
+    ASSERT_EQ(::lstat(folder->c_str(), &made), 0);
+    EXPECT_TRUE(S_ISDIR(made.st_mode));
+    EXPECT_EQ(made.st_mode & 0777, 0700U);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(*folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"libquill-page.so"});
     const fs::path file = fs::path(*folder) / "libquill-page.so";
-    const auto read = [&] {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    EXPECT_EQ(read(), page_extension_image());
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              page_extension_image());
     EXPECT_FALSE(page_extension_image().empty());
 
-    struct stat first {};
-    ::stat(file.c_str(), &first);
-    EXPECT_EQ(page_extension_folder("com.quillmere.vale"), folder);
-    struct stat again {};
-    ::stat(file.c_str(), &again);
-    EXPECT_EQ(again.st_ino, first.st_ino);
-
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << "not the extension";
-    EXPECT_EQ(page_extension_folder("com.quillmere.vale"), folder);
-    EXPECT_EQ(read(), page_extension_image());
+    const auto second = page_extension_folder("com.quillmere.vale");
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *folder);
+    remove_page_extension_folder(*second);
+    remove_page_extension_folder(*folder);
+    EXPECT_FALSE(fs::exists(*folder));
+    EXPECT_TRUE(fs::exists(base / "page-planted" / "libplanted.so"));
 
     fs::remove_all(runtime);
     std::ofstream(runtime) << "a file where the folder should be";
