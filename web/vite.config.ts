@@ -53,11 +53,15 @@ export default defineConfig({
   },
   test: {
     globals: true,
-    environment: "jsdom",
     setupFiles: ["./src/test-setup.ts"],
     // CI runs the suite on two cores beside the native builds; a screen test that renders
     // the whole frame can take several seconds there without being stuck.
     testTimeout: 30_000,
-    include: ["src/**/*.test.{ts,tsx}"],
+    // A document costs each file about three seconds to set up, so only screen tests get one;
+    // a plain module test that needs it names it in a `@vitest-environment jsdom` comment.
+    projects: [
+      { extends: true, test: { name: "screens", environment: "jsdom", include: ["src/**/*.test.tsx"] } },
+      { extends: true, test: { name: "modules", environment: "node", include: ["src/**/*.test.ts"] } },
+    ],
   },
 });

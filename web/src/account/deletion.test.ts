@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { requestAccountDeletion, type DeletionParts } from "./deletion";
 
 function parts(

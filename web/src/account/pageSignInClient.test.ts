@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 afterEach(() => {
   delete window.__quillBridgeMock;
   delete window.__quillServiceSettings;

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { initialAppState } from "@/shell/store/appState";
 import { appStore } from "@/shell/store/appStore";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, test } from "vitest";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { preferencesPath } from "@/shell/preferences/preferencesFile";

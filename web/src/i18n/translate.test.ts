@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach } from "vitest";
 import { currentLocale, setLocale, type Locale } from "./locale";
 import { switchLocale } from "./switchLocale";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { forgetStudyRecord, studyRecord } from "@/record/studyRecord";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { answerTiming } from "@/studyCore/answer/answerTiming";

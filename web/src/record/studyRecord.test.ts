@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { createEventRecord } from "./eventRecord";
 import { forgetStudyRecord, onStudyRecordAppend, plainStudyRecord, studyRecord } from "./studyRecord";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";

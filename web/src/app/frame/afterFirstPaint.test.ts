@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterFirstPaint } from "./afterFirstPaint";
 
 describe("afterFirstPaint", () => {

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { createMemoryBridge, installMemoryBridge } from "@/shell/files/testing/memoryBridge";
 import { initialAppState } from "@/shell/store/appState";

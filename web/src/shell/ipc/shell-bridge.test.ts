@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { IpcBridge } from "./bridge";
 import { Channel } from "./channel";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { expect, test } from "vitest";
 import { deliver, installFakeShell } from "./fake-shell";
 import { checkForUpdate, type DownloadEvent } from "./updater";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { installFakeShell, type NativeSide } from "@/shell/ipc/fake-shell";
 import { readAppVersion } from "./appVersion";
 import { webServiceBaseUrl, webServiceOrigin } from "./buildSettings";

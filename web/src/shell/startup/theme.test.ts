@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import type { Theme } from "@/shell/store/appState";
 import { applyTheme } from "./theme";
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createAiRunner } from "@/ai/runner";
 import { outputLanguageBlock } from "@/ai/outputLanguage";
