@@ -38,8 +38,7 @@ test("navigation shows the chosen page and records each change of page once", as
   fireEvent.click(screen.getByTestId("nav-goal"));
   fireEvent.click(screen.getByTestId("account-button"));
   fireEvent.click(screen.getByTestId("open-settings"));
-  // Screens arrive as their own chunks, which takes a while on a loaded machine.
-  expect(await screen.findByTestId("settings", {}, { timeout: 10_000 })).toBeInTheDocument();
+  expect(await screen.findByTestId("settings")).toBeInTheDocument();
 
   expect(signals).toEqual([
     ["screen_viewed", { screen: "goal" }],
