@@ -75,6 +75,15 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   {
+    // A promise is awaited, returned or handed on, never dropped: a dropped one loses its failure.
+    files: ["src/**/*.{ts,tsx}", "vite.config.ts"],
+    languageOptions: { parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname } },
+    rules: {
+      "@typescript-eslint/no-floating-promises": "error",
+      "@typescript-eslint/no-misused-promises": "error",
+    },
+  },
+  {
     rules: {
       // An unused name starting with _ is a deliberate placeholder (a skipped parameter or element).
       "@typescript-eslint/no-unused-vars": [

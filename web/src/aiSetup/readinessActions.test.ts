@@ -1,3 +1,4 @@
+import type { Mock } from "vitest";
 import type { ClaudeBackendApi, ClaudeSignIn } from "@/ai/claudeBackend";
 import type { CodexBackendApi } from "@/ai/codexBackend";
 import { clock } from "@/shell/clock/clock";
@@ -6,7 +7,8 @@ import { waitForClaude } from "@/shell/startup/waitForClaude";
 import { TollanError, type Maintained, type ToolName } from "@/shell/tollan/tollanClient";
 import { createReadinessActions, unknownStatusRetryMs } from "./readinessActions";
 
-type Fake<T> = { [K in keyof T]: ReturnType<typeof vi.fn> & T[K] };
+// Each method a mock of its own signature, so a fake implementation is checked against it.
+type Fake<T> = { [K in keyof T]: T[K] & Mock<Extract<T[K], (...args: never[]) => unknown>> };
 
 function setup(initial: Partial<AppState> = {}) {
   let state: AppState = { ...initialAppState(), ...initial };

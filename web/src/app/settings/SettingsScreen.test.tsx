@@ -23,9 +23,13 @@ afterEach(() => {
 test("a visit refreshes Claude once and the Codex usage every 30 seconds until the page closes", () => {
   const { unmount } = render(<SettingsScreen />);
   expect(count("refreshClaudeStatus")).toBe(1);
-  act(() => vi.advanceTimersByTime(60_000));
+  act(() => {
+    vi.advanceTimersByTime(60_000);
+  });
   expect(count("refreshCodexUsage")).toBe(2);
   unmount();
-  act(() => vi.advanceTimersByTime(60_000));
+  act(() => {
+    vi.advanceTimersByTime(60_000);
+  });
   expect(count("refreshCodexUsage")).toBe(2);
 });

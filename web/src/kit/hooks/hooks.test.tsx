@@ -11,15 +11,21 @@ describe("useElapsedSeconds", () => {
     const { result, rerender } = renderHook(({ active }) => useElapsedSeconds(active), {
       initialProps: { active: false },
     });
-    act(() => vi.advanceTimersByTime(3000));
+    act(() => {
+      vi.advanceTimersByTime(3000);
+    });
     expect(result.current).toBe(0);
     rerender({ active: true });
-    act(() => vi.advanceTimersByTime(2500));
+    act(() => {
+      vi.advanceTimersByTime(2500);
+    });
     expect(result.current).toBe(2);
     rerender({ active: false });
     expect(result.current).toBe(0);
     rerender({ active: true });
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
     expect(result.current).toBe(1);
   });
 });

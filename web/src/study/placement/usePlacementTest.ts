@@ -50,7 +50,13 @@ export function usePlacementTest() {
     } catch (failure) {
       console.error("学習記録を読み込めませんでした", failure);
     }
-    const started = startSession(await placementContent(), earlier, form, randomId(), Math.random);
+    const started = await placementContent().then(
+      (content) => startSession(content, earlier, form, randomId(), Math.random),
+      (failure: unknown) => {
+        console.error("診断の問題を読み込めませんでした", failure);
+        return null;
+      },
+    );
     setBusy(false);
     if (!started) {
       setError(markText("問題を読み込めませんでした。もう一度お試しください。"));
@@ -112,12 +118,13 @@ export function usePlacementTest() {
     result,
     error,
     busy,
-    start,
+    // Each step reports its own failures on the screen, so the buttons need not wait for it.
+    start: (form: StartForm) => void start(form),
     answer,
-    next,
+    next: () => void next(),
     resume: () => setPhase("running"),
-    stopNow: () => (session ? end(session, true) : undefined),
-    retryRecord: record,
+    stopNow: () => void (session && end(session, true)),
+    retryRecord: () => void record(),
     restart: () => {
       setPhase("intro");
       setSession(null);

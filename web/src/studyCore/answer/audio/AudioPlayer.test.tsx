@@ -54,9 +54,13 @@ describe("audio player", () => {
       vi.advanceTimersByTime(500);
       spoken[0].onend?.();
     });
-    act(() => vi.advanceTimersByTime(1_199));
+    act(() => {
+      vi.advanceTimersByTime(1_199);
+    });
     expect(spoken).toHaveLength(1);
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(spoken).toHaveLength(2);
 
     fireEvent.click(screen.getByTestId("p-play"));
