@@ -39,7 +39,7 @@ test-format:
 	bash scripts/check-format.sh
 
 test-web: setup
-	cd web && npm run typecheck && npm run lint && npm run import-circles && npm run format-check && npx vitest run
+	cd web && npm run typecheck && npm run lint && npm run import-circles && npm run format-check && npm run --silent knip && npx vitest run
 	@# A report of texts the Korean and Traditional Chinese tables lack; it never fails the run.
 	cd web && npm run --silent i18n-report
 	@# The built-in questions' answer cues beside chance; a report as well.
