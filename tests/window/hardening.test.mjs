@@ -1,19 +1,23 @@
 // The application under hostile input, seen from outside: bridge messages cut by a NUL or
-// nested far too deep are refused and the next call is answered; a stack overflow in a
+// nested far too deep are refused and the next call is answered, and so are an update feed
+// and a pool nested far too deep inside a string; a stack overflow in a
 // command leaves one line in crash.jsonl and ends the process; a restart leaves none of
 // the old image's web and network processes behind as zombies.
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, readlinkSync, realpathSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
-import { dataFolderName, openSession, startDriver, waitFor } from "./webdriver.mjs";
+import { dataFolderName, openSession, startDriver, startUpdateFeed, waitFor } from "./webdriver.mjs";
 
 const binary = process.env.QUILL_AUTOMATION_BINARY;
 const running = [];
+const stops = [];
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function launch() {
-  const driver = await startDriver();
+async function launch(prepareHome) {
+  const driver = await startDriver(prepareHome);
   const page = await openSession(driver, binary);
   running.push({ driver, page });
   await waitFor(page, "return !!document.querySelector('[data-testid=nav-home]')");
@@ -25,6 +29,7 @@ after(async () => {
     await page.close().catch(() => {});
     driver.stop();
   }
+  for (const stop of stops) stop();
 });
 
 function readOrNull(path) {
@@ -117,6 +122,50 @@ test("hostile bridge messages are refused and the next call answered; a stack ov
   const line = JSON.parse(lines[0]);
   assert.equal(line.message, "fatal signal SIGSEGV (invalid memory access)");
   assert.match(line.ts, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/);
+});
+
+test("an update feed and a pool nested far too deep are refused, and the application answers on", async () => {
+  const work = mkdtempSync(join(tmpdir(), "quill-deep-feed-"));
+  execFileSync("minisign", ["-G", "-W", "-p", join(work, "maker.pub"), "-s", join(work, "maker.key")], {
+    stdio: "ignore",
+  });
+  const deep = (depth) => "[".repeat(depth) + "]".repeat(depth);
+  // The page asks the feed at start-up, so this answer is read before any script of ours runs.
+  writeFileSync(
+    join(work, "feed.json"),
+    `{"version":"99.0.0","url":"{{origin}}/packages/x","signature":"x","notes":${deep(100000)}}`,
+  );
+  const feed = await startUpdateFeed(work, stops);
+  const app = await launch(() => ({
+    QUILL_TEST_UPDATE_FEED: `${feed.origin}/api/app/update/{{target}}/{{arch}}/{{current_version}}`,
+    QUILL_TEST_UPDATE_CA: feed.ca,
+    QUILL_TEST_UPDATE_PUBKEY: readFileSync(join(work, "maker.pub")).toString("base64"),
+  }));
+  const answers = await app.page.executeAsync(
+    `
+    const done = arguments[arguments.length - 1];
+    const call = (cmd, args) => window.__QUILL_INTERNALS__.invoke(cmd, args).then(
+      (value) => ({ value }),
+      (error) => ({ error: String(error) }),
+    );
+    const pool = '{"examId":"toeic-lr","part":7,"questions":' + arguments[0] + "}";
+    (async () => done({
+      feed: await call("plugin:updater|check", { timeout: 20000 }),
+      pool: await call("quill_pool_save", { poolJson: pool }),
+      next: await call("quill_fs_exists", { path: ".quill" }),
+    }))();
+  `,
+    [deep(200000)],
+  );
+  assert.match(answers.feed.error, /the update feed's answer is not valid: JSON text nests deeper than 256 levels/);
+  assert.match(answers.pool.error, /^pool JSON parse failed: JSON text nests deeper than 256 levels/);
+  assert.deepEqual(answers.next, { value: true });
+  assert.equal(
+    await app.page.execute("return !!document.querySelector('[data-testid=nav-home]')"),
+    true,
+    "the window still answers",
+  );
+  assert.notEqual(processStat(app.pid)?.state ?? "Z", "Z", "the application still runs");
 });
 
 test("a restart leaves none of the old image's child processes behind", async () => {

@@ -4,7 +4,7 @@
 // restart is checked from outside: the same process now runs the replaced file, which reports
 // the new version when it starts.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import {
   chmodSync,
@@ -20,14 +20,12 @@ import { get } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
-import { fileURLToPath } from "node:url";
-import { dataFolderName, openSession, startDriver, waitFor } from "./webdriver.mjs";
+import { dataFolderName, openSession, startDriver, startUpdateFeed, waitFor } from "./webdriver.mjs";
 
 const binary = process.env.QUILL_AUTOMATION_BINARY;
 const nextBinary = process.env.QUILL_AUTOMATION_NEXT_BINARY;
 const nextVersion = process.env.QUILL_NEXT_VERSION;
 const screenshotDir = process.env.QUILL_SCREENSHOT_DIR ?? ".";
-const feedScript = fileURLToPath(new URL("../../stand-ins/update-feed/server.py", import.meta.url));
 const stops = [];
 
 after(() => {
@@ -36,29 +34,6 @@ after(() => {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const sha256 = (file) => createHash("sha256").update(readFileSync(file)).digest("hex");
-
-async function startFeed(root) {
-  const child = spawn("python3", [feedScript, "--certs", join(root, "certs"), "--root", root], {
-    detached: true,
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  stops.push(() => {
-    try {
-      process.kill(-child.pid, "SIGTERM");
-    } catch {
-      // already gone
-    }
-  });
-  const ready = await new Promise((resolve, reject) => {
-    let text = "";
-    child.stdout.on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
-    });
-    child.on("exit", () => reject(new Error("the update feed ended before it was ready")));
-  });
-  return { origin: `https://127.0.0.1:${ready.port}`, ca: ready.ca };
-}
 
 // A GET over https trusting the stand-in's own authority.
 function fetchText(url, ca) {
@@ -136,7 +111,7 @@ test("the banner installs the feed's update with progress and the process restar
       signature: readFileSync(join(work, "package.minisig")).toString("base64"),
     }),
   );
-  const feed = await startFeed(feedRoot);
+  const feed = await startUpdateFeed(feedRoot, stops);
 
   const startLog = join(work, "starts.log");
   const driver = await startDriver((home) => {

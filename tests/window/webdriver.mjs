@@ -19,6 +19,34 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export const dataFolderName = "com.quillmere.vale";
 const fakeTools = fileURLToPath(new URL("../../stand-ins/tools", import.meta.url));
+const feedScript = fileURLToPath(new URL("../../stand-ins/update-feed/server.py", import.meta.url));
+
+/**
+ * Starts the update feed's stand-in serving the files under `root`; its stop joins `stops`.
+ * Answers the feed's https origin and the authority its certificate is signed by.
+ */
+export async function startUpdateFeed(root, stops) {
+  const child = spawn("python3", [feedScript, "--certs", join(root, "certs"), "--root", root], {
+    detached: true,
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  stops.push(() => {
+    try {
+      process.kill(-child.pid, "SIGTERM");
+    } catch {
+      // already gone
+    }
+  });
+  const ready = await new Promise((resolve, reject) => {
+    let text = "";
+    child.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
+    });
+    child.on("exit", () => reject(new Error("the update feed ended before it was ready")));
+  });
+  return { origin: `https://127.0.0.1:${ready.port}`, ca: ready.ca };
+}
 
 /**
  * Puts the stand-in `claude` and `codex` into the private tool store of `dataHome` as complete

@@ -98,7 +98,13 @@ TEST_F(CodexToolTest, OnlyTheFortyNewestLogsAreRead) {
 }
 
 TEST_F(CodexToolTest, InfoReportsThePrivateCopyAndItsVersion) {
+    // Started in a folder below the data root: the version is asked in the data root itself.
+    std::filesystem::create_directories(root_.root() / "elsewhere");
+    std::filesystem::current_path(root_.root() / "elsewhere");
     const auto info = codex_info();
+    std::filesystem::current_path(root_.root());
+    ASSERT_FALSE(record(record_file_).empty());
+    for (const auto& call : record(record_file_)) EXPECT_EQ(call["cwd"], root_.root().string());
     EXPECT_TRUE(info.present);
     EXPECT_EQ(info.path, (testing::fake_tools / "codex").string());
     EXPECT_EQ(info.version, "0.46.0");
