@@ -57,4 +57,16 @@ inline pid_t read_pid(const std::filesystem::path& file) {
     return found ? pid : 0;
 }
 
+// Runs `attempt(limit)` until the stand-in tool got as far as starting its helper (the pid file
+// exists), doubling the limit each time: on a busy machine a tool can take longer to start than
+// a short limit, and a tool stopped before its helper started leaves nothing to check.
+template <class Attempt>
+auto with_helper_started(const std::filesystem::path& pid_file, std::chrono::milliseconds limit, Attempt attempt) {
+    for (;; limit *= 2) {
+        std::filesystem::remove(pid_file);
+        auto result = attempt(limit);
+        if (std::filesystem::exists(pid_file) || limit >= std::chrono::minutes(1)) return result;
+    }
+}
+
 }  // namespace quill::testing

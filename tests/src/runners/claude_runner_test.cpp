@@ -174,23 +174,26 @@ TEST_F(ClaudeRunnerTest, WithoutThePrivateCopyNothingOnTheSearchPathIsStarted) {
 TEST_F(ClaudeRunnerTest, IdleAndOverallLimitsStopTheWholeProcessGroup) {
     struct Case {
         const char* mode;
-        TurnLimits limits;
+        bool overall;  // which limit the case runs into; the other stays out of the way
     };
     const std::vector<Case> cases = {
         // Silence after the first line.
-        {"hang-after-init", {.idle = 1s, .overall = 600s, .settle = 10s}},
+        {"hang-after-init", false},
         // Lines keep coming, but the turn as a whole takes too long.
-        {"slow", {.idle = 30s, .overall = 1s, .settle = 10s}},
+        {"slow", true},
         // A result arrived, but the tool then stalls: still a time-out.
-        {"hang-after-reply", {.idle = 1s, .overall = 600s, .settle = 10s}},
+        {"hang-after-reply", false},
     };
     ScopedEnv child("FAKE_CLAUDE_CHILD_PID_FILE", child_pid_file_.string());
     for (const auto& c : cases) {
-        std::filesystem::remove(child_pid_file_);
         ScopedEnv mode("FAKE_CLAUDE_MODE", c.mode);
         ScopedEnv delay("FAKE_CLAUDE_DELAY_MS", std::string("150"));
-        ScopedEnv reply("FAKE_CLAUDE_REPLY", std::string(200, 'x'));
-        auto result = turn({.prompt = "hi"}, c.limits);
+        // The slow turn streams for longer than the longest limit tried.
+        ScopedEnv reply("FAKE_CLAUDE_REPLY", std::string(c.overall ? 4000 : 200, 'x'));
+        auto result = testing::with_helper_started(child_pid_file_, 1s, [&](std::chrono::milliseconds limit) {
+            return turn({.prompt = "hi"}, c.overall ? TurnLimits{.idle = 600s, .overall = limit, .settle = 10s}
+                                                    : TurnLimits{.idle = limit, .overall = 600s, .settle = 10s});
+        });
         ASSERT_FALSE(result) << c.mode;
         EXPECT_EQ(result.error(), "claude timeout: AI の応答が途中で止まったので打ち切りました。もう一度試してください")
             << c.mode;

@@ -200,18 +200,18 @@ TEST_F(CodexExecTest, AReplyWinsOverAFailureLineAndABlankMessageKeepsTheEarlierO
 TEST_F(CodexExecTest, AStalledTurnIsStoppedWithItsWholeProcessGroup) {
     struct Case {
         const char* mode;
-        TurnLimits limits;
+        bool overall;  // which limit the case runs into; the other stays out of the way
     };
-    const std::vector<Case> cases = {
-        {"hang", {.idle = 1s, .overall = 600s, .settle = 10s}},
-        {"slow", {.idle = 30s, .overall = 1s, .settle = 10s}},
-    };
+    const std::vector<Case> cases = {{"hang", false}, {"slow", true}};
     ScopedEnv child("FAKE_CODEX_CHILD_PID_FILE", child_pid_file_.string());
     for (const auto& c : cases) {
-        std::filesystem::remove(child_pid_file_);
         ScopedEnv mode("FAKE_CODEX_MODE", c.mode);
-        ScopedEnv delay("FAKE_CODEX_DELAY_MS", std::string("400"));
-        auto result = turn({.prompt = "hi"}, c.limits);
+        auto result = testing::with_helper_started(child_pid_file_, 1s, [&](std::chrono::milliseconds limit) {
+            // Half the limit between lines: the slow turn's five lines outlast it.
+            ScopedEnv delay("FAKE_CODEX_DELAY_MS", std::to_string(c.overall ? limit.count() / 2 : 400));
+            return turn({.prompt = "hi"}, c.overall ? TurnLimits{.idle = 600s, .overall = limit, .settle = 10s}
+                                                    : TurnLimits{.idle = limit, .overall = 600s, .settle = 10s});
+        });
         ASSERT_FALSE(result) << c.mode;
         EXPECT_EQ(result.error(), "codex:timeout: ChatGPT stopped answering, so the turn was ended; please try again")
             << c.mode;
