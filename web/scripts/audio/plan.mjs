@@ -10,14 +10,16 @@ export const MANIFEST_URL = new URL("audio-manifest.json", DATA_DIR);
 const read = (name) => JSON.parse(readFileSync(new URL(name, DATA_DIR), "utf8"));
 
 /**
- * The voices of the recordings. They were chosen by the word error rate of an offline
- * recogniser (PocketSphinx with its US English model) on 50 sentences of the content, against
- * the other voices the system's packages offer: Festival's HTS voice slt 7.6 %, Flite's rms
- * 8.8 %, kal16 10.8 %, awb 14.2 % (a Scottish speaker, so an accent the recogniser was not
- * trained on), slt 14.9 %, Festival's diphone voices kal and ked 16.4 % and 21.0 %, and
- * espeak-ng's English voices 71 % to 91 %. `main` voices carry the content; a spare one speaks
- * only when a recording has more speakers of its sex than there are main voices.
- * `stretch` slows a voice from its own pace to the exam's, about 155 words a minute.
+ * The voices of the recordings. They were chosen by the word error rate of an offline recogniser
+ * (PocketSphinx with its US English model) on sentences of the content, against the other voices
+ * the system's packages offer; `make audio-voices` measures them again. On its 50 sentences:
+ * Flite's rms 8.9 %, Festival's HTS voice slt 10.7 %, Flite's slt 12.7 %, kal16 15.6 % and awb
+ * 16.2 % (a Scottish speaker, an accent the recogniser was not trained on), Festival's diphone
+ * voices kal and ked 16.4 % and 21.8 %, espeak-ng's English voices 74 % to 90 %; on 50 others
+ * HTS slt 7.6 %, rms 8.8 %, kal16 10.8 %, awb 14.2 %, Flite's slt 14.9 %. `main` voices carry the
+ * content, awb for its accent rather than kal16; a spare one speaks only when a recording has
+ * more speakers of its sex than there are main voices. `stretch` slows a voice from its own pace
+ * to the exam's, about 155 words a minute.
  */
 export const VOICES = {
   "us-female": {
