@@ -104,14 +104,26 @@ export function ListeningScreen({ services, downloadsInBuild }: ListeningScreenP
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
+  // The built-in questions, read once when the screen opens and held while it is open, so preparing
+  // a test does not wait for the table to be read again.
+  const builtIn = useRef<Promise<ListeningQuestion[]> | null>(null);
+  const builtInQuestions = () =>
+    (builtIn.current ??= listeningContent().catch((failure: unknown) => {
+      builtIn.current = null;
+      throw failure;
+    }));
+
   // The downloaded and the locally made questions of a part; parts 3 and 4 have no local ones.
   async function playable(part: number) {
-    const downloaded = await services.bankListening(part);
-    const local = part <= 2 ? await loadLocalListening(dataFiles, part) : [];
+    const [downloaded, local] = await Promise.all([
+      services.bankListening(part),
+      part <= 2 ? loadLocalListening(dataFiles, part) : [],
+    ]);
     return { downloaded, local };
   }
 
   useOnOpen(() => {
+    builtInQuestions().catch(() => {});
     void studyRecord()
       .readAll()
       .then((events) => {
@@ -165,7 +177,7 @@ export function ListeningScreen({ services, downloadsInBuild }: ListeningScreenP
         );
         return;
       } else {
-        questions = pickListening(await listeningContent(), part, listeningCounts(part), served.current, Math.random);
+        questions = pickListening(await builtInQuestions(), part, listeningCounts(part), served.current, Math.random);
         if (questions.length === 0) throw new Error("同梱リスニングが空です");
         setStatus(translate("準備できました。「▶ 再生」ボタンで聞いてみましょう"));
       }

@@ -16,14 +16,17 @@ export async function weaknessCandidates(sources: {
   bankListening(part: number): Promise<ListeningQuestion[]>;
   builtIn?: () => ListeningQuestion[] | Promise<ListeningQuestion[]>;
 }): Promise<Candidate[]> {
-  const all: Candidate[] = [];
-  if (sources.desktop)
-    for (const part of [5, 6, 7]) {
-      const reading = await sources.pools.read(EXAM_ID, part);
-      if (reading.ok) all.push(...reading.pool.questions);
-    }
-  for (const part of [1, 2, 3, 4]) all.push(...(await sources.bankListening(part)));
-  all.push(...(await (sources.builtIn ?? listeningContent)()));
+  // Asked all at once, gathered in the order that decides which copy of an id wins.
+  const [pools, banks, builtIn] = await Promise.all([
+    Promise.all((sources.desktop ? [5, 6, 7] : []).map((part) => sources.pools.read(EXAM_ID, part))),
+    Promise.all([1, 2, 3, 4].map((part) => sources.bankListening(part))),
+    (sources.builtIn ?? listeningContent)(),
+  ]);
+  const all: Candidate[] = [
+    ...pools.flatMap((reading) => (reading.ok ? reading.pool.questions : [])),
+    ...banks.flat(),
+    ...builtIn,
+  ];
   const seen = new Set<string>();
   return all.filter((question) => {
     if (!question.skill || seen.has(question.id)) return false;
