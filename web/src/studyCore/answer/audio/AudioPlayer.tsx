@@ -26,7 +26,8 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
   // Recorded audio that cannot be played (missing, refused, broken) gives way to reading the script.
   const [readAloud, setReadAloud] = useState(false);
   const recorded = readAloud ? null : audioUrl;
-  const audio = useRef<HTMLAudioElement>(null);
+  const audio = useRef<HTMLAudioElement | null>(null);
+  const holder = useRef<HTMLSpanElement>(null);
   const voices = useRef<SpeechSynthesisVoice[]>([]);
   // The play loop reads these from callbacks, so it needs their current values, not a render's.
   const current = useRef({
@@ -79,10 +80,36 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
     }
   };
 
+  // Making a media element holds the web view up for a good tenth of a second or more, so the
+  // recording's element is made when it is first played, not with the player.
+  const media = useRef({ ended: () => {}, failed: () => {} });
+  const recordedElement = (): HTMLAudioElement | null => {
+    if (!recorded) return null;
+    if (!audio.current) {
+      const element = document.createElement("audio");
+      element.preload = "none";
+      element.src = recorded;
+      element.addEventListener("ended", () => media.current.ended());
+      element.addEventListener("error", () => media.current.failed());
+      element.addEventListener("abort", () => media.current.failed());
+      holder.current?.append(element);
+      audio.current = element;
+    }
+    return audio.current;
+  };
+  useEffect(
+    () => () => {
+      audio.current?.pause();
+      audio.current?.remove();
+      audio.current = null;
+    },
+    [recorded],
+  );
+
   const playOnce = () => {
     current.current.startedAt = clock.now();
     const playNo = ++current.current.playNo;
-    const element = audio.current as PitchKeeping | null;
+    const element = recordedElement() as PitchKeeping | null;
     if (audioUrl && element && !current.current.readAloud) {
       element.playbackRate = current.current.speed;
       element.preservesPitch = true;
@@ -147,6 +174,9 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
   useLayoutEffect(() => {
     stopOnLeave.current = stop;
   });
+  useLayoutEffect(() => {
+    media.current = { ended: () => playEnded(), failed: () => recordingFailed() };
+  });
   useEffect(() => () => stopOnLeave.current(), []);
 
   return (
@@ -185,16 +215,7 @@ export function AudioPlayer({ audioUrl, script, lang = "en-US", testId, onPlay }
         </Button>
         <span className="text-xs text-muted-foreground">{translate(recorded ? "🎧 AI 音声" : "🔈 読み上げ")}</span>
       </div>
-      {recorded && (
-        <audio
-          ref={audio}
-          src={recorded}
-          preload="none"
-          onEnded={() => playEnded()}
-          onError={() => recordingFailed()}
-          onAbort={() => recordingFailed()}
-        />
-      )}
+      <span ref={holder} hidden />
       <p data-testid={`${testId}-notice`} role="status" className="text-xs text-destructive">
         {notice ? translate(notice) : null}
       </p>
