@@ -1,5 +1,5 @@
 // Practice screens through the real application, for a learner with a short record: opening the
-// weakness overview, starting one of its drills, and preparing a listening test, each timed in the
+// weakness overview, starting its drill of a listening skill, and preparing a listening test, each timed in the
 // page from the click to the first frame that shows the result. Reports only.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -68,7 +68,7 @@ export async function practiceMeasures(appBinary) {
         await page.click("[data-testid=nav-home]");
         await waitFor(page, shownScript("home"), 600);
         overview.push(await timed(page, "nav-weakness", "weakness-top"));
-        drill.push(await timed(page, "weakness-start-5-tense-voice", "weakness-drill"));
+        drill.push(await timed(page, "weakness-start-3-detail", "weakness-drill"));
       }
       await page.click("[data-testid=nav-listening]");
       await waitFor(page, shownScript("listening-generate"), 600);
