@@ -52,7 +52,7 @@ public:
     std::expected<std::filesystem::path, std::string> app_data_dir() const;
 
     // Sends an event to every listener of the page; safe from any thread.
-    void emit(const std::string& event, const Json& payload) { events_.emit(event, payload); }
+    void emit(const std::string& event, const OrderedJson& payload) { events_.emit(event, payload); }
 
     // Sets up the plug-ins in registration order, then runs the setup callback. The
     // first failure ends start-up.

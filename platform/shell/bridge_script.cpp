@@ -35,10 +35,23 @@ std::string bridge_script() {
     return script;
 }
 
-std::string callback_script(std::uint64_t callback_id, const nlohmann::json& payload) {
+namespace {
+
+template <class Payload>
+std::string callback_script_of(std::uint64_t callback_id, const Payload& payload) {
     // Invalid UTF-8 from a command body must not break the page's script.
-    const auto text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const auto text = payload.dump(-1, ' ', false, Payload::error_handler_t::replace);
     return "window.__QUILL_INTERNALS__.runCallback(" + std::to_string(callback_id) + ", " + text + ");";
+}
+
+}  // namespace
+
+std::string callback_script(std::uint64_t callback_id, const nlohmann::json& payload) {
+    return callback_script_of(callback_id, payload);
+}
+
+std::string callback_script(std::uint64_t callback_id, const nlohmann::ordered_json& payload) {
+    return callback_script_of(callback_id, payload);
 }
 
 }  // namespace quill::shell

@@ -22,7 +22,9 @@ std::string bridge_script();
 // without it did not come from the top frame.
 std::string_view frame_key();
 
-// A script that hands `payload` to the page's callback `callback_id`.
+// A script that hands `payload` to the page's callback `callback_id`; an ordered payload
+// keeps its keys in the order they were written.
 std::string callback_script(std::uint64_t callback_id, const nlohmann::json& payload);
+std::string callback_script(std::uint64_t callback_id, const nlohmann::ordered_json& payload);
 
 }  // namespace quill::shell

@@ -30,7 +30,7 @@ void EventHub::forget_all() {
     listeners_.clear();
 }
 
-void EventHub::emit(const std::string& event, const Json& payload) {
+void EventHub::emit(const std::string& event, const OrderedJson& payload) {
     std::vector<std::uint64_t> callbacks;
     {
         std::scoped_lock lock(mutex_);

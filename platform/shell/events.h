@@ -24,8 +24,9 @@ public:
     // A new page brings its own callbacks; the old page's listeners are gone with it.
     void forget_all();
 
-    // Safe from any thread.
-    void emit(const std::string& event, const Json& payload);
+    // Safe from any thread. The payload reaches the page with its keys in the order they
+    // were written.
+    void emit(const std::string& event, const OrderedJson& payload);
 
 private:
     struct Listener {

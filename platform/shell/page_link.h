@@ -21,6 +21,7 @@ public:
 
     // Safe from any thread.
     void deliver(std::uint64_t callback_id, Json payload) const;
+    void deliver(std::uint64_t callback_id, const OrderedJson& payload) const;
 
     // A channel whose messages reach the page's callback `callback_id`.
     Channel open_channel(std::uint64_t callback_id) const;

@@ -35,6 +35,24 @@ bool complete(const fs::path& tool_folder, const std::string& version, const std
            fs::is_regular_file(tool_folder / version / completion_stamp, error);
 }
 
+// The install's report of a download, thinned out so that the page is not flooded.
+http::Progress download_progress(const Config& config, Tool tool) {
+    if (!config.on_download) return {};
+    struct Last {
+        std::chrono::steady_clock::time_point at;
+        std::optional<std::uint64_t> received;
+    };
+    return
+        [&config, tool, last = std::make_shared<Last>()](std::uint64_t received, std::optional<std::uint64_t> total) {
+            if (last->received == received) return;
+            const auto now = std::chrono::steady_clock::now();
+            const bool whole = total && received >= *total;
+            if (!whole && last->received && now - last->at < std::chrono::milliseconds(250)) return;
+            *last = Last{now, received};
+            config.on_download(tool, received, total);
+        };
+}
+
 http::Options http_options(const Config& config, std::chrono::seconds overall) {
     http::Options options;
     options.user_agent = config.user_agent;
@@ -68,7 +86,8 @@ std::expected<std::string, Error> Tollan::install_claude(const fs::path& tool_fo
 
     const fs::path download = tool_folder / (".download-" + *version);
     if (auto fetched =
-            http::download_verified(package->url, download, package->sha256, http_options(config, download_timeout));
+            http::download_verified(package->url, download, package->sha256, http_options(config, download_timeout),
+                                    download_progress(config, Tool::claude));
         !fetched) {
         return std::unexpected(from_http(fetched.error()));
     }
@@ -106,13 +125,14 @@ std::expected<std::string, Error> Tollan::install_codex(const fs::path& tool_fol
     if (complete(tool_folder, package->version, executable_path(Tool::codex))) return package->version;
 
     const fs::path download = tool_folder / (".download-" + package->version + ".tar.gz");
-    auto fetched =
-        http::download_verified(package->url, download, package->sha256, http_options(config, download_timeout));
+    const auto progress = download_progress(config, Tool::codex);
+    auto fetched = http::download_verified(package->url, download, package->sha256,
+                                           http_options(config, download_timeout), progress);
     if (!fetched && !fetched.error().checksum_mismatch) {
         const auto fallback = codex_github_url(config.sources.codex_github, package->version, *target);
         if (fallback != package->url) {
-            auto retried =
-                http::download_verified(fallback, download, package->sha256, http_options(config, download_timeout));
+            auto retried = http::download_verified(fallback, download, package->sha256,
+                                                   http_options(config, download_timeout), progress);
             if (!retried) {
                 retried.error().detail = fetched.error().detail + "; " + retried.error().detail;
                 fetched = std::move(retried);

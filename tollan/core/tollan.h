@@ -44,6 +44,9 @@ struct Config {
     // the tests lower them.
     std::uint64_t max_download_bytes = http::default_download_bound;
     archive::Bounds unpack_bounds = {};
+    // Hears each package download of an install: the bytes so far and the length the
+    // server announced, at most a few times a second and always once it is whole.
+    std::function<void(Tool, std::uint64_t received, std::optional<std::uint64_t> total)> on_download;
     // The wall clock of the daily check; tests replace it.
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 

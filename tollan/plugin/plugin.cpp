@@ -99,6 +99,12 @@ struct Setup {
         config.auto_install = options.auto_install_;
         if (options.sources_) config.sources = *options.sources_;
         if (options.ca_file_) config.ca_file = *options.ca_file_;
+        config.on_download = [&app](Tool tool, std::uint64_t received, std::optional<std::uint64_t> total) {
+            app.emit(install_progress_event,
+                     nlohmann::ordered_json{{"tool", tool},
+                                            {"received", received},
+                                            {"total", total ? nlohmann::ordered_json(*total) : nullptr}});
+        };
         Tollan tollan(std::move(config));
 
         run::cell::set(tollan);
@@ -118,7 +124,9 @@ struct Setup {
         cells.set_jobs(AiJobsState{.places = std::move(places), .images = images, .runs = {}});
 
         if (options.upkeep_interval_) {
-            auto emit = [&app](const std::string& event, const nlohmann::json& payload) { app.emit(event, payload); };
+            auto emit = [&app](const std::string& event, const nlohmann::ordered_json& payload) {
+                app.emit(event, payload);
+            };
             runtime.spawn(upkeep_loop(tollan, runtime, std::move(emit), *options.upkeep_interval_));
         }
 

@@ -52,7 +52,7 @@ asio::awaitable<bool> upkeep_pass(const Tollan& tollan, runtime::Runtime& runtim
     } catch (const std::exception& failure) {
         log.write(failure_line(Error::unexpected(failure.what())));
     }
-    if (!missing.empty()) emit(installing_event, Json(missing));
+    if (!missing.empty()) emit(installing_event, nlohmann::ordered_json(missing));
 
     Maintained report;
     try {
@@ -63,7 +63,7 @@ asio::awaitable<bool> upkeep_pass(const Tollan& tollan, runtime::Runtime& runtim
     for (const auto& failure : report.failed) log.write(failure_line(failure));
 
     if (missing.empty() && report.updated.empty()) co_return false;
-    emit(updated_event, Json(report));
+    emit(updated_event, nlohmann::ordered_json(report));
     co_return true;
 }
 

@@ -21,8 +21,12 @@ namespace quill::tollan::plugin {
 
 inline constexpr const char* installing_event = "tollan://installing";
 inline constexpr const char* updated_event = "tollan://updated";
+// {tool, received, total}: a package download of any install, from the page's buttons or
+// the upkeep; total is null when the server announced no length.
+inline constexpr const char* install_progress_event = "tollan://install-progress";
 
-using Emit = std::function<void(const std::string& event, const nlohmann::json& payload)>;
+// Payloads keep their records' field order on the way to the page.
+using Emit = std::function<void(const std::string& event, const nlohmann::ordered_json& payload)>;
 
 // tollan.log in the tool store, on standard error too. When the file passes its bound it
 // is moved to tollan.log.1 (replacing the older one), so at most twice the bound is kept.

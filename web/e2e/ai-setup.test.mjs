@@ -30,6 +30,8 @@ function installTools() {
     info: async () => ({ present: tools.codexPresent, path: null, version: "0.9.1", hostPresent: true }),
     install: async () => {
       tools.calls.push("codex-install");
+      // A test may hold the install until it ends it.
+      await window.__quillInstallHeld;
       tools.codexPresent = true;
       return true;
     },
@@ -48,9 +50,39 @@ function installTools() {
   };
 }
 
+// Event subscriptions kept by name, so a test can send what the tool plug-in would.
+function keepListeners() {
+  window.__quillListeners = new Map();
+  window.__quillBridgeListen = async (event, handler) => {
+    window.__quillListeners.set(event, handler);
+    return () => {};
+  };
+}
+
+// Neither tool at start-up, so the page installs Claude Code itself; that install runs until the test ends it.
+function noToolsAndAHeldInstall() {
+  const held = new Promise((resolve) => (window.__quillEndInstall = () => resolve(true)));
+  const install = () => {
+    window.__quillInstallStarted = true;
+    return held;
+  };
+  Object.assign(window.__quillClaudeBackendMock, { present: async () => false, install });
+  window.__quillCodexMock = {
+    info: async () => ({ present: false, path: null, version: null, hostPresent: false }),
+    installing: async () => false,
+    status: async () => ({ loggedIn: false, email: null }),
+  };
+}
+
+const machine = (files, ...more) =>
+  [`(${desktopMachine})(${JSON.stringify(files)});`, ...more.map((hook) => `(${hook})();`)].join("\n");
+
+const sendProgress = (page, progress) =>
+  page.evaluate((payload) => window.__quillListeners.get("tollan://install-progress")(payload), progress);
+
 async function openEngines(theme) {
   const files = { ".quill/preferences.json": JSON.stringify({ theme }) };
-  const opened = await session.open({ hooks: desktopMachine, hookArg: files });
+  const opened = await session.open({ hooks: machine(files, keepListeners) });
   const { page } = opened;
   await page.evaluate(installTools);
   await page.getByTestId("account-button").click();
@@ -105,3 +137,35 @@ test("sign-out asks first and cancelling keeps the sign-in", async () => {
   await page.getByTestId("cli-login-claude").waitFor();
   await context.close();
 });
+
+for (const theme of ["light", "dark"]) {
+  test(`a tool's download shows on the setup screen and on its account card while it installs (${theme})`, async () => {
+    const files = { ".quill/preferences.json": JSON.stringify({ theme }) };
+    const setup = await session.open({ hooks: machine(files, keepListeners, noToolsAndAHeldInstall) });
+    await setup.page.getByTestId("setup-loading").waitFor();
+    await setup.page.waitForFunction(() => window.__quillInstallStarted === true, null, { timeout: 15_000 });
+    await sendProgress(setup.page, { tool: "claude", received: 62_500_000, total: 250_000_000 });
+    const line = setup.page.getByTestId("cli-download-claude");
+    await line.waitFor();
+    assert.equal(await line.textContent(), "ダウンロード中… 62.5 / 250 MB");
+    await saveScreenshot(setup.page, `setup-downloading-${theme}`);
+    assert.deepEqual(setup.pageErrors, []);
+    await setup.context.close();
+
+    const { page, context, pageErrors } = await openEngines(theme);
+    await page.evaluate(() => {
+      window.__quillInstallHeld = new Promise((resolve) => (window.__quillEndInstall = resolve));
+    });
+    await page.getByTestId("cli-install-codex").click();
+    await page.getByTestId("cli-preparing-codex").waitFor();
+    await sendProgress(page, { tool: "codex", received: 90_000_000, total: 150_000_000 });
+    await page.getByTestId("cli-download-codex").waitFor();
+    assert.equal(await page.getByTestId("cli-download-codex").textContent(), "ダウンロード中… 90 / 150 MB");
+    await saveScreenshot(page, `settings-ai-accounts-downloading-${theme}`);
+    await page.evaluate(() => window.__quillEndInstall());
+    await page.getByTestId("cli-login-codex").waitFor();
+    assert.equal(await page.getByTestId("cli-download-codex").count(), 0);
+    assert.deepEqual(pageErrors, []);
+    await context.close();
+  });
+}

@@ -151,6 +151,15 @@ TEST(App, EventsReachEveryListenerWithThePayloadAlone) {
     app.emit("tollan://installing", Json::array({"codex"}));
     EXPECT_EQ(*page.scripts, (std::vector<std::string>{R"(window.__QUILL_INTERNALS__.runCallback(12, ["codex"]);)"}));
 
+    // A record arrives with its fields in the order it wrote them, not sorted.
+    page.scripts->clear();
+    app.emit(
+        "tollan://updated",
+        OrderedJson{{"installed", {"codex"}}, {"updated", OrderedJson::array()}, {"failed", OrderedJson::array()}});
+    EXPECT_EQ(*page.scripts,
+              (std::vector<std::string>{
+                  R"(window.__QUILL_INTERNALS__.runCallback(13, {"installed":["codex"],"updated":[],"failed":[]});)"}));
+
     page.scripts->clear();
     app.events().forget_all();
     app.emit("tollan://updated", Json::object());

@@ -70,9 +70,9 @@ TEST(PluginRows, ATaskRowReadsItsArgumentsAndStreamsOnTheCallersChannel) {
     ASSERT_TRUE(counted.ok) << counted.value;
     EXPECT_EQ(counted.value, 2);
     EXPECT_EQ(*page.scripts, (std::vector<std::string>{
-                                 callback_script(9, {{"index", 0}, {"message", "1"}}),
-                                 callback_script(9, {{"index", 1}, {"message", "2"}}),
-                                 callback_script(9, {{"index", 2}, {"end", true}}),
+                                 callback_script(9, Json{{"index", 0}, {"message", "1"}}),
+                                 callback_script(9, Json{{"index", 1}, {"message", "2"}}),
+                                 callback_script(9, Json{{"index", 2}, {"end", true}}),
                              }));
 
     page.scripts->clear();

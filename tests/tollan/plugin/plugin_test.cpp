@@ -18,6 +18,7 @@
 #include "tests/platform/shell/fake_page.h"
 #include "tests/scoped_env.h"
 #include "tests/temp_folder.h"
+#include "tests/tollan/release_server.h"
 
 namespace quill::tollan::plugin {
 namespace {
@@ -170,6 +171,36 @@ TEST_F(PluginSetup, RecordsAndErrorObjectsReachThePageInTheirOwnFieldOrder) {
     // Texts and the bridge's own refusals are answered as before.
     EXPECT_EQ(call_text(app, "app_update_mode"), R"({"ok":true,"value":"updater"})");
     EXPECT_TRUE(call_text(app, "install").starts_with(R"({"error":"invalid argument `tool` for command `install`)"));
+}
+
+TEST_F(PluginSetup, AnInstallReportsItsDownloadOnTheProgressEvent) {
+    const testing::ReleaseServer server;
+    Sources sources = Sources::defaults();
+    sources.claude_base = server.base() + "/claude-code-releases";
+    shell::AppBuilder builder;
+    builder.plugin(Builder()
+                       .store_subdir("")
+                       .upkeep_interval(std::nullopt)
+                       .sources(sources)
+                       .ca_file(server.ca())
+                       .tools({Tool::claude})
+                       .build(runtime_));
+    auto context = window_context();
+    context.permissions.allowed["plugin:event|listen"] = {{.context = {}, .windows = {"main"}, .webviews = {}}};
+    shell::App app(std::move(builder), std::move(context), page_.link);
+    ASSERT_TRUE(app.start());
+    const Json listen{{"cmd", "plugin:event|listen"},
+                      {"args", {{"event", "tollan://install-progress"}, {"handler", 21}}},
+                      {"frameKey", shell::frame_key()}};
+    app.handle_message(listen.dump(), {.url = "vale://localhost/index.html", .main_frame = true, .window = "main"},
+                       shell::Resolver([](bool, Json) {}));
+    page_.scripts->clear();
+
+    ASSERT_TRUE(call(app, "install", {{"tool", "claude"}}).ok);
+    const auto size = fs::file_size(data_dir() / "claude-code" / "2.1.3" / "claude");
+    ASSERT_FALSE(page_.scripts->empty());
+    EXPECT_EQ(page_.scripts->back(), "window.__QUILL_INTERNALS__.runCallback(21, {\"tool\":\"claude\",\"received\":" +
+                                         std::to_string(size) + ",\"total\":" + std::to_string(size) + "});");
 }
 
 TEST_F(PluginSetup, TheWindowIsRefusedTheJobRunnerUpkeepAndGitApply) {

@@ -20,12 +20,12 @@ namespace quill::tollan::plugin {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 struct Heard {
     std::mutex lock;
-    std::vector<std::pair<std::string, json>> events;
+    std::vector<std::pair<std::string, ordered_json>> events;
 };
 
 Config unreachable_sources(const fs::path& store) {
@@ -51,7 +51,7 @@ class UpkeepPass : public ::testing::Test {
 protected:
     bool pass(const Tollan& tollan) {
         UpkeepLog log(store_.path() / "tollan.log");
-        Emit emit = [this](const std::string& event, const json& payload) {
+        Emit emit = [this](const std::string& event, const ordered_json& payload) {
             std::lock_guard held(heard_.lock);
             heard_.events.emplace_back(event, payload);
         };
@@ -74,12 +74,14 @@ TEST_F(UpkeepPass, MissingToolsAreAnnouncedAndTheOutcomeSentEvenWhenTheInstallFa
     EXPECT_TRUE(pass(tollan));
 
     ASSERT_EQ(heard_.events.size(), 2u);
-    EXPECT_EQ(heard_.events[0], (std::pair<std::string, json>{"tollan://installing", json::array({"codex"})}));
+    EXPECT_EQ(heard_.events[0].first, "tollan://installing");
+    EXPECT_EQ(heard_.events[0].second.dump(), R"(["codex"])");
     EXPECT_EQ(heard_.events[1].first, "tollan://updated");
-    const json& report = heard_.events[1].second;
-    EXPECT_EQ(report["installed"], json::array());
-    ASSERT_EQ(report["failed"].size(), 1u);
-    EXPECT_EQ(report["failed"][0]["tool"], "codex");
+    // The report's fields in its own order, and each failure's as well.
+    const std::string report = heard_.events[1].second.dump();
+    EXPECT_TRUE(report.starts_with(
+        R"({"installed":[],"updated":[],"failed":[{"code":"install_failed","tool":"codex","detail":)"))
+        << report;
 
     const std::string log = log_text();
     EXPECT_NE(log.find("upkeep failed for codex: install_failed: "), std::string::npos) << log;

@@ -89,6 +89,22 @@ describe("ChatGPT card", () => {
     render(<CodexCard state={state({ codexReady: false, installingCodex: true })} actions={actions()} />);
     expect(screen.getByTestId("cli-preparing-codex")).toBeTruthy();
     expect(screen.queryByTestId("cli-install-codex")).toBeNull();
+    expect(screen.queryByTestId("cli-download-codex")).toBeNull();
+  });
+
+  test.each([
+    { download: { received: 37_500_000, total: 150_000_000 }, text: "ダウンロード中… 37.5 / 150 MB", bar: "25" },
+    { download: { received: 2_040_000, total: null }, text: "ダウンロード中… 2 MB", bar: null },
+  ])("an install's download shows how far it came: $text", ({ download, text, bar }) => {
+    render(
+      <CodexCard
+        state={state({ codexReady: false, installingCodex: true, codexDownload: download })}
+        actions={actions()}
+      />,
+    );
+    const line = screen.getByTestId("cli-download-codex");
+    expect(line.textContent).toBe(text);
+    expect(within(line).queryByRole("progressbar")?.getAttribute("aria-valuenow") ?? null).toBe(bar);
   });
 
   test("signed in with a used-up window: limited, and the bar in the destructive colour", () => {

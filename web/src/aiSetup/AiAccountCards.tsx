@@ -6,9 +6,10 @@ import { formatDate } from "@/i18n/format";
 import { currentLocale, localeTag } from "@/i18n/locale";
 import { markText, translate } from "@/i18n/translate";
 import { clock } from "@/shell/clock/clock";
-import type { AppState, ToolFailure } from "@/shell/store/appState";
+import type { AppState, DownloadProgress, ToolFailure } from "@/shell/store/appState";
 import type { ReadinessActions } from "./readinessActions";
 import { codexUsageView, usageLimited, windowLabel } from "./codexUsage";
+import { DownloadProgressLine } from "./DownloadProgressLine";
 
 type Tool = "claude" | "codex";
 
@@ -60,6 +61,8 @@ interface SetupBlockProps {
   tool: Tool;
   version: string | null;
   installing: boolean;
+  /** The running install's download, once it reported. */
+  download: DownloadProgress | null;
   signingIn: boolean;
   error: ToolFailure | null;
   status: { available: boolean; loggedIn: boolean } | null;
@@ -85,6 +88,7 @@ export function ToolSetupBlock(props: SetupBlockProps) {
           {translate(texts.preparing)}
         </p>
       )}
+      {stage === "preparing" && props.download && <DownloadProgressLine tool={tool} progress={props.download} />}
       {stage === "missing" && (
         <>
           <p className="m-0">{translate(texts.notFound)}</p>
@@ -310,6 +314,7 @@ type CardState = Pick<
   | "claudeAuthBusy"
   | "claudeSigningIn"
   | "installingClaude"
+  | "claudeDownload"
   | "codexReady"
   | "codexInfo"
   | "codexAuth"
@@ -317,6 +322,7 @@ type CardState = Pick<
   | "codexAuthBusy"
   | "codexSigningIn"
   | "installingCodex"
+  | "codexDownload"
   | "codexSignInExpired"
   | "codexUsage"
   | "mainAi"
@@ -340,6 +346,7 @@ export function ClaudeCard({ state, actions }: { state: CardState; actions: Read
       setup={{
         version: state.claudeVersion,
         installing: state.installingClaude,
+        download: state.claudeDownload,
         signingIn: state.claudeSigningIn,
         error: state.claudeError,
         onInstall: () => void actions.installClaude(),
@@ -373,6 +380,7 @@ export function CodexCard({ state, actions }: { state: CardState; actions: Readi
       setup={{
         version: state.codexInfo?.present ? state.codexInfo.version : null,
         installing: state.installingCodex,
+        download: state.codexDownload,
         signingIn: state.codexSigningIn,
         error: state.codexError,
         onInstall: () => void actions.installCodex(),

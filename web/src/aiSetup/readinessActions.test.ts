@@ -4,7 +4,7 @@ import type { CodexBackendApi } from "@/ai/codexBackend";
 import { clock } from "@/shell/clock/clock";
 import { initialAppState, type AppState } from "@/shell/store/appState";
 import { waitForClaude } from "@/shell/startup/waitForClaude";
-import { TollanError, type Maintained, type ToolName } from "@/shell/tollan/tollanClient";
+import { TollanError, type InstallProgress, type Maintained, type ToolName } from "@/shell/tollan/tollanClient";
 import { createReadinessActions, unknownStatusRetryMs } from "./readinessActions";
 
 // Each method a mock of its own signature, so a fake implementation is checked against it.
@@ -13,7 +13,11 @@ type Fake<T> = { [K in keyof T]: T[K] & Mock<Extract<T[K], (...args: never[]) =>
 function setup(initial: Partial<AppState> = {}) {
   let state: AppState = { ...initialAppState(), ...initial };
   const signals: Array<[string, Record<string, unknown>]> = [];
-  const upkeep: { updated?: (report: Maintained) => void; installing?: (tools: ToolName[]) => void } = {};
+  const upkeep: {
+    updated?: (report: Maintained) => void;
+    installing?: (tools: ToolName[]) => void;
+    progress?: (progress: InstallProgress) => void;
+  } = {};
   const claude = {
     present: vi.fn(async () => true),
     installedVersion: vi.fn(async () => "2.1.0"),
@@ -45,6 +49,10 @@ function setup(initial: Partial<AppState> = {}) {
     }),
     onInstalling: vi.fn(async (handler: (tools: ToolName[]) => void) => {
       upkeep.installing = handler;
+      return () => {};
+    }),
+    onInstallProgress: vi.fn(async (handler: (progress: InstallProgress) => void) => {
+      upkeep.progress = handler;
       return () => {};
     }),
   };
@@ -231,6 +239,27 @@ describe("upkeep events", () => {
     expect(signals.some(([name]) => name === "codex_setup")).toBe(false);
     expect(claude.status).toHaveBeenCalled();
     expect(codex.info).toHaveBeenCalled();
+  });
+
+  test("a download's progress is kept per tool and starts afresh with the next install", async () => {
+    const { actions, upkeep, state, codex } = setup({ codexReady: false });
+    await actions.listenToolUpkeep();
+    upkeep.progress?.({ tool: "codex", received: 40_000_000, total: 150_000_000 });
+    upkeep.progress?.({ tool: "claude", received: 5, total: null });
+    expect(state()).toMatchObject({
+      codexDownload: { received: 40_000_000, total: 150_000_000 },
+      claudeDownload: { received: 5, total: null },
+    });
+
+    upkeep.installing?.(["claude"]);
+    expect(state().claudeDownload).toBeNull();
+    let during: AppState | null = null;
+    codex.install.mockImplementation(async () => {
+      during = state();
+      return true;
+    });
+    await actions.installCodex();
+    expect(during).toMatchObject({ installingCodex: true, codexDownload: null });
   });
 
   test("a failed subscription is tried again on the next call", async () => {

@@ -8,7 +8,13 @@ import { aiReadiness } from "@/ai/readiness";
 import type { Clock } from "@/shell/clock/clock";
 import type { AppState, ToolFailure } from "@/shell/store/appState";
 import type { ClaudeInstall } from "@/shell/startup/waitForClaude";
-import { tollanErrorCode, type Maintained, type TollanClient, type ToolName } from "@/shell/tollan/tollanClient";
+import {
+  tollanErrorCode,
+  type InstallProgress,
+  type Maintained,
+  type TollanClient,
+  type ToolName,
+} from "@/shell/tollan/tollanClient";
 import { failureReason } from "@/telemetry/failureReason";
 
 export const unknownStatusRetryMs = 15_000;
@@ -19,7 +25,7 @@ export type InstallAnswer = "ok" | "failed" | "busy";
 export interface ReadinessDeps {
   claude(): ClaudeBackendApi;
   codex(): CodexBackendApi;
-  tools: Pick<TollanClient, "cancelLogin" | "onUpdated" | "onInstalling">;
+  tools: Pick<TollanClient, "cancelLogin" | "onUpdated" | "onInstalling" | "onInstallProgress">;
   getState(): AppState;
   patchState(patch: Partial<AppState>): void;
   /** Applies the first choice of main AI (source `initial`), saving it and recording the change. */
@@ -159,7 +165,7 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   async function claudeInstallAnswer(): Promise<InstallAnswer> {
     if (claudeInstallRunning) return "busy";
     claudeInstallRunning = true;
-    patchState({ installingClaude: true });
+    patchState({ installingClaude: true, claudeDownload: null });
     let answer: InstallAnswer = "failed";
     try {
       const ok = await deps.claude().install();
@@ -221,7 +227,7 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   async function installCodex(): Promise<boolean> {
     if (getState().installingCodex) return false;
     codexInstallRunning = true;
-    patchState({ installingCodex: true, codexError: null });
+    patchState({ installingCodex: true, codexDownload: null, codexError: null });
     let ok = false;
     let busy = false;
     try {
@@ -281,9 +287,16 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   const installingFlag = { claude: "installingClaude", codex: "installingCodex" } as const;
   const errorField = { claude: "claudeError", codex: "codexError" } as const;
   const readyField = { claude: "claudeReady", codex: "codexReady" } as const;
+  const downloadField = { claude: "claudeDownload", codex: "codexDownload" } as const;
 
   function onInstalling(tools: ToolName[]): void {
-    for (const tool of tools) patchState({ [installingFlag[tool]]: true, [errorField[tool]]: null });
+    for (const tool of tools) {
+      patchState({ [installingFlag[tool]]: true, [downloadField[tool]]: null, [errorField[tool]]: null });
+    }
+  }
+
+  function onInstallProgress({ tool, received, total }: InstallProgress): void {
+    patchState({ [downloadField[tool]]: { received, total } });
   }
 
   async function onUpdated(report: Maintained): Promise<void> {
@@ -317,6 +330,7 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
     try {
       await Promise.all([
         deps.tools.onInstalling(onInstalling),
+        deps.tools.onInstallProgress(onInstallProgress),
         deps.tools.onUpdated((report) => void onUpdated(report).catch(ignore)),
       ]);
     } catch (failure) {

@@ -20,6 +20,7 @@ import {
 } from "@/kit";
 import { appServices } from "@/app/appServices";
 import { useAppState } from "@/shell/store/appStore";
+import type { AppState } from "@/shell/store/appState";
 import { setSidebarWidth } from "@/app/displayChoices";
 import { retryStartApp, startApp } from "@/app/appStartup";
 import { ErrorBoundary } from "./ErrorBoundary";
@@ -29,7 +30,7 @@ import type { PageId } from "@/shell/navigation/pageIds";
 import { canonicalPage, navigationTable, pageEntry, pageTable } from "./navigationTable";
 import { PageHeader } from "./PageHeader";
 import { PageScreen } from "./screens";
-import { SetupScreen } from "./SetupScreen";
+import { SetupScreen, type ToolDownload } from "./SetupScreen";
 
 const railWidth = 56;
 const launcherFaceSize = 88;
@@ -66,7 +67,13 @@ export function AppShell() {
   }, []);
 
   if (state.initializing || state.setupError !== null) {
-    return <SetupScreen error={state.initializing ? null : state.setupError} onRetry={() => void retryStartApp()} />;
+    return (
+      <SetupScreen
+        error={state.initializing ? null : state.setupError}
+        onRetry={() => void retryStartApp()}
+        downloads={runningDownloads(state)}
+      />
+    );
   }
 
   const navigate = (requested: PageId) => {
@@ -172,4 +179,12 @@ export function AppShell() {
       </GuideProvider>
     </KitTextProvider>
   );
+}
+
+function runningDownloads(state: AppState): ToolDownload[] {
+  const downloads: ToolDownload[] = [];
+  if (state.installingClaude && state.claudeDownload)
+    downloads.push({ tool: "claude", progress: state.claudeDownload });
+  if (state.installingCodex && state.codexDownload) downloads.push({ tool: "codex", progress: state.codexDownload });
+  return downloads;
 }

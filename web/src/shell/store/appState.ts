@@ -43,6 +43,12 @@ export interface UpdateState {
   lastCheckedAt: string | null;
 }
 
+/** How far a tool install's download has come; `total` is null when the size is not known. */
+export interface DownloadProgress {
+  received: number;
+  total: number | null;
+}
+
 export interface CodexInfo {
   present: boolean;
   path: string | null;
@@ -74,6 +80,8 @@ export interface AppState {
   claudeAuth: { loggedIn: boolean; email: string | null; unknown?: boolean };
   claudeAuthKnown: boolean;
   installingClaude: boolean;
+  /** The running Claude Code install's download; null before its first report. */
+  claudeDownload: DownloadProgress | null;
   claudeAuthBusy: boolean;
   claudeSigningIn: boolean;
   claudeError: ToolFailure | null;
@@ -104,6 +112,7 @@ export interface AppState {
   codexReady: boolean | null;
   codexInfo: CodexInfo | null;
   installingCodex: boolean;
+  codexDownload: DownloadProgress | null;
   codexAuth: { loggedIn: boolean; email: string | null };
   codexSignInExpired: boolean;
   codexAuthBusy: boolean;
@@ -121,6 +130,7 @@ export function initialAppState(): AppState {
     claudeAuth: { loggedIn: false, email: null },
     claudeAuthKnown: false,
     installingClaude: false,
+    claudeDownload: null,
     claudeAuthBusy: false,
     claudeSigningIn: false,
     claudeError: null,
@@ -161,6 +171,7 @@ export function initialAppState(): AppState {
     codexReady: null,
     codexInfo: null,
     installingCodex: false,
+    codexDownload: null,
     codexAuth: { loggedIn: false, email: null },
     codexSignInExpired: false,
     codexAuthBusy: false,

@@ -117,8 +117,15 @@ describe("createTollanClient", () => {
     const client = createTollanClient(() => Promise.resolve(null), listen);
     const installing = vi.fn();
     const updated = vi.fn();
+    const progress = vi.fn();
     const unlisten = await client.onInstalling(installing);
     await client.onUpdated(updated);
+    await client.onInstallProgress(progress);
+
+    handlers.get("tollan://install-progress")?.({ tool: "codex", received: 10, total: null });
+    handlers.get("tollan://install-progress")?.({ tool: "codex", received: "10" });
+    expect(progress).toHaveBeenCalledTimes(1);
+    expect(progress).toHaveBeenCalledWith({ tool: "codex", received: 10, total: null });
 
     handlers.get("tollan://installing")?.(["claude", "codex"]);
     const report = {

@@ -123,6 +123,14 @@ export type GitUpdateStatus = z.infer<typeof GitUpdateStatus>;
 
 const ToolList = z.array(ToolName);
 
+/** A package download of an install: bytes so far, and the length the server announced (null when none). */
+export const InstallProgress = z.object({
+  tool: ToolName,
+  received: z.number().nonnegative(),
+  total: z.number().nonnegative().nullable(),
+});
+export type InstallProgress = z.infer<typeof InstallProgress>;
+
 export type Listen = <T>(event: string, handler: (payload: T) => void) => Promise<UnlistenFn>;
 
 export interface TollanClient {
@@ -141,10 +149,13 @@ export interface TollanClient {
   onUpdated(handler: (report: Maintained) => void): Promise<UnlistenFn>;
   /** An upkeep pass is about to install the tools that have no private copy. */
   onInstalling(handler: (tools: ToolName[]) => void): Promise<UnlistenFn>;
+  /** An install, from a button or the upkeep, is downloading its package. */
+  onInstallProgress(handler: (progress: InstallProgress) => void): Promise<UnlistenFn>;
 }
 
 export const UPDATED_EVENT = "tollan://updated";
 export const INSTALLING_EVENT = "tollan://installing";
+export const INSTALL_PROGRESS_EVENT = "tollan://install-progress";
 
 export function createTollanClient(invoke: Invoke, listen: Listen): TollanClient {
   async function call<T>(command: string, answer: z.ZodType<T>, args: Record<string, unknown> = {}): Promise<T> {
@@ -183,6 +194,11 @@ export function createTollanClient(invoke: Invoke, listen: Listen): TollanClient
       listen<unknown>(INSTALLING_EVENT, (payload) => {
         const tools = ToolList.safeParse(payload);
         if (tools.success) handler(tools.data);
+      }),
+    onInstallProgress: (handler) =>
+      listen<unknown>(INSTALL_PROGRESS_EVENT, (payload) => {
+        const progress = InstallProgress.safeParse(payload);
+        if (progress.success) handler(progress.data);
       }),
   };
 }
