@@ -422,6 +422,8 @@ std::expected<fs::path, std::string> download(UpdaterState& state, std::uint64_t
         if (!state.settings) return std::unexpected(state.settings.error());
         update = found->second;
         settings = *state.settings;
+        // A new download clears what an earlier one staged beside the executable.
+        state.staged.reset();
     }
     auto executable = state.executable();
     if (!executable) return std::unexpected(executable.error());

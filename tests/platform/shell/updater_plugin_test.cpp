@@ -254,8 +254,12 @@ TEST_F(Updater, DownloadStagesAVerifiedPackageAndInstallPutsItInPlace) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "app"), fs::directory_iterator()), 1);
     EXPECT_FALSE(calls.run(plugin, "install", {{"rid", rid}}).first) << "a staged package is installed once";
 
-    // A download that fails its signature or its bound stages nothing to install.
+    // A download that fails its signature or its bound stages nothing to install, and what
+    // an earlier download staged is gone with it.
     write(executable_, old_bytes_);
+    publish({.bytes = bytes});
+    const Json earlier = calls.run(plugin, "check", Json::object()).second["rid"];
+    ASSERT_TRUE(calls.run(plugin, "download", {{"rid", earlier}, {"onEvent", channel(3)}}).first);
     for (const Release& release :
          {Release{.signed_bytes = "other bytes"}, Release{.bytes = std::string(300000, 'B')}}) {
         publish(release);
@@ -266,6 +270,8 @@ TEST_F(Updater, DownloadStagesAVerifiedPackageAndInstallPutsItInPlace) {
         EXPECT_FALSE(calls.run(plugin, "install", {{"rid", refused}}).first);
         expect_untouched();
     }
+    EXPECT_FALSE(calls.run(plugin, "install", {{"rid", earlier}}).first);
+    expect_untouched();
 }
 
 TEST_F(Updater, APackagePastItsBoundStopsAndLeavesTheExecutableAlone) {
