@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: setup setup-audio web native asan run services test test-format test-native test-asan test-web test-services test-e2e test-window bench audio audio-voices content-sample clean
+.PHONY: setup setup-audio web native asan automation run services test test-format test-native test-web test-services test-e2e test-window bench audio audio-voices content-sample clean
 
 setup:
 	bash scripts/setup.sh
@@ -18,9 +18,17 @@ native: web
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The build that the native tests run on: unoptimised, under AddressSanitizer and
+# UndefinedBehaviorSanitizer. It leaves out the automation build and the benchmarks, which need
+# the optimised build.
 asan: web
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# Of the optimised build, only the application under automation that the window tests drive.
+automation: web
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target quillmere-vale-automation quillmere-vale-automation-next
 
 run: native
 	bash scripts/run-app.sh $(BUILD)/src/quillmere-vale
@@ -32,7 +40,11 @@ services: native setup-audio
 	cd web && node scripts/audio/render.mjs --out $(abspath $(BUILD))/audio --missing-only
 	QUILL_AUDIO_DIR=$(BUILD)/audio node stand-ins/services.mjs $(BUILD)/tests/window/quillmere-vale-automation
 
-test: test-format test-web test-services test-native test-asan test-e2e test-window
+# Every suite, side by side: the web, service and browser suites run while the native trees
+# compile. Each suite's output is printed whole when it ends; a failing suite fails the run once
+# the others have finished.
+test:
+	@$(MAKE) --no-print-directory --keep-going --jobs --output-sync=target test-format test-web test-services test-native test-e2e test-window
 
 # The native sources against .clang-format; `clang-format -i FILE` mends one.
 test-format:
@@ -49,16 +61,13 @@ test-services: setup
 	cd stand-ins/cloud-backend && node --test
 	cd stand-ins/web-service && node --test
 
-test-native: native
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE window
-
-test-asan: asan
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE window
+test-native: asan
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 test-e2e: web
 	cd web && npm run e2e
 
-test-window: native
+test-window: automation
 	ctest --test-dir $(BUILD) --output-on-failure -L window
 
 bench: native

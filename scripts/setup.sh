@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 debian_packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libasio-dev libcurl4-openssl-dev libarchive-dev libssl-dev libsodium-dev
   nlohmann-json3-dev libsqlite3-dev libbrotli-dev libstb-dev
