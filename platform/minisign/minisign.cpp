@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <span>
 #include <variant>
@@ -190,23 +189,6 @@ std::expected<void, std::string> FileVerifier::finish(std::string_view name) {
         return std::unexpected(std::string(name) + ": the trusted comment's signature does not verify");
     }
     return {};
-}
-
-std::expected<void, std::string> verify_file(const std::filesystem::path& file, const Signature& signature,
-                                             const PublicKey& key) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected(file.string() + ": cannot be read");
-    FileVerifier verifier(signature, key);
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (const auto got = in.gcount(); got > 0) {
-            verifier.update(
-                std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(got)));
-        }
-    }
-    if (in.bad()) return std::unexpected(file.string() + ": cannot be read");
-    return verifier.finish(file.filename().string());
 }
 
 }  // namespace quill::minisign

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,9 +60,5 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
-
-// FileVerifier over a file on disk, read in pieces.
-std::expected<void, std::string> verify_file(const std::filesystem::path& file, const Signature& signature,
-                                             const PublicKey& key);
 
 }  // namespace quill::minisign

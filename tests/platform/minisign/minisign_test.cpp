@@ -14,6 +14,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::MinisignKey;
 
+// The file fed to the verifier in pieces of a prime length, as a download hands it over.
+std::expected<void, std::string> verify_file(const fs::path& file, const Signature& signature, const PublicKey& key) {
+    const std::string bytes = testing::read_text(file);
+    FileVerifier verifier(signature, key);
+    for (std::size_t at = 0; at < bytes.size(); at += 8191) {
+        const auto piece = std::string_view(bytes).substr(at, 8191);
+        verifier.update(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+    }
+    return verifier.finish(file.filename().string());
+}
+
 class Minisign : public ::testing::Test {
 protected:
     void SetUp() override {
