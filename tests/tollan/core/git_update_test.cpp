@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include "tests/process_wait.h"
 #include "tests/scoped_env.h"
 
 namespace quill::tollan {
@@ -214,9 +215,12 @@ TEST_F(GitCheckout, HangingFetchIsKilledWithItsWholeTree) {
     fs::permissions(root_ / "hang.sh", fs::perms::owner_all);
     sh("cd work && git config remote.origin.uploadpack '" + (root_ / "hang.sh").string() + "'");
 
-    GitUpdate hurried = update();
-    hurried.time_limit = 2s;
-    const auto status = hurried.check();
+    const auto status =
+        testing::with_helper_started(root_ / "grandchild.pid", 2s, [&](std::chrono::milliseconds limit) {
+            GitUpdate hurried = update();
+            hurried.time_limit = limit;
+            return hurried.check();
+        });
     EXPECT_EQ(status.reason, GitReason::fetch_failed);
     ASSERT_TRUE(status.detail);
     EXPECT_NE(status.detail->find("timed out"), std::string::npos) << *status.detail;
