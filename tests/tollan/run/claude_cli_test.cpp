@@ -190,7 +190,9 @@ TEST_F(ClaudeChat, AStalledRunIsStoppedAtEitherLimit) {
         EXPECT_EQ(result.error(),
                   AiError::with_detail(AiCode::claude_failed, "no output for 5 seconds: the run was stopped"));
         // A machine slow enough to pass the limit before the helper started has none to check.
-        if (fs::exists(child_pid_file_)) EXPECT_TRUE(eventually([&] { return ended(read_pid(child_pid_file_)); }));
+        if (fs::exists(child_pid_file_)) {
+            EXPECT_TRUE(eventually([&] { return ended(read_pid(child_pid_file_)); }));
+        }
     }
     fs::remove(child_pid_file_);
     {
@@ -202,7 +204,9 @@ TEST_F(ClaudeChat, AStalledRunIsStoppedAtEitherLimit) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), AiError::with_detail(AiCode::claude_failed,
                                                        "the run passed its limit of 3 seconds in all and was stopped"));
-        if (fs::exists(child_pid_file_)) EXPECT_TRUE(eventually([&] { return ended(read_pid(child_pid_file_)); }));
+        if (fs::exists(child_pid_file_)) {
+            EXPECT_TRUE(eventually([&] { return ended(read_pid(child_pid_file_)); }));
+        }
     }
 }
 
