@@ -24,11 +24,13 @@ std::int64_t priority_of(const Json& model) {
     constexpr auto last = std::numeric_limits<std::int64_t>::max();
     auto found = model.find("priority");
     if (found == model.end()) return last;
-    if (found->is_number_integer()) return found->get<std::int64_t>();
+    // An unsigned number also counts as an integer, so it is asked first: read as signed, a value above
+    // the signed range would turn negative and sort first.
     if (found->is_number_unsigned()) {
         const auto value = found->get<std::uint64_t>();
         return value > static_cast<std::uint64_t>(last) ? last : static_cast<std::int64_t>(value);
     }
+    if (found->is_number_integer()) return found->get<std::int64_t>();
     return last;
 }
 

@@ -20,7 +20,9 @@ TEST(CodexModels, CatalogueIsFilteredAndOrderedByPriority) {
         {"slug":"d","priority":0,"visibility":"hide"},
         {"display_name":"no slug","visibility":"list"},
         {"slug":"e","priority":99999999999999999999,"visibility":"list"},
-        {"slug":"f","visibility":"list"}
+        {"slug":"f","visibility":"list"},
+        {"slug":"g","priority":18446744073709551615,"visibility":"list"},
+        {"slug":"h","priority":9223372036854775808,"visibility":"list"}
     ]})");
     const std::vector<CodexModel> expected{
         {.slug = "c", .name = "c", .efforts = {}},
@@ -28,6 +30,8 @@ TEST(CodexModels, CatalogueIsFilteredAndOrderedByPriority) {
         {.slug = "b", .name = "b", .efforts = {}},
         {.slug = "e", .name = "e", .efforts = {}},
         {.slug = "f", .name = "f", .efforts = {}},
+        {.slug = "g", .name = "g", .efforts = {}},
+        {.slug = "h", .name = "h", .efforts = {}},
     };
     EXPECT_EQ(models, expected);
 }
