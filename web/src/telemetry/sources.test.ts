@@ -1,4 +1,15 @@
 import { expect, test } from "vitest";
+import {
+  ConversationMessage,
+  ConversationStarted,
+  DiagnosticResultRecorded,
+  ExamResultReported,
+  GoalSet,
+  PersonaSelected,
+  QuestionProblemReported,
+  ReviewItemGraded,
+  StudyTestGraded,
+} from "@/record/catalogue";
 import type { EventRecord } from "@/record/eventRecord";
 import { fingerprint, scrub } from "./scrub";
 import {
@@ -59,99 +70,128 @@ test("the fingerprint ignores digits in the message and line positions in the st
 
 const now = Date.parse("2026-03-10T09:00:00Z");
 
-function event(
-  context: string,
-  type: string,
-  payload: Record<string, unknown>,
-  ts = "2026-03-10T09:00:00Z",
-): EventRecord {
-  return { id: "e1", ts, context, type, taskId: null, sessionId: null, payload };
+/** A record as its catalogue type builds it, stamped with a time of the test's choosing. */
+function at(record: EventRecord, ts = "2026-03-10T09:00:00Z"): EventRecord {
+  return { ...record, ts };
 }
+
+/** A record whose stored payload was changed after it was built, as an old or damaged file holds it. */
+function damaged(record: EventRecord, payload: Record<string, unknown>): EventRecord {
+  return at({ ...record, payload: { ...(record.payload as Record<string, unknown>), ...payload } });
+}
+
+const problem = QuestionProblemReported.create({
+  questionId: "q1",
+  surface: "review",
+  part: 5,
+  reason: "typo",
+  note: "  ",
+});
 
 test.each<[string, EventRecord, [SignalName, Record<string, unknown>] | null]>([
   [
     "review grading",
-    event("review", "review_item_graded", {}),
+    at(ReviewItemGraded.create({ questionId: "q1", correct: true })),
     ["feature_used", { feature: "review", action: "step", band: null, value: null }],
   ],
   [
     "daily test",
-    event("study", "study_test_graded", { testId: "daily-2026-03-10", questionCount: 10, correctCount: 7 }),
+    at(StudyTestGraded.create({ testId: "daily-2026-03-10", questionCount: 10, correctCount: 7 })),
     ["daily_completed", { answered: 10, correct: 7 }],
   ],
   [
     "drill test",
-    event("study", "study_test_graded", { testId: "drill-1", questionCount: 5 }),
+    at(StudyTestGraded.create({ testId: "drill-1", questionCount: 5, correctCount: 3 })),
     ["feature_used", { feature: "drill", action: "complete", band: null, value: 5 }],
   ],
   [
     "problem report with a blank note",
-    event("telemetry", "question_problem_reported", {
-      questionId: "q1",
-      surface: "review",
-      part: 5,
-      reason: "typo",
-      note: "  ",
-    }),
+    at(problem),
     ["question_reported", { questionId: "q1", surface: "review", part: 5, reason: "typo", note: null }],
   ],
   [
     "problem report with an unknown reason and a private note",
-    event("telemetry", "question_problem_reported", {
-      questionId: "q1",
-      surface: "daily",
-      part: 7,
-      reason: "??",
-      note: "me@example.com",
-    }),
+    at(
+      QuestionProblemReported.create({
+        questionId: "q1",
+        surface: "daily",
+        part: 7,
+        reason: "??",
+        note: "me@example.com",
+      }),
+    ),
     ["question_reported", { questionId: "q1", surface: "daily", part: 7, reason: "other", note: "[email]" }],
   ],
+  ["problem report without a surface", damaged(problem, { surface: undefined }), null],
   [
-    "problem report without a surface",
-    event("telemetry", "question_problem_reported", { questionId: "q1", part: 5 }),
+    "goal 30 days ahead",
+    at(GoalSet.create({ targetScore: 800.4, deadline: "2026-04-09" })),
+    ["goal_set", { targetScore: 800, weeks: 4 }],
+  ],
+  [
+    "goal without a score",
+    damaged(GoalSet.create({ targetScore: 800, deadline: "2026-04-09" }), { targetScore: null }),
     null,
   ],
   [
-    "goal 30 days ahead",
-    event("goal", "goal_set", { targetScore: 800.4, deadline: "2026-04-09" }),
-    ["goal_set", { targetScore: 800, weeks: 4 }],
-  ],
-  ["goal without a score", event("goal", "goal_set", { deadline: "2026-04-09" }), null],
-  [
     "placement result",
-    event("diagnostic", "diagnostic_result_recorded", {
-      answeredCount: 20,
-      correctCount: 12,
-      band: { low: 500, high: 600 },
-      partAccuracy: { "1": 0.5, "5": 1.4, "8": 0.2, x: 1, "2": "high" },
-    }),
+    damaged(
+      DiagnosticResultRecorded.create({
+        diagnosticId: "d1",
+        examId: "toeic-lr",
+        answeredCount: 20,
+        correctCount: 12,
+        band: { low: 500, high: 600, mid: 550 },
+        partAccuracy: { "1": 0.5, "5": 1.4, "8": 0.2, x: 1 },
+        questions: [],
+      }),
+      { band: { low: 500, high: 600 }, partAccuracy: { "1": 0.5, "5": 1.4, "8": 0.2, x: 1, "2": "high" } },
+    ),
     [
       "diagnostic_completed",
       { answered: 20, correct: 12, bandLow: 500, bandHigh: 600, bandMid: 0, partAccuracy: { "1": 0.5, "5": 1 } },
     ],
   ],
   [
-    "teacher chat start has no band",
-    event("conversation", "conversation_started", { scenario: "teacher-chat", band: 4 }),
+    "tutor chat start has no band",
+    at(ConversationStarted.create({ scenarioId: "teacher-chat", band: 4 })),
     ["feature_used", { feature: "teacher-chat", action: "start", band: null, value: null }],
   ],
   [
+    "learner's message in the tutor chat",
+    at(ConversationMessage.create({ scenarioId: "teacher-chat", role: "user", text: "hi" })),
+    ["feature_used", { feature: "teacher-chat", action: "step", band: null, value: null }],
+  ],
+  [
     "role play start keeps its band",
-    event("conversation", "conversation_started", { scenario: "hotel", band: 12 }),
+    at(ConversationStarted.create({ scenarioId: "hotel", band: 12 })),
     ["feature_used", { feature: "conversation", action: "start", band: 9, value: null }],
   ],
-  ["tutor's message", event("conversation", "conversation_message", { role: "assistant" }), null],
+  [
+    "learner's message in a role play",
+    at(ConversationMessage.create({ scenarioId: "hotel", role: "user", text: "hi" })),
+    ["feature_used", { feature: "conversation", action: "step", band: null, value: null }],
+  ],
+  [
+    "tutor's message",
+    at(ConversationMessage.create({ scenarioId: "teacher-chat", role: "assistant", text: "hello" })),
+    null,
+  ],
   [
     "persona without a previous one",
-    event("persona", "persona_selected", { personaId: "thalia" }),
+    at(PersonaSelected.create({ personaId: "thalia", previousId: null })),
     ["persona_selected", { persona: "thalia", previous: "none" }],
   ],
   [
     "mock exam",
-    event("report", "exam_result_reported", { taken: true, kind: "mock", score: 1200 }),
+    at(ExamResultReported.create({ taken: true, kind: "mock", score: 1200 })),
     ["exam_result_reported", { taken: true, kind: "mock", score: 990 }],
   ],
-  ["unknown event", event("study", "something_else", {}), null],
+  [
+    "unknown event",
+    at({ ...ReviewItemGraded.create({ questionId: "q1", correct: true }), type: "something_else" }),
+    null,
+  ],
 ])("study record: %s", (_case, record, expected) => {
   const derived = signalFromEvent(record);
   expect(derived).toEqual(expected);
@@ -159,7 +199,7 @@ test.each<[string, EventRecord, [SignalName, Record<string, unknown>] | null]>([
 });
 
 test("only events appended within ten minutes of now give signals", () => {
-  const graded = (ts: string) => event("review", "review_item_graded", {}, ts);
+  const graded = (ts: string) => at(ReviewItemGraded.create({ questionId: "q1", correct: false }), ts);
   expect(signalFromAppend(graded("2026-03-10T08:51:00Z"), now)).not.toBeNull();
   expect(signalFromAppend(graded("2026-03-03T09:00:00Z"), now)).toBeNull();
   expect(signalFromAppend(graded("not a time"), now)).toBeNull();

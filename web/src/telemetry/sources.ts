@@ -66,7 +66,7 @@ function problemReport(payload: Record<string, unknown>): Derived {
 export function signalFromEvent(event: EventRecord): Derived {
   const payload = record(event.payload);
   const band = payload.band;
-  const chatFeature = payload.scenario === "teacher-chat" ? "teacher-chat" : "conversation";
+  const chatFeature = payload.scenarioId === "teacher-chat" ? "teacher-chat" : "conversation";
   switch (`${event.context}/${event.type}`) {
     case "diagnostic/diagnostic_result_recorded": {
       const bands = record(payload.band);
