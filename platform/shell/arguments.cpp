@@ -110,6 +110,11 @@ ArgumentResult<Channel> read_argument(const ArgumentSource& source, arg::Channel
     return source.open_channel(*callback_id);
 }
 
+ArgumentResult<std::optional<Channel>> read_argument(const ArgumentSource& source, arg::OptionalChannel argument) {
+    if (!find_argument(source, argument.key)) return std::nullopt;
+    return read_argument(source, arg::Channel{argument.key});
+}
+
 ArgumentResult<std::uint64_t> read_argument(const ArgumentSource& source, arg::Count argument) {
     const Json* value = find_argument(source, argument.key);
     if (!value) return missing_argument(source, argument.key);

@@ -37,6 +37,7 @@ struct OptionalCount { std::string_view key; using Value = std::optional<std::ui
 struct TextList { std::string_view key; using Value = std::vector<std::string>; };
 struct Count { std::string_view key; using Value = std::uint64_t; };
 struct Channel { std::string_view key; using Value = shell::Channel; };
+struct OptionalChannel { std::string_view key; using Value = std::optional<shell::Channel>; };
 // Any JSON value, for a record the body checks itself.
 struct Record { std::string_view key; using Value = Json; };
 struct OptionalRecord { std::string_view key; using Value = std::optional<Json>; };
@@ -64,6 +65,7 @@ ArgumentResult<std::optional<std::uint64_t>> read_argument(const ArgumentSource&
 ArgumentResult<std::vector<std::string>> read_argument(const ArgumentSource& source, arg::TextList argument);
 ArgumentResult<std::uint64_t> read_argument(const ArgumentSource& source, arg::Count argument);
 ArgumentResult<Channel> read_argument(const ArgumentSource& source, arg::Channel argument);
+ArgumentResult<std::optional<Channel>> read_argument(const ArgumentSource& source, arg::OptionalChannel argument);
 ArgumentResult<Json> read_argument(const ArgumentSource& source, arg::Record argument);
 ArgumentResult<std::optional<Json>> read_argument(const ArgumentSource& source, arg::OptionalRecord argument);
 ArgumentResult<ScopeSet> read_argument(const ArgumentSource& source, arg::Scope argument);

@@ -10,6 +10,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "platform/fs/system_error.h"
 #include "platform/text/outside_json.h"
 #include "src/data_root.h"
 #include "src/files/path_rule.h"
@@ -52,8 +53,25 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::expected<std::filesystem::path, std::string> working_folder(const std::optional<std::string>& cwd) {
-    if (given(cwd)) return files::resolve_within_worktree(*cwd);
+bool reads_files(const ClaudeRequest& request) {
+    return std::ranges::any_of(request.allowed_tools, [](const std::string& tool) {
+        return tool == "Read" || tool == "Grep" || tool == "Glob";
+    });
+}
+
+// The tool reads anything below its working folder without asking, whatever its rules say;
+// so a turn that may read files runs in the study record's folder, where nothing else lies.
+std::expected<std::filesystem::path, std::string> working_folder(const ClaudeRequest& request,
+                                                                 const std::filesystem::path& record_folder) {
+    if (reads_files(request)) {
+        if (given(request.cwd))
+            return std::unexpected(std::string("claude_exec: 記録を読む会話では作業フォルダを指定できません"));
+        std::error_code made;
+        std::filesystem::create_directories(record_folder, made);
+        if (made) return std::unexpected("mkdir failed: " + fs::system_error_text(made.value()));
+        return record_folder;
+    }
+    if (given(request.cwd)) return files::resolve_within_worktree(*request.cwd);
     return app::project_root();
 }
 
@@ -83,9 +101,11 @@ asio::awaitable<std::expected<ClaudeResult, std::string>> run_turn(std::filesyst
                                                                    shell::Channel progress, TurnLimits limits) {
     const auto command = runners::tool_command("claude", program, std::move(args), std::move(folder));
     ClaudeResult result;
+    std::optional<tollan::run::FailedTurn> failure;
     std::string last_stage;
     const auto exit = co_await runners::run_turn_lines(command, prompt, progress, limits, [&](const std::string& raw) {
         auto line = parse_stream_line(raw);
+        if (line.failure) failure = std::move(line.failure);
         if (line.result) result.text = std::move(*line.result);
         if (!result.session_id && line.session_id) result.session_id = std::move(line.session_id);
         if (line.stage && *line.stage != last_stage) {
@@ -96,6 +116,8 @@ asio::awaitable<std::expected<ClaudeResult, std::string>> run_turn(std::filesyst
         if (line.tool) progress.send(runners::tool_message(*line.tool));
     });
     if (!exit) co_return std::unexpected(stop_text(exit.error()));
+    // The tool says the turn failed, whatever its exit status and any text before.
+    if (failure) co_return std::unexpected(failed_turn_text(*failure));
     if (tollan::run::exited_with_zero(exit->status) || !result.text.empty()) co_return result;
     std::string detail = trimmed(exit->errors);
     if (detail.empty()) detail = "claude のサインイン状態 (Keychain) を確認してください";
@@ -144,6 +166,21 @@ std::expected<std::vector<std::string>, std::string> claude_args(const ClaudeReq
     return args;
 }
 
+std::string failed_turn_text(const tollan::run::FailedTurn& failed) {
+    using tollan::run::ClaudeFailure;
+    std::string_view kind = "failed";
+    switch (failed.kind) {
+        case ClaudeFailure::signed_out:
+        case ClaudeFailure::sign_in_rejected: kind = "auth"; break;
+        case ClaudeFailure::limited: kind = "rate_limit"; break;
+        case ClaudeFailure::offline: kind = "network"; break;
+        case ClaudeFailure::lost_session: kind = "lost_session"; break;
+        case ClaudeFailure::other: break;
+    }
+    const std::string message = trimmed(failed.message);
+    return "claude:" + std::string(kind) + ": " + (message.empty() ? "Claude Code reported a failed turn" : message);
+}
+
 StreamLine parse_stream_line(std::string_view text) {
     StreamLine line;
     const json parsed = text::outside_json_or_discarded(text);
@@ -164,6 +201,8 @@ StreamLine parse_stream_line(std::string_view text) {
             line.tool = text_at(parsed, {"event", "content_block", "name"});
         }
     } else if (*type == "result") {
+        line.failure = tollan::run::failed_turn(parsed);
+        if (line.failure) return line;
         line.result = text_at(parsed, {"result"});
         if (line.result) line.stage = "仕上げ中";
     }
@@ -172,12 +211,13 @@ StreamLine parse_stream_line(std::string_view text) {
 
 asio::awaitable<std::expected<ClaudeResult, std::string>> claude_exec(ClaudeRequest request, shell::Channel progress,
                                                                       TurnLimits limits) {
-    auto folder = working_folder(request.cwd);
-    if (!folder) co_return std::unexpected(folder.error());
     const auto root = app::project_root();
     if (!root) co_return std::unexpected(root.error());
-    auto args = claude_args(request, *root / ".quill" / "audit");
+    const auto record_folder = *root / ".quill" / "audit";
+    auto args = claude_args(request, record_folder);
     if (!args) co_return std::unexpected(args.error());
+    auto folder = working_folder(request, record_folder);
+    if (!folder) co_return std::unexpected(folder.error());
 
     const auto access = runners::tool_access();
     const auto in_use = access.begin("claude");

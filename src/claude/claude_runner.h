@@ -15,6 +15,7 @@
 
 #include "platform/shell/command_call.h"
 #include "src/runners/turn_lines.h"
+#include "tollan/run/claude_failure.h"
 
 namespace quill::claude {
 
@@ -56,7 +57,13 @@ struct StreamLine {
     std::optional<std::string> stage;
     std::optional<std::string> delta;
     std::optional<std::string> tool;
+    // A `result` line that reports a failed turn: never the reply.
+    std::optional<tollan::run::FailedTurn> failure;
 };
+
+// The failure text of a turn the tool reported as failed: "claude:" and its kind ("auth",
+// "rate_limit", "network", "lost_session" or "failed"), ": " and the tool's message.
+std::string failed_turn_text(const tollan::run::FailedTurn& failed);
 StreamLine parse_stream_line(std::string_view line);
 
 }  // namespace quill::claude

@@ -14,6 +14,7 @@
 #include "src/runners/progress.h"
 #include "src/runners/tool_access.h"
 #include "src/runners/turn_lines.h"
+#include "tollan/core/text.h"
 
 namespace quill::codex {
 namespace {
@@ -99,7 +100,8 @@ asio::awaitable<std::expected<CodexExecResult, std::string>> run_turn(Prepared p
         progress.send(runners::delta_message(reply));
         co_return CodexExecResult{reply, thread_id};
     }
-    co_return std::unexpected(exec_failure(failure, exit->errors, model, prepared.resuming));
+    co_return std::unexpected(
+        exec_failure(failure, tollan::without_codex_notices(exit->errors), model, prepared.resuming));
 }
 
 }  // namespace

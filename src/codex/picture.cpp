@@ -20,6 +20,7 @@
 #include "src/files/path_rule.h"
 #include "src/runners/tool_access.h"
 #include "tollan/core/codex_image.h"
+#include "tollan/core/text.h"
 #include "tollan/run/line_child.h"
 
 namespace quill::codex {
@@ -186,6 +187,12 @@ bool is_jpeg_target(const stdfs::path& target) {
     return extension == ".jpg" || extension == ".jpeg";
 }
 
+// The text with its detail in parentheses; a failure with nothing to add ends without them.
+std::string with_detail(std::string text, const std::string& detail) {
+    if (detail.empty()) return text;
+    return text + " (" + detail + ")";
+}
+
 }  // namespace
 
 void to_json(json& out, const GenerateResult& result) {
@@ -242,12 +249,12 @@ std::string classify_failure(const ExecTrace& trace, std::string_view error_outp
     const auto first = [&](std::size_t limit) { return first_line(haystack, limit); };
 
     if (contains(lower, "model is not supported"))
-        return "codex:model: 使えないモデルを指定されました (" + first(120) + ")";
+        return with_detail("codex:model: 使えないモデルを指定されました", first(120));
     if (contains(lower, "image tool failed to start") || contains(lower, "code-mode-host") ||
         contains(lower, "code mode host")) {
-        return "codex:setup: 画像ツールを起動できませんでした (" + first(80) + ")";
+        return with_detail("codex:setup: 画像ツールを起動できませんでした", first(80));
     }
-    if (login_gone(lower)) return "codex:auth: ChatGPT にサインインしていません (" + first(80) + ")";
+    if (login_gone(lower)) return with_detail("codex:auth: ChatGPT にサインインしていません", first(80));
     const auto usage = log_text ? std::optional(parse_codex_usage(*log_text)) : std::nullopt;
     const bool window_used_up = usage && ((usage->primary && usage->primary->used_percent >= 100) ||
                                           (usage->secondary && usage->secondary->used_percent >= 100));
@@ -261,13 +268,14 @@ std::string classify_failure(const ExecTrace& trace, std::string_view error_outp
     }
     if (contains(lower, "safety") || contains(lower, "content policy") || contains(lower, "can't help") ||
         contains(lower, "cannot help") || contains(haystack, "安全") || contains(haystack, "拒否")) {
-        return "codex:safety: 安全上の理由で作られませんでした (" + first(80) + ")";
+        return with_detail("codex:safety: 安全上の理由で作られませんでした", first(80));
     }
     if (trace.thread_id) {
-        return "codex:no_image: 画像が作られませんでした (" +
-               (trace.agent_text ? first_line(*trace.agent_text, 80) : "") + ")";
+        // The agent's own words say best why no picture came; without them, what went wrong.
+        return with_detail("codex:no_image: 画像が作られませんでした",
+                           trace.agent_text ? first_line(*trace.agent_text, 80) : first(80));
     }
-    return "codex:setup: codex を実行できませんでした (" + first(80) + ")";
+    return with_detail("codex:setup: codex を実行できませんでした", first(80));
 }
 
 std::expected<void, std::string> codex_cancel(const std::string& run_id) {
@@ -327,7 +335,8 @@ asio::awaitable<std::expected<GenerateResult, std::string>> generate_image(Pictu
     std::optional<tollan::Bytes> picture;
     if (trace.thread_id) picture = tollan::saved_image(home / "generated_images", *trace.thread_id, moment);
     if (!picture && log_text) picture = tollan::last_image(*log_text);
-    if (!picture) co_return std::unexpected(classify_failure(trace, outcome->errors, log_text));
+    if (!picture)
+        co_return std::unexpected(classify_failure(trace, tollan::without_codex_notices(outcome->errors), log_text));
 
     stdfs::create_directories(target->parent_path(), made);
     if (made) co_return std::unexpected("保存先を作れませんでした: " + fs::system_error_text(made.value()));

@@ -4,7 +4,7 @@
 // the chat answers through ChatGPT and says so. With no tools and the publisher out of reach the
 // start-up ends on the setup error, and its retry once the publisher answers installs Claude Code
 // and reaches the frame, where the Claude card reports the installed copy, signed out until the
-// learner signs in from it.
+// learner signs in from it. A turn the signed-out tool fails ends in the sign-in reason.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -163,6 +163,26 @@ test("with Claude signed out and ChatGPT signed in, the chat answers through Cha
   await waitFor(page, "return document.querySelector('[data-testid=codex-account]') !== null", 600);
   assert.equal(await page.execute("return !!document.querySelector('[data-testid=cli-login-claude]')"), true);
   writeFileSync(join(screenshotDir, "window-settings-ai-dark.png"), await page.screenshot());
+});
+
+test("a Claude turn the tool reports as signed out ends in the sign-in reason, not in the tutor's words", async () => {
+  const { page } = await launch(
+    prepare(
+      { theme: "light", mainAi: "claude", model: "sonnet" },
+      { FAKE_CLAUDE_MODE: "not-logged-in", FAKE_CODEX_AUTH: "none" },
+    ),
+  );
+  await waitFor(page, "return !!document.querySelector('[data-testid=guide-launch]')", 1200);
+  await ask(page, "Where do I begin?");
+  await waitFor(page, `${chatText.replace("return ", "return (")}).includes('Claude のサインインが切れています')`, 1200);
+  assert.doesNotMatch(await page.execute(chatText), /Not logged in/);
+  await waitFor(page, "return (document.querySelector('[data-testid=gen-gate]')?.textContent ?? '').includes('Claude にサインインが必要です')", 600);
+  writeFileSync(join(screenshotDir, "window-tutor-chat-signed-out-light.png"), await page.screenshot());
+  await page.click("[data-testid=guide-launch]");
+
+  await openAiSettings(page);
+  await waitFor(page, "return !!document.querySelector('[data-testid=claude-signin-expired]')", 600);
+  assert.equal(await page.execute("return !!document.querySelector('[data-testid=cli-login-claude]')"), true);
 });
 
 // The release-server stand-in behind a port that refuses connections until `open()` is called.

@@ -81,10 +81,12 @@ std::vector<std::string> login_arguments(Tool tool) {
 // One sign-in in progress. Everything that touches the child's descriptors or the timer
 // runs on one strand; the watchers below only report to `wake`.
 struct LoginRun {
-    LoginRun(asio::strand<asio::any_io_executor> strand, runtime::Child child, runtime::Notifier stop)
+    LoginRun(asio::strand<asio::any_io_executor> strand, runtime::Child child, runtime::Notifier stop,
+             AddressSink on_address)
         : strand(strand),
           child(std::move(child)),
           stop(std::move(stop)),
+          on_address(std::move(on_address)),
           wake(strand),
           exited(strand),
           errors_read(strand),
@@ -93,6 +95,8 @@ struct LoginRun {
     asio::strand<asio::any_io_executor> strand;
     runtime::Child child;
     runtime::Notifier stop;
+    AddressSink on_address;
+    bool address_sent = false;
     runtime::Notifier wake;
     runtime::Notifier exited;
     runtime::Notifier errors_read;
@@ -122,13 +126,46 @@ asio::awaitable<void> watch_deadline(std::shared_ptr<LoginRun> run) {
     if (!error) run->wake.notify();
 }
 
+// Each whole line of `pending` is searched for the sign-in address until one is sent; a
+// line that never ends is dropped past a bound.
+void look_for_address(LoginRun& run, std::string& pending) {
+    constexpr std::size_t longest_line = 16 * 1024;
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        if (!run.address_sent && run.on_address) {
+            if (auto address = sign_in_address(std::string_view(pending).substr(0, end))) {
+                run.address_sent = true;
+                run.on_address(*address);
+            }
+        }
+        pending.erase(0, end + 1);
+    }
+    if (pending.size() > longest_line) pending.clear();
+}
+
+// Reads one of the tool's streams until it closes (or the read is cancelled), keeping
+// what came in `kept` when given.
+asio::awaitable<void> read_stream(std::shared_ptr<LoginRun> run, asio::posix::stream_descriptor& stream,
+                                  std::string* kept) {
+    std::array<char, 8192> buffer;
+    std::string pending;
+    for (;;) {
+        auto [error, got] =
+            co_await stream.async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
+        const std::string_view chunk(buffer.data(), got);
+        if (kept) kept->append(chunk);
+        pending.append(chunk);
+        look_for_address(*run, pending);
+        if (error) break;
+    }
+}
+
 asio::awaitable<void> collect_errors(std::shared_ptr<LoginRun> run) {
-    run->errors = co_await runtime::read_to_end(run->child.errors());
+    co_await read_stream(run, run->child.errors(), &run->errors);
     run->errors_read.notify();
 }
 
-asio::awaitable<void> discard_output(std::shared_ptr<LoginRun> run) {
-    co_await runtime::read_to_end(run->child.output());
+asio::awaitable<void> watch_output(std::shared_ptr<LoginRun> run) {
+    co_await read_stream(run, run->child.output(), nullptr);
 }
 
 // After the exit: what the reader has not taken yet is still in the pipe. A descendant
@@ -158,7 +195,7 @@ asio::awaitable<std::expected<void, Error>> wait_for_login(std::shared_ptr<Login
     asio::co_spawn(run->strand, watch_stop(run), asio::detached);
     asio::co_spawn(run->strand, watch_deadline(run), asio::detached);
     asio::co_spawn(run->strand, collect_errors(run), asio::detached);
-    asio::co_spawn(run->strand, discard_output(run), asio::detached);
+    asio::co_spawn(run->strand, watch_output(run), asio::detached);
 
     co_await run->wake.wait();
     std::expected<void, Error> outcome;
@@ -170,7 +207,7 @@ asio::awaitable<std::expected<void, Error>> wait_for_login(std::shared_ptr<Login
     } else if (run->wait_failure) {
         outcome = std::unexpected(login_error(tool, *run->wait_failure));
     } else if (!(WIFEXITED(*run->wait_status) && WEXITSTATUS(*run->wait_status) == 0)) {
-        const std::string text = lossy_utf8(co_await errors_after_exit(*run));
+        const std::string text = lossy_utf8(without_terminal_codes(co_await errors_after_exit(*run)));
         const auto lines = split_lines(trim(text));
         const std::string_view last = lines.empty() ? std::string_view{} : trim(lines.back());
         outcome = std::unexpected(login_error(tool, last.empty() ? "sign-in failed" : std::string(last)));
@@ -205,7 +242,7 @@ asio::awaitable<std::expected<AuthStatus, Error>> auth_status(const Tollan& toll
 }
 
 asio::awaitable<std::expected<void, Error>> login(const Tollan& tollan, runtime::Runtime& runtime, Tool tool,
-                                                  std::chrono::milliseconds limit) {
+                                                  AddressSink on_address, std::chrono::milliseconds limit) {
     auto found = co_await tollan.find_async(runtime, tool);
     if (!found) co_return std::unexpected(found.error());
 
@@ -222,7 +259,7 @@ asio::awaitable<std::expected<void, Error>> login(const Tollan& tollan, runtime:
     if (!child) {
         outcome = std::unexpected(login_error(tool, "sign-in did not start: " + child.error()));
     } else {
-        auto run = std::make_shared<LoginRun>(strand, std::move(*child), stop);
+        auto run = std::make_shared<LoginRun>(strand, std::move(*child), stop, std::move(on_address));
         outcome = co_await asio::co_spawn(strand, wait_for_login(run, tool, limit), asio::use_awaitable);
     }
     // A newer sign-in of the same tool keeps its own entry.
@@ -233,5 +270,19 @@ asio::awaitable<std::expected<void, Error>> login(const Tollan& tollan, runtime:
 }
 
 void to_json(nlohmann::json& json, const AuthStatus& status) { json = nlohmann::ordered_json(status); }
+
+std::optional<std::string> sign_in_address(std::string_view line) {
+    const std::string plain = without_terminal_codes(line);
+    const auto start = plain.find("https://");
+    if (start == std::string::npos) return std::nullopt;
+    auto end = start;
+    while (end < plain.size()) {
+        const auto c = static_cast<unsigned char>(plain[end]);
+        if (c <= ' ' || c >= 0x7F || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`') break;
+        ++end;
+    }
+    if (end - start <= std::string_view("https://").size()) return std::nullopt;
+    return plain.substr(start, end - start);
+}
 
 }  // namespace quill::tollan

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,9 +48,19 @@ asio::awaitable<std::expected<AuthStatus, Error>> auth_status(const Tollan& toll
                                                               Tool tool,
                                                               std::chrono::milliseconds limit = status_time_limit);
 
+// Hears the sign-in page's address once the tool has printed it.
+using AddressSink = std::function<void(const std::string& address)>;
+
 // Runs the tool's own sign-in until it ends. A cancel (Tollan::cancel_login) or the time
-// limit kills the sign-in's whole process tree and answers `stopped`.
+// limit kills the sign-in's whole process tree and answers `stopped`. The first https
+// address the tool prints on either stream goes to `on_address`, so a learner whose browser
+// did not open can open it by hand.
 asio::awaitable<std::expected<void, Error>> login(const Tollan& tollan, runtime::Runtime& runtime, Tool tool,
+                                                  AddressSink on_address = {},
                                                   std::chrono::milliseconds limit = login_time_limit);
+
+// The first https address in one line of the tool's output, up to white space, a quote or
+// an angle bracket; none when the line holds none.
+std::optional<std::string> sign_in_address(std::string_view line);
 
 }  // namespace quill::tollan

@@ -41,11 +41,14 @@ std::string_view trim(std::string_view text) {
 }  // namespace
 
 std::vector<std::string_view> removed_variables(Tool tool) {
+    // A backtrace request makes the tool's last error line a stack frame instead of its
+    // message, and the last line is what a failure shows the learner.
     if (tool == Tool::claude) {
         return {"ANTHROPIC_API_KEY",      "ANTHROPIC_AUTH_TOKEN",    "ANTHROPIC_BASE_URL", "CLAUDE_CODE_USE_BEDROCK",
-                "CLAUDE_CODE_USE_VERTEX", "CLAUDE_CODE_USE_FOUNDRY", "CLAUDECODE"};
+                "CLAUDE_CODE_USE_VERTEX", "CLAUDE_CODE_USE_FOUNDRY", "CLAUDECODE",         "RUST_BACKTRACE",
+                "RUST_LIB_BACKTRACE"};
     }
-    return {"OPENAI_API_KEY", "CODEX_API_KEY"};
+    return {"OPENAI_API_KEY", "CODEX_API_KEY", "RUST_BACKTRACE", "RUST_LIB_BACKTRACE"};
 }
 
 std::vector<fs::path> user_candidates(Tool tool) {

@@ -1,7 +1,8 @@
 #pragma once
 // Where a copy of a tool that the user installed may lie, and how a found executable is
 // started: always directly, in a process group of its own (so a time-out ends the whole
-// tree, short queries included), without the tool's credential and endpoint variables.
+// tree, short queries included), without the tool's credential and endpoint variables
+// and without a request for backtraces.
 
 #include <filesystem>
 #include <optional>

@@ -33,6 +33,14 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return lines;
 }
 
+std::string lower_ascii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
 std::string lossy_utf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
@@ -47,6 +55,46 @@ std::string lossy_utf8(std::string_view bytes) {
         }
     }
     return text;
+}
+
+std::string without_terminal_codes(std::string_view text) {
+    constexpr char escape = '\x1B';
+    constexpr char bell = '\x07';
+    std::string plain;
+    plain.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] != escape) {
+            plain.push_back(text[at++]);
+            continue;
+        }
+        ++at;
+        if (at >= text.size()) break;
+        if (text[at] == '[') {
+            // Parameters and intermediates, then one final byte from '@' to '~'.
+            ++at;
+            while (at < text.size() && (text[at] < '@' || text[at] > '~')) ++at;
+            ++at;
+        } else if (text[at] == ']') {
+            // Ended by a bell or by ESC '\\'.
+            ++at;
+            while (at < text.size() && text[at] != bell && text[at] != escape) ++at;
+            at += at < text.size() && text[at] == escape ? 2 : 1;
+        } else {
+            ++at;
+        }
+    }
+    return plain;
+}
+
+std::string without_codex_notices(std::string_view errors) {
+    std::string kept;
+    for (const auto line : split_lines(errors)) {
+        if (trim(line) == "Reading prompt from stdin...") continue;
+        kept.append(line);
+        kept.push_back('\n');
+    }
+    return kept;
 }
 
 }  // namespace quill::tollan

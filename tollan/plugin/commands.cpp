@@ -151,10 +151,22 @@ std::vector<shell::CommandRow> command_rows(runtime::Runtime& runtime, std::shar
                      with_state(cells, [rt](const TollanState& state,
                                             Tool which) { return state.cli.install_async(*rt, which); }),
                      tool),
-        task_command(
-            runtime, "login",
-            with_state(cells, [rt](const TollanState& state, Tool which) { return login(state.cli, *rt, which); }),
-            tool),
+        task_command(runtime, "login",
+                     with_state(cells,
+                                [rt](const TollanState& state, Tool which, std::optional<shell::Channel> on_address) {
+                                    // The address goes to the page while the sign-in waits; a page
+                                    // that has gone away does not end the sign-in.
+                                    AddressSink sink;
+                                    if (on_address) {
+                                        sink = [channel = *on_address](const std::string& address) {
+                                            try {
+                                                channel.send(address);
+                                            } catch (const std::exception&) {}
+                                        };
+                                    }
+                                    return login(state.cli, *rt, which, std::move(sink));
+                                }),
+                     tool, shell::arg::OptionalChannel{"onAddress"}),
         sync_command(
             "cancel_login",
             [cells](Tool which) -> std::expected<void, Json> {

@@ -12,6 +12,7 @@
 #include "platform/text/outside_json.h"
 #include "tollan/core/launch.h"
 #include "tollan/run/cells.h"
+#include "tollan/run/claude_failure.h"
 #include "tollan/run/json_fields.h"
 #include "tollan/run/line_child.h"
 
@@ -291,32 +292,16 @@ std::optional<std::string> rate_limit_report(const Json& info) {
     return event_text(std::move(event));
 }
 
-bool is_missing_session(const Json& line) {
-    const Json* error = member(line, "is_error");
-    if (!error || *error != true) return false;
-    const Json* errors = member(line, "errors");
-    if (!errors || !errors->is_array()) return false;
-    return std::ranges::any_of(*errors, [](const Json& entry) {
-        return entry.is_string() &&
-               entry.get_ref<const std::string&>().find("No conversation found") != std::string::npos;
-    });
-}
-
-AiError failure(const Json& line) {
-    const Json* status = member(line, "api_error_status");
-    if (status && status->is_number() && *status == 401) return AiError::of(AiCode::claude_login_expired);
-    std::string message;
-    if (const auto result = text_at(line, {"result"})) {
-        message = *result;
-    } else if (const Json* errors = member(line, "errors"); errors && errors->is_array()) {
-        for (const Json& entry : *errors) {
-            if (!entry.is_string()) continue;
-            if (!message.empty()) message += " / ";
-            message += entry.get<std::string>();
-        }
+AiError failure(const FailedTurn& failed) {
+    switch (failed.kind) {
+        case ClaudeFailure::signed_out: return AiError::of(AiCode::claude_logged_out);
+        case ClaudeFailure::sign_in_rejected: return AiError::of(AiCode::claude_login_expired);
+        case ClaudeFailure::limited: return AiError::with_detail(AiCode::claude_usage_limit, failed.message);
+        case ClaudeFailure::offline:
+        case ClaudeFailure::lost_session:
+        case ClaudeFailure::other: break;
     }
-    if (message.find("Not logged in") != std::string::npos) return AiError::of(AiCode::claude_logged_out);
-    return AiError::with_detail(AiCode::claude_failed, std::move(message));
+    return AiError::with_detail(AiCode::claude_failed, failed.message);
 }
 
 std::vector<StreamItem> parse_stream_line(std::string_view text) {
@@ -324,11 +309,11 @@ std::vector<StreamItem> parse_stream_line(std::string_view text) {
     const Json line = text::outside_json_or_discarded(text);
     if (!line.is_object()) return items;
     const auto type = text_at(line, {"type"});
-    if (type == "result" && member(line, "is_error") && *member(line, "is_error") == true) {
-        if (is_missing_session(line)) {
+    if (const auto failed = failed_turn(line)) {
+        if (failed->kind == ClaudeFailure::lost_session) {
             items.emplace_back(item::MissingSession{});
         } else {
-            items.emplace_back(item::Failure{failure(line)});
+            items.emplace_back(item::Failure{failure(*failed)});
         }
         return items;
     }

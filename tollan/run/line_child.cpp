@@ -15,6 +15,8 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include "tollan/core/text.h"
+
 namespace quill::tollan::run {
 
 using asio::experimental::as_tuple;
@@ -159,7 +161,8 @@ asio::awaitable<LineChild::Exit> LineChild::finish(Clock::duration settle) {
         // Still open: a descendant outside the group holds it. What came is enough.
         if (!errors_done_) child_.errors().cancel();
     }
-    exit.errors = errors_;
+    // Tools colour what they write when they take the pipe for a terminal.
+    exit.errors = without_terminal_codes(errors_);
     co_return exit;
 }
 

@@ -61,8 +61,8 @@ public:
     void kill_tree();
 
     struct Exit {
-        int status = 0;  // the raw wait status
-        std::string errors;
+        int status = 0;      // the raw wait status
+        std::string errors;  // without colour codes
     };
     // Waits for the exit; past `settle` the tree is killed first. Then waits at most
     // `settle` more for standard error to close.

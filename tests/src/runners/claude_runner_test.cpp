@@ -55,10 +55,8 @@ TEST_F(ClaudeRunnerTest, TurnAnswersTheResultAndSessionAndStreamsProgressInOrder
     EXPECT_EQ(runs_in_progress_, 0);
 }
 
-TEST_F(ClaudeRunnerTest, ResumeModelEffortToolsAndFolderBecomeArguments) {
-    std::filesystem::create_directories(root_.root() / ".quill" / "learner");
+TEST_F(ClaudeRunnerTest, ResumeModelEffortAndToolsBecomeArguments) {
     auto result = turn({.prompt = "next",
-                        .cwd = ".quill/learner",
                         .model = "opus",
                         .effort = "high",
                         .allowed_tools = {"Read", "Grep", "Glob", "WebFetch"},
@@ -79,7 +77,73 @@ TEST_F(ClaudeRunnerTest, ResumeModelEffortToolsAndFolderBecomeArguments) {
                               "--model", "opus", "--effort", "high", "--tools", "Read,Grep,Glob,WebFetch",
                               "--allowedTools", "Read" + record + ",Grep" + record + ",Glob" + record + ",WebFetch",
                               "--strict-mcp-config", "--resume", "0a1b-2c3d"}));
-    EXPECT_EQ(calls[0]["cwd"], (root_.root() / ".quill" / "learner").string());
+}
+
+TEST_F(ClaudeRunnerTest, ATurnWithoutFileToolsRunsInTheFolderAsked) {
+    std::filesystem::create_directories(root_.root() / ".quill" / "learner");
+    auto result = turn({.prompt = "next", .cwd = ".quill/learner", .allowed_tools = {"WebFetch"}});
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(record(record_file_).at(0)["cwd"], (root_.root() / ".quill" / "learner").string());
+}
+
+// The tool reads below its working folder without asking, whatever its rules say: a turn
+// that may read the study record runs in the record's folder, so a file beside the record
+// stays out of reach while the record itself can be read.
+TEST_F(ClaudeRunnerTest, ATurnThatMayReadFilesReachesOnlyTheStudyRecord) {
+    const auto record_folder = root_.root() / ".quill" / "audit";
+    std::filesystem::create_directories(record_folder);
+    testing::TempDataRoot::write(record_folder / "2026-03-10.jsonl", "{\"type\":\"study_test_graded\"}\n");
+    testing::TempDataRoot::write(root_.root() / "private-note.txt", "not for the tutor");
+    testing::TempDataRoot::write(root_.root() / ".quill" / "prefs.json", "{}");
+
+    const ClaudeRequest request{.prompt = "How am I doing?", .allowed_tools = {"Read", "Grep", "Glob"}};
+    for (const auto& beside : {root_.root() / "private-note.txt", root_.root() / ".quill" / "prefs.json"}) {
+        ScopedEnv read("FAKE_CLAUDE_READ", beside.string());
+        auto refused = turn(request);
+        ASSERT_TRUE(refused) << refused.error();
+        EXPECT_EQ(refused->text, "Permission to read " + beside.string() + " was denied.");
+    }
+    ScopedEnv read("FAKE_CLAUDE_READ", (record_folder / "2026-03-10.jsonl").string());
+    auto allowed = turn(request);
+    ASSERT_TRUE(allowed) << allowed.error();
+    EXPECT_EQ(allowed->text, "{\"type\":\"study_test_graded\"}\n");
+    for (const auto& call : record(record_file_)) {
+        if (call.contains("cwd")) EXPECT_EQ(call["cwd"], record_folder.string());
+    }
+
+    auto with_folder = turn({.prompt = "x", .cwd = ".quill", .allowed_tools = {"Read"}});
+    ASSERT_FALSE(with_folder);
+    EXPECT_EQ(with_folder.error(), "claude_exec: 記録を読む会話では作業フォルダを指定できません");
+}
+
+// Each failed turn as the real tool reports it: a `result` line with `is_error` true and
+// exit status 1. The kind leads the text, so the page can tell the learner what to do.
+TEST_F(ClaudeRunnerTest, TurnsTheToolReportsAsFailedFailWithTheirKind) {
+    struct Case {
+        const char* mode;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"not-logged-in", "claude:auth: Not logged in · Please run /login"},
+        {"expired", "claude:auth: Invalid API key · Fix external API key"},
+        {"rate-limited",
+         "claude:rate_limit: API Error: Request rejected (429) · This request would exceed your rate limit. Try again "
+         "later."},
+        {"offline", "claude:network: API Error: Can't reach the API server — check your internet or DNS (ENOTFOUND)"},
+        {"missing-session", "claude:lost_session: No conversation found with session ID: 0a1b-2c3d"},
+        {"error-result", "claude:failed: Overloaded"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv mode("FAKE_CLAUDE_MODE", c.mode);
+        testing::ProgressLog progress;
+        auto result = run(claude_exec({.prompt = "hi", .resume = "0a1b-2c3d"}, progress.channel(), {}));
+        ASSERT_FALSE(result) << c.mode << ": " << result->text;
+        EXPECT_EQ(result.error(), c.failure) << c.mode;
+        for (const auto& message : progress.messages()) {
+            EXPECT_EQ(message.find("仕上げ中"), std::string::npos) << c.mode;
+            EXPECT_EQ(message.find("delta"), std::string::npos) << c.mode;
+        }
+    }
 }
 
 TEST_F(ClaudeRunnerTest, RefusedOptionsFailBeforeAnythingStarts) {

@@ -142,8 +142,13 @@ TEST_F(PictureTest, WithoutAPictureTheFailureIsClassified) {
          "codex:rate_limit: ChatGPT プランの利用枠を使い切りました"},
         {{{"FAKE_CODEX_IMAGE", "none"}, {"FAKE_CODEX_THREAD", "0199-t"}},
          "codex:no_image: 画像が作られませんでした (Here is your picture.)"},
-        {{{"FAKE_CODEX_MODE", "stderr-only"}, {"FAKE_CODEX_STDERR", "Error: please log in\n"}},
+        // The tool's notice that it reads the prompt from standard input comes first on its
+        // standard error, and its colour codes come along: neither is the detail.
+        {{{"FAKE_CODEX_MODE", "stderr-only"}, {"FAKE_CODEX_STDERR", "\x1B[31mError: please log in\x1B[0m\n"}},
          "codex:auth: ChatGPT にサインインしていません (Error: please log in)"},
+        // A run that failed on the network before the agent said anything.
+        {{{"FAKE_CODEX_MODE", "fail"}},
+         "codex:no_image: 画像が作られませんでした (stream disconnected before completion)"},
         {{{"FAKE_CODEX_MODE", "fail"}, {"FAKE_CODEX_ERROR", "image tool failed to start: codex-code-mode-host"}},
          "codex:setup: 画像ツールを起動できませんでした (image tool failed to start: codex-code-mode-host)"},
     };

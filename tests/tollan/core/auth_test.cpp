@@ -7,10 +7,12 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -149,7 +151,7 @@ TEST_F(FakeTools, ACancelledOrTimedOutSignInIsStoppedWithItsWholeTree) {
     EXPECT_TRUE(::kill(-group, 0) == -1 && errno == ESRCH);
 
     fs::remove(store_.path() / "grandchild.pid");
-    auto timed_out = wait_for(runtime_, login(tollan_, runtime_, Tool::claude, 1500ms));
+    auto timed_out = wait_for(runtime_, login(tollan_, runtime_, Tool::claude, {}, 1500ms));
     ASSERT_FALSE(timed_out);
     EXPECT_EQ(timed_out.error(), (Error{ErrorCode::stopped, Tool::claude, ""}));
     const pid_t second = read_pid(store_.path() / "grandchild.pid");
@@ -162,11 +164,53 @@ TEST_F(FakeTools, ACancelledOrTimedOutSignInIsStoppedWithItsWholeTree) {
     EXPECT_TRUE(wait_for(runtime_, login(tollan_, runtime_, Tool::claude)));
 }
 
+// Where no browser opens, the learner needs the address each tool prints while it waits:
+// Claude Code on standard output, Codex on standard error.
+TEST_F(FakeTools, TheSignInAddressEachToolPrintsIsHeardWhileTheSignInWaits) {
+    ScopedEnv claude_hang("FAKE_CLAUDE_MODE", "hang");
+    ScopedEnv codex_hang("FAKE_CODEX_MODE", "hang");
+    const std::pair<Tool, std::string> cases[] = {
+        {Tool::claude,
+         "https://claude.ai/oauth/authorize?code=true&client_id=fake-client&response_type=code&state=fake-state"},
+        {Tool::codex,
+         "https://auth.openai.com/oauth/authorize?response_type=code&client_id=fake-client&state=fake-state"},
+    };
+    for (const auto& [tool, expected] : cases) {
+        std::promise<std::string> heard;
+        auto address = heard.get_future();
+        std::atomic<int> times = 0;
+        auto pending = asio::co_spawn(runtime_.executor(),
+                                      login(tollan_, runtime_, tool,
+                                            [&](const std::string& printed) {
+                                                if (times++ == 0) heard.set_value(printed);
+                                            }),
+                                      asio::use_future);
+        ASSERT_EQ(address.wait_for(60s), std::future_status::ready);
+        EXPECT_EQ(address.get(), expected);
+        tollan_.cancel_login(tool);
+        ASSERT_EQ(pending.wait_for(60s), std::future_status::ready);
+        EXPECT_EQ(pending.get().error(), (Error{ErrorCode::stopped, tool, ""}));
+        EXPECT_EQ(times, 1);
+    }
+}
+
+TEST(SignInAddress, TheFirstHttpsAddressOfALine) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"If the browser didn't open, visit: https://x.example/a?b=c&d=e", "https://x.example/a?b=c&d=e"},
+        {"\x1B[4mhttps://x.example/p\x1B[0m then more", "https://x.example/p"},
+        {"open <https://x.example/q> or \"https://x.example/r\"", "https://x.example/q"},
+        {"Starting local login server on http://localhost:1455.", std::nullopt},
+        {"https:// alone", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(sign_in_address(line), expected) << line;
+}
+
 // The older of two sign-ins ending on its own must leave the newer one cancellable.
 TEST_F(FakeTools, ACancelReachesTheNewestSignInOfATool) {
     ScopedEnv hang("FAKE_CODEX_MODE", "hang");
     std::optional<ScopedEnv> leader(std::in_place, "WRAPPER_PID_FILE", (store_.path() / "older.pid").string());
-    auto older = asio::co_spawn(runtime_.executor(), login(tollan_, runtime_, Tool::codex, 2s), asio::use_future);
+    auto older = asio::co_spawn(runtime_.executor(), login(tollan_, runtime_, Tool::codex, {}, 2s), asio::use_future);
     ASSERT_GT(read_pid(store_.path() / "older.pid"), 0);
     leader.emplace("WRAPPER_PID_FILE", (store_.path() / "newer.pid").string());
     auto newer = asio::co_spawn(runtime_.executor(), login(tollan_, runtime_, Tool::codex), asio::use_future);

@@ -112,20 +112,23 @@ TEST(NpmShim, TheTargetIsTheLastPieceBesideTheShim) {
     EXPECT_EQ(program_for("/usr/bin/claude"), (LaunchTarget{"/usr/bin/claude", std::nullopt}));
 }
 
-TEST(ToolCommand, EachToolLosesOnlyItsOwnCredentialVariables) {
+TEST(ToolCommand, EachToolLosesItsOwnCredentialVariablesAndEveryBacktraceRequest) {
     ScopedEnv openai("OPENAI_API_KEY", "sk-openai");
     ScopedEnv codex_key("CODEX_API_KEY", "sk-codex");
     ScopedEnv anthropic("ANTHROPIC_API_KEY", "sk-anthropic");
     ScopedEnv base("ANTHROPIC_BASE_URL", "https://proxy.test");
+    ScopedEnv backtrace("RUST_BACKTRACE", "1");
     const auto seen_by = [](Tool tool) {
         auto command = async_command(tool, "/bin/sh");
-        command.args = {"-c", "echo \"$OPENAI_API_KEY|$CODEX_API_KEY|$ANTHROPIC_API_KEY|$ANTHROPIC_BASE_URL|$HOME\""};
+        command.args = {
+            "-c",
+            "echo \"$OPENAI_API_KEY|$CODEX_API_KEY|$ANTHROPIC_API_KEY|$ANTHROPIC_BASE_URL|$RUST_BACKTRACE|$HOME\""};
         const auto finished = runtime::run_to_end(command, {}, std::chrono::seconds(60));
         return finished ? finished->out : finished.error();
     };
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    EXPECT_EQ(seen_by(Tool::codex), "||sk-anthropic|https://proxy.test|" + home + "\n");
-    EXPECT_EQ(seen_by(Tool::claude), "sk-openai|sk-codex|||" + home + "\n");
+    EXPECT_EQ(seen_by(Tool::codex), "||sk-anthropic|https://proxy.test||" + home + "\n");
+    EXPECT_EQ(seen_by(Tool::claude), "sk-openai|sk-codex||||" + home + "\n");
     EXPECT_TRUE(blocking_command(Tool::claude, "/bin/true").own_group);
 }
 

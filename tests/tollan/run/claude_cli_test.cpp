@@ -93,7 +93,12 @@ TEST_F(ClaudeChat, FailuresOfTheCliAreClassified) {
         {{{"FAKE_CLAUDE_MODE", "error-result"}, {"FAKE_CLAUDE_ERROR", "Overloaded"}},
          AiError::with_detail(AiCode::claude_failed, "Overloaded")},
         {{{"FAKE_CLAUDE_MODE", "rate-limited"}},
-         AiError::with_detail(AiCode::claude_usage_limit, "Usage limit reached")},
+         AiError::with_detail(
+             AiCode::claude_usage_limit,
+             "API Error: Request rejected (429) · This request would exceed your rate limit. Try again later.")},
+        {{{"FAKE_CLAUDE_MODE", "offline"}},
+         AiError::with_detail(AiCode::claude_failed,
+                              "API Error: Can't reach the API server — check your internet or DNS (ENOTFOUND)")},
     };
     for (const auto& c : cases) {
         std::vector<std::unique_ptr<ScopedEnv>> env;

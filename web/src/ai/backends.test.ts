@@ -6,7 +6,8 @@ import { createClaudeBackend, type BackendPorts, type ToolClient } from "./claud
 import { createCodexBackend, CodexImageError, toImageError } from "./codexBackend";
 import { getCodexBackend, imageListeners, type ImageCallTiming } from "./backends";
 import { createAiRunner } from "./runner";
-import { watchChatGptSignIn } from "./signInWatcher";
+import { watchAiSignIn } from "./signInWatcher";
+import { aiErrorText, blockTexts, strictBlockText } from "@/aiSetup/blockReason";
 
 function ports(tools: Record<string, unknown>, invoke: BackendPorts["invoke"] = async () => null): BackendPorts {
   return { invoke, tools: tools as unknown as ToolClient, openChannel: () => undefined };
@@ -123,7 +124,7 @@ describe("pictures", () => {
 it("a ChatGPT call failing for want of a sign-in marks ChatGPT signed out", async () => {
   appStore.set({ ...initialAppState(), codexAuth: { loggedIn: true, email: null } });
   const runner = createAiRunner();
-  const stop = watchChatGptSignIn(runner);
+  const stop = watchAiSignIn(runner);
   window.__quillBridgeMock = vi.fn(() => {
     throw "codex:auth: サインインし直してください";
   });
@@ -132,6 +133,67 @@ it("a ChatGPT call failing for want of a sign-in marks ChatGPT signed out", asyn
   await runner.run({ prompt: "p", purpose: "coach", model: "gpt:" }).catch(() => {});
   stop();
   expect(appStore.get()).toMatchObject({ codexSignInExpired: true, codexAuth: { loggedIn: false, email: null } });
+});
+
+// What claude_exec fails with for each failed turn the real tool reports, and what the learner is then told.
+describe("a Claude turn the tool reports as failed", () => {
+  it.each([
+    {
+      what: "signed out",
+      failure: "claude:auth: Not logged in · Please run /login",
+      told: "Claude のサインインが切れています。",
+      signedOut: true,
+    },
+    {
+      what: "a rejected key",
+      failure: "claude:auth: Invalid API key · Fix external API key",
+      told: "Claude のサインインが切れています。",
+      signedOut: true,
+    },
+    {
+      what: "a rate limit",
+      failure: "claude:rate_limit: API Error: Request rejected (429) · This request would exceed your rate limit.",
+      told: "Claude の利用枠を使い切りました。",
+      signedOut: false,
+    },
+    {
+      what: "no connection",
+      failure: "claude:network: API Error: Can't reach the API server — check your internet or DNS (ENOTFOUND)",
+      told: "Claude につながりませんでした。",
+      signedOut: false,
+    },
+    {
+      what: "a conversation that is gone",
+      failure: "claude:lost_session: No conversation found with session ID: 7f1e",
+      told: "相談の応答に失敗しました。",
+      signedOut: false,
+    },
+  ])("$what", async ({ failure, told, signedOut }) => {
+    appStore.set({
+      ...initialAppState(),
+      mainAi: "claude",
+      claudeReady: true,
+      claudeAuthKnown: true,
+      claudeAuth: { loggedIn: true, email: "a@b.jp" },
+    });
+    const runner = createAiRunner();
+    const calls: Array<string | null> = [];
+    const stopCalls = runner.onCall(({ error }) => calls.push(error));
+    const stopWatch = watchAiSignIn(runner);
+    window.__quillBridgeMock = vi.fn(() => {
+      throw failure;
+    });
+    const outcome = await runner
+      .run({ prompt: "p", purpose: "coach", model: "sonnet" })
+      .catch((error: unknown) => error);
+    stopCalls();
+    stopWatch();
+
+    expect(calls).toEqual([failure]);
+    expect(aiErrorText(outcome, "相談の応答に失敗しました。", "sonnet").startsWith(told)).toBe(true);
+    expect(appStore.get()).toMatchObject({ claudeAuth: { loggedIn: !signedOut }, claudeSignInExpired: signedOut });
+    expect(strictBlockText(appStore.get())).toBe(signedOut ? blockTexts.claudeSignIn : null);
+  });
 });
 
 it("every chat turn gets a progress channel whose JSON messages reach the caller parsed, other text dropped", async () => {

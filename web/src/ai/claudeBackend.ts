@@ -35,7 +35,8 @@ export interface ClaudeBackendApi {
   installing(): Promise<boolean>;
   install(): Promise<boolean>;
   status(): Promise<ClaudeSignIn>;
-  login(): Promise<ClaudeSignIn>;
+  /** `onAddress` hears the sign-in address the tool printed, for a learner whose browser did not open. */
+  login(onAddress?: (address: string) => void): Promise<ClaudeSignIn>;
   logout(): Promise<ClaudeSignIn>;
   run(request: ClaudeRequest, onProgress?: ProgressCallback): Promise<AiReply>;
 }
@@ -77,9 +78,13 @@ export async function claudeSignIn(tools: ToolClient): Promise<ClaudeSignIn> {
 }
 
 /** Only a missing tool is worth telling: any other sign-in failure shows in the status read after it. */
-export async function loginIgnoringFailure(tools: ToolClient, tool: "claude" | "codex"): Promise<void> {
+export async function loginIgnoringFailure(
+  tools: ToolClient,
+  tool: "claude" | "codex",
+  onAddress?: (address: string) => void,
+): Promise<void> {
   try {
-    await tools.login(tool);
+    await tools.login(tool, onAddress);
   } catch (failure) {
     if (tollanErrorCode(failure) === "cli_missing") throw failure;
   }
@@ -100,8 +105,8 @@ export function createClaudeBackend(ports: BackendPorts = shellPorts): ClaudeBac
       return true;
     },
     status,
-    login: async () => {
-      await loginIgnoringFailure(tools, "claude");
+    login: async (onAddress) => {
+      await loginIgnoringFailure(tools, "claude", onAddress);
       return status();
     },
     logout: async () => {

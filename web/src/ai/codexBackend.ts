@@ -94,7 +94,7 @@ export interface CodexBackendApi {
   installing(): Promise<boolean>;
   install(): Promise<boolean>;
   status(): Promise<CodexSignIn>;
-  login(): Promise<CodexSignIn>;
+  login(onAddress?: (address: string) => void): Promise<CodexSignIn>;
   logout(): Promise<CodexSignIn>;
   usage(): Promise<CodexUsage>;
   models(): Promise<ListedModel[]>;
@@ -127,8 +127,8 @@ export function createCodexBackend(ports: BackendPorts = shellPorts): CodexBacke
       return true;
     },
     status,
-    login: async () => {
-      await loginIgnoringFailure(tools, "codex");
+    login: async (onAddress) => {
+      await loginIgnoringFailure(tools, "codex", onAddress);
       return status();
     },
     logout: async () => {

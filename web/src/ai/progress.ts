@@ -1,4 +1,4 @@
-import { tryChannel, type Channel } from "@/shell/ipc/channel";
+import { tryChannel, type OpenChannel } from "@/shell/ipc/channel";
 
 /** One message of a chat turn's progress channel. */
 export type ProgressMessage =
@@ -6,8 +6,7 @@ export type ProgressMessage =
 
 export type ProgressCallback = (message: ProgressMessage) => void;
 
-/** Creates a channel for every call, with or without a callback; none exists outside the desktop shell. */
-export type OpenChannel = (onmessage: (message: string) => void) => Channel | undefined;
+export type { OpenChannel };
 
 export const openShellChannel: OpenChannel = tryChannel;
 

@@ -121,6 +121,22 @@ describe("ChatGPT card", () => {
     expect(within(screen.getByTestId("codex-usage-secondary")).getByText("週")).toBeTruthy();
   });
 
+  test("a sign-in that waits shows the address the tool printed, and copies it", async () => {
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    const address = "https://auth.example/oauth/authorize?client_id=app&state=xyz";
+    render(
+      <CodexCard
+        state={state({ codexReady: true, codexSigningIn: true, codexSignInAddress: address })}
+        actions={actions()}
+      />,
+    );
+    expect(screen.getByTestId("cli-signin-address-text-codex").textContent).toBe(address);
+    fireEvent.click(screen.getByTestId("cli-signin-address-copy-codex"));
+    expect(writeText).toHaveBeenCalledWith(address);
+    expect(await screen.findByText("コピーしました")).toBeTruthy();
+  });
+
   test("an expired sign-in says so", () => {
     render(<CodexCard state={state({ codexReady: true, codexSignInExpired: true })} actions={actions()} />);
     expect(screen.getByTestId("codex-signin-expired").getAttribute("role")).toBe("status");

@@ -64,6 +64,8 @@ interface SetupBlockProps {
   /** The running install's download, once it reported. */
   download: DownloadProgress | null;
   signingIn: boolean;
+  /** The sign-in address the tool printed while its sign-in waits. */
+  signInAddress: string | null;
   error: ToolFailure | null;
   status: { available: boolean; loggedIn: boolean } | null;
   onInstall(): void;
@@ -111,6 +113,9 @@ export function ToolSetupBlock(props: SetupBlockProps) {
           </Button>
         </div>
       )}
+      {stage === "signingIn" && props.signInAddress !== null && (
+        <SignInAddress tool={tool} address={props.signInAddress} />
+      )}
       {stage === "ready" && (
         <>
           <Button
@@ -134,6 +139,42 @@ export function ToolSetupBlock(props: SetupBlockProps) {
           {error.detail !== "" && note(error.detail)}
         </div>
       )}
+    </div>
+  );
+}
+
+/** The address the tool's sign-in printed, for a learner whose browser did not open, with a copy button. */
+function SignInAddress({ tool, address }: { tool: Tool; address: string }) {
+  const [copied, setCopied] = useState(false);
+  async function copy() {
+    try {
+      await navigator.clipboard.writeText(address);
+      setCopied(true);
+    } catch {
+      setCopied(false);
+    }
+  }
+  return (
+    <div className="flex flex-col gap-1" data-testid={`cli-signin-address-${tool}`}>
+      <p className="m-0 text-muted-foreground" style={{ fontSize: 12 }}>
+        {translate("ブラウザが開かないときは、このアドレスをブラウザで開いてください。")}
+      </p>
+      <code
+        className="rounded-md border border-border bg-muted px-2 py-1 text-foreground"
+        style={{ fontSize: 12, wordBreak: "break-all", userSelect: "all" }}
+        data-testid={`cli-signin-address-text-${tool}`}
+      >
+        {address}
+      </code>
+      <Button
+        className="self-start"
+        variant="outline"
+        size="sm"
+        data-testid={`cli-signin-address-copy-${tool}`}
+        onClick={() => void copy()}
+      >
+        {translate(copied ? "コピーしました" : "URL をコピー")}
+      </Button>
     </div>
   );
 }
@@ -309,10 +350,12 @@ type CardState = Pick<
   | "claudeReady"
   | "claudeAuthKnown"
   | "claudeAuth"
+  | "claudeSignInExpired"
   | "claudeVersion"
   | "claudeError"
   | "claudeAuthBusy"
   | "claudeSigningIn"
+  | "claudeSignInAddress"
   | "installingClaude"
   | "claudeDownload"
   | "codexReady"
@@ -321,6 +364,7 @@ type CardState = Pick<
   | "codexError"
   | "codexAuthBusy"
   | "codexSigningIn"
+  | "codexSignInAddress"
   | "installingCodex"
   | "codexDownload"
   | "codexSignInExpired"
@@ -341,6 +385,7 @@ export function ClaudeCard({ state, actions }: { state: CardState; actions: Read
       signedIn={state.claudeAuth.loggedIn}
       account={state.claudeAuth.email}
       unreadable={state.claudeAuth.unknown === true}
+      expired={state.claudeSignInExpired}
       main={state.mainAi === "claude"}
       busy={state.claudeAuthBusy}
       setup={{
@@ -348,6 +393,7 @@ export function ClaudeCard({ state, actions }: { state: CardState; actions: Read
         installing: state.installingClaude,
         download: state.claudeDownload,
         signingIn: state.claudeSigningIn,
+        signInAddress: state.claudeSignInAddress,
         error: state.claudeError,
         onInstall: () => void actions.installClaude(),
         onSignIn: () => void actions.signInClaude(),
@@ -382,6 +428,7 @@ export function CodexCard({ state, actions }: { state: CardState; actions: Readi
         installing: state.installingCodex,
         download: state.codexDownload,
         signingIn: state.codexSigningIn,
+        signInAddress: state.codexSignInAddress,
         error: state.codexError,
         onInstall: () => void actions.installCodex(),
         onSignIn: () => void actions.signInChatGpt(),

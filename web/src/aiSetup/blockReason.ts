@@ -64,9 +64,10 @@ const errorTexts = {
   limit: markText(
     "{name} の利用枠を使い切りました。時間をおくか、{place}→ AI 家庭教師 で別の AI に切り替えてください。",
   ),
+  connection: markText("{name} につながりませんでした。インターネットへの接続を確かめて、もう一度お試しください。"),
 };
 
-/** The learner's text for a failed AI call: a sign-in, setup or usage-limit problem by name, else the fallback. */
+/** The learner's text for a failed AI call: a sign-in, setup, usage-limit or connection problem by name, else the fallback. */
 export function aiErrorText(failure: unknown, fallback: string, model: string): string {
   const provider = providerOf(model);
   const message = failure instanceof Error ? failure.message : String(failure);

@@ -272,6 +272,27 @@ describe("upkeep events", () => {
 });
 
 describe("sign-in and sign-out", () => {
+  test.each(["claude", "codex"] as const)(
+    "the %s sign-in shows the address the tool printed while it waits, and drops it when it ends",
+    async (tool) => {
+      const { actions, claude, codex, state } = setup();
+      let finish!: () => void;
+      const backend = tool === "claude" ? claude : codex;
+      backend.login.mockImplementationOnce(async (onAddress?: (address: string) => void) => {
+        onAddress?.("https://sign-in.example/authorize?code=1");
+        await new Promise<void>((resolve) => (finish = resolve));
+        return { loggedIn: true, email: null };
+      });
+      const signingIn = tool === "claude" ? actions.signInClaude() : actions.signInChatGpt();
+      await flush();
+      const key = tool === "claude" ? "claudeSignInAddress" : "codexSignInAddress";
+      expect(state()[key]).toBe("https://sign-in.example/authorize?code=1");
+      finish();
+      await signingIn;
+      expect(state()[key]).toBeNull();
+    },
+  );
+
   test("a Claude sign-in that fails shows its message; one that succeeds marks Claude ready and signed in", async () => {
     const { actions, claude, state, signals } = setup({ claudeReady: false });
     claude.login.mockRejectedValueOnce(new TollanError("stopped", "sign-in cancelled"));

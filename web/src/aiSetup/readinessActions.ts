@@ -118,7 +118,14 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
         return;
       }
       unknownRetries = 0;
-      patchState({ claudeAuth: status, claudeAuthKnown: true, claudeVersion: version });
+      // A sign-in the service refused stays refused until the learner signs in again, whatever the
+      // tool's own status says.
+      const expired = getState().claudeSignInExpired;
+      patchState({
+        claudeAuth: { ...status, loggedIn: status.loggedIn && !expired },
+        claudeAuthKnown: true,
+        claudeVersion: version,
+      });
       await decideInitialMainAi();
       if (present) emitOnce(`claude-ready:${status.loggedIn}`, "claude_ready", { signedIn: status.loggedIn });
     } catch {
@@ -197,18 +204,23 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   }
 
   async function signInClaude(): Promise<void> {
-    patchState({ claudeAuthBusy: true, claudeSigningIn: true, claudeError: null });
+    patchState({ claudeAuthBusy: true, claudeSigningIn: true, claudeError: null, claudeSignInAddress: null });
     try {
-      const status = await deps.claude().login();
+      const status = await deps.claude().login((address) => patchState({ claudeSignInAddress: address }));
       const unknown = "unknown" in status && status.unknown === true;
-      patchState({ claudeAuth: status, claudeAuthKnown: !unknown, claudeReady: true });
+      patchState({
+        claudeAuth: status,
+        claudeAuthKnown: !unknown,
+        claudeReady: true,
+        claudeSignInExpired: status.loggedIn ? false : getState().claudeSignInExpired,
+      });
       await decideInitialMainAi();
       setupSignal("claude", "signin", status.loggedIn, status.loggedIn ? null : unknown ? "unknown" : "not_signed_in");
     } catch (failure) {
       setupSignal("claude", "signin", false, failureReason(messageOf(failure)));
       patchState({ claudeError: { kind: "login", detail: messageOf(failure) } });
     } finally {
-      patchState({ claudeAuthBusy: false, claudeSigningIn: false });
+      patchState({ claudeAuthBusy: false, claudeSigningIn: false, claudeSignInAddress: null });
     }
   }
 
@@ -216,7 +228,11 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
     patchState({ claudeAuthBusy: true });
     try {
       const status = await deps.claude().logout();
-      patchState({ claudeAuth: status, claudeAuthKnown: !("unknown" in status && status.unknown) });
+      patchState({
+        claudeAuth: status,
+        claudeAuthKnown: !("unknown" in status && status.unknown),
+        claudeSignInExpired: false,
+      });
     } catch {
       // The card keeps the last known state.
     } finally {
@@ -250,10 +266,10 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   }
 
   async function signInChatGpt(): Promise<void> {
-    patchState({ codexAuthBusy: true, codexSigningIn: true, codexError: null });
+    patchState({ codexAuthBusy: true, codexSigningIn: true, codexError: null, codexSignInAddress: null });
     try {
       const codex = deps.codex();
-      const status = await codex.login();
+      const status = await codex.login((address) => patchState({ codexSignInAddress: address }));
       patchState({
         codexAuth: status,
         codexSignInExpired: status.loggedIn ? false : getState().codexSignInExpired,
@@ -268,7 +284,7 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
       setupSignal("codex", "signin", false, failureReason(messageOf(failure)));
       patchState({ codexError: { kind: "login", detail: messageOf(failure) } });
     } finally {
-      patchState({ codexAuthBusy: false, codexSigningIn: false });
+      patchState({ codexAuthBusy: false, codexSigningIn: false, codexSignInAddress: null });
     }
   }
 

@@ -30,7 +30,7 @@ export function goalAdvicePrompt({ exam, estimate, target, deadline, message }: 
     "",
     `学習者からの相談: ${message}`,
     "",
-    "学習者の実際の学習履歴は .quill/audit/ 以下に JSONL (1 行 1 イベント) で記録されています。",
+    "学習者の実際の学習履歴は、いまの作業フォルダ (このアプリの .quill/audit/) に JSONL (1 行 1 イベント) で記録されています。",
     "必要なら Read / Grep で参照してください (diagnostic_graded の partAccuracy は Part 別正答率、estimated_score_computed は推定スコア、study_test_graded は演習の正答率、sprint_ で始まるイベントは学習サイクルの進み具合です)。",
     "一般論ではなく、実データに基づいて具体的に助言してください。",
     "(例: 「Part 5 の正答率が 3 回続けて 60% 前後で伸び悩んでいるので、文法の型を先に固めましょう」)",

@@ -7,7 +7,7 @@ import { createReadinessActions } from "@/aiSetup/readinessActions";
 import { clock } from "@/shell/clock/clock";
 import { appStore, patchAppState } from "@/shell/store/appStore";
 import { tollanClient } from "@/shell/tollan/tollanClient";
-import { watchChatGptSignIn } from "@/ai/signInWatcher";
+import { watchAiSignIn } from "@/ai/signInWatcher";
 import type { StartupServices } from "@/shell/startup/startupServices";
 import { recordSignal } from "@/telemetry/telemetry";
 import { decideAppWhatsNew, startAppUpdate } from "@/appUpdate/appUpdate";
@@ -28,7 +28,7 @@ export const readinessActions = createReadinessActions({
  * install and otherwise ends on the setup screen; what's new and the application update join it here.
  */
 export const aiToolsServices: StartupServices["aiTools"] = {
-  watchChatGptSignIn: () => void watchChatGptSignIn(),
+  watchAiSignIn: () => void watchAiSignIn(),
   listenToolUpkeep: () => readinessActions.listenToolUpkeep(),
   decideWhatsNew: (record, version) => decideAppWhatsNew(record, version),
   refreshClaudeStatus: () => readinessActions.refreshClaudeStatus(),

@@ -19,6 +19,9 @@ export class Channel {
   }
 }
 
+/** Creates a channel for one call; none exists outside the desktop shell. */
+export type OpenChannel = (onmessage: (message: string) => void) => Channel | undefined;
+
 /** A channel delivering to `onmessage`, or undefined where no shell can carry one. */
 export function tryChannel(onmessage: (message: string) => void): Channel | undefined {
   try {

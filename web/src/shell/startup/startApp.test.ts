@@ -32,7 +32,7 @@ function setUp({
       reportRenderError: () => {},
     },
     aiTools: {
-      watchChatGptSignIn: () => void log.push("watchChatGptSignIn"),
+      watchAiSignIn: () => void log.push("watchAiSignIn"),
       listenToolUpkeep: call("listenToolUpkeep"),
       decideWhatsNew: (record, version) => void log.push(`decideWhatsNew ${JSON.stringify(record)} ${version}`),
       refreshClaudeStatus: async () => {
@@ -112,7 +112,7 @@ test("a run goes through its steps in order and opens the application", async ()
   await vi.advanceTimersByTimeAsync(0);
   expect(log).toEqual([
     "captureUncaughtErrors",
-    "watchChatGptSignIn",
+    "watchAiSignIn",
     "listenToolUpkeep",
     "switchLocale ko",
     "applyTheme dark",

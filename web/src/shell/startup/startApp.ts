@@ -93,7 +93,7 @@ export function createStartup(deps: StartupDeps): Startup {
     let version = "0.0.0";
     try {
       once("error-capture", () => services.telemetry.captureUncaughtErrors());
-      once("chatgpt-sign-in", () => services.aiTools.watchChatGptSignIn());
+      once("ai-sign-in", () => services.aiTools.watchAiSignIn());
       // Guards itself, so a failed subscription is tried again on the next run.
       void services.aiTools.listenToolUpkeep().catch(ignore);
 

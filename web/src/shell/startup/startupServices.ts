@@ -19,7 +19,7 @@ export interface StartupServices {
     reportRenderError(error: unknown): void;
   };
   aiTools: {
-    watchChatGptSignIn(): void;
+    watchAiSignIn(): void;
     listenToolUpkeep(): Promise<void>;
     decideWhatsNew(record: Preferences, version: string): void;
     refreshClaudeStatus(): Promise<void>;

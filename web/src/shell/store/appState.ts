@@ -79,11 +79,14 @@ export interface AppState {
   claudeVersion: string | null;
   claudeAuth: { loggedIn: boolean; email: string | null; unknown?: boolean };
   claudeAuthKnown: boolean;
+  claudeSignInExpired: boolean;
   installingClaude: boolean;
   /** The running Claude Code install's download; null before its first report. */
   claudeDownload: DownloadProgress | null;
   claudeAuthBusy: boolean;
   claudeSigningIn: boolean;
+  /** The address Claude's sign-in printed while it waits, for a browser that did not open. */
+  claudeSignInAddress: string | null;
   claudeError: ToolFailure | null;
   model: string;
   mainAi: MainAi | null;
@@ -117,6 +120,7 @@ export interface AppState {
   codexSignInExpired: boolean;
   codexAuthBusy: boolean;
   codexSigningIn: boolean;
+  codexSignInAddress: string | null;
   codexUsage: unknown;
   codexError: ToolFailure | null;
   initializing: boolean;
@@ -129,10 +133,12 @@ export function initialAppState(): AppState {
     claudeVersion: null,
     claudeAuth: { loggedIn: false, email: null },
     claudeAuthKnown: false,
+    claudeSignInExpired: false,
     installingClaude: false,
     claudeDownload: null,
     claudeAuthBusy: false,
     claudeSigningIn: false,
+    claudeSignInAddress: null,
     claudeError: null,
     model: "sonnet",
     mainAi: null,
@@ -176,6 +182,7 @@ export function initialAppState(): AppState {
     codexSignInExpired: false,
     codexAuthBusy: false,
     codexSigningIn: false,
+    codexSignInAddress: null,
     codexUsage: null,
     codexError: null,
     initializing: true,

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import type { Channel } from "@/shell/ipc/channel";
 import { createTollanClient, TollanError, tollanErrorCode, type Listen } from "./tollanClient";
 
 describe("TollanError", () => {
@@ -89,6 +90,21 @@ describe("createTollanClient", () => {
       ["plugin:tollan|codex_models", {}],
       ["plugin:tollan|app_update_mode", {}],
     ]);
+  });
+
+  it("a sign-in with a listener for its address hands a channel along, whose messages reach the listener", async () => {
+    const invoke = vi.fn(() => Promise.resolve(null));
+    let deliver: (message: string) => void = () => {};
+    const channel = { toJSON: () => ({ __quillChannel: 3 }) } as unknown as Channel;
+    const client = createTollanClient(invoke, noListen, (onmessage) => {
+      deliver = onmessage;
+      return channel;
+    });
+    const heard: string[] = [];
+    await client.login("codex", (address) => heard.push(address));
+    deliver("https://auth.example/device");
+    expect(invoke.mock.calls).toEqual([["plugin:tollan|login", { tool: "codex", onAddress: channel }]]);
+    expect(heard).toEqual(["https://auth.example/device"]);
   });
 
   it("rethrows every failure as a TollanError, an answer of the wrong shape included", async () => {

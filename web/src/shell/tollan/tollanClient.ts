@@ -2,6 +2,7 @@
 // error object. The AI backends and the setup actions reach the tools only through it.
 import { z } from "zod";
 import { IpcBridge, type Invoke, type UnlistenFn } from "@/shell/ipc/bridge";
+import { tryChannel, type OpenChannel } from "@/shell/ipc/channel";
 
 export const TOLLAN_ERROR_CODES = [
   "cli_missing",
@@ -137,7 +138,8 @@ export interface TollanClient {
   info(): Promise<ToolInfo[]>;
   /** The installed version. */
   install(tool: ToolName): Promise<string>;
-  login(tool: ToolName): Promise<void>;
+  /** Lasts until the sign-in ends; `onAddress` hears the sign-in address the tool printed, if it prints one. */
+  login(tool: ToolName, onAddress?: (address: string) => void): Promise<void>;
   cancelLogin(tool: ToolName): Promise<void>;
   authStatus(tool: ToolName): Promise<AuthStatus>;
   maintain(): Promise<Maintained>;
@@ -157,7 +159,11 @@ export const UPDATED_EVENT = "tollan://updated";
 export const INSTALLING_EVENT = "tollan://installing";
 export const INSTALL_PROGRESS_EVENT = "tollan://install-progress";
 
-export function createTollanClient(invoke: Invoke, listen: Listen): TollanClient {
+export function createTollanClient(
+  invoke: Invoke,
+  listen: Listen,
+  openChannel: OpenChannel = tryChannel,
+): TollanClient {
   async function call<T>(command: string, answer: z.ZodType<T>, args: Record<string, unknown> = {}): Promise<T> {
     let value: unknown;
     try {
@@ -177,7 +183,10 @@ export function createTollanClient(invoke: Invoke, listen: Listen): TollanClient
   return {
     info: () => call("info", z.array(ToolInfo)),
     install: (tool) => call("install", z.string(), { tool }),
-    login: (tool) => call("login", nothing, { tool }),
+    login: (tool, onAddress) => {
+      const channel = onAddress ? openChannel(onAddress) : undefined;
+      return call("login", nothing, { tool, ...(channel ? { onAddress: channel } : {}) });
+    },
     cancelLogin: (tool) => call("cancel_login", nothing, { tool }),
     authStatus: (tool) => call("auth_status", AuthStatus, { tool }),
     maintain: () => call("maintain", Maintained),
