@@ -69,9 +69,10 @@ std::optional<AppEvent> notification(std::string_view method, const json& params
     }
     if (method == "error") {
         const json* retry = member(params, "willRetry");
-        if (retry && retry->is_boolean() && retry->get<bool>()) return std::nullopt;
         const json* error = member(params, "error");
-        return event::Error{error ? text_at(*error, "message") : std::nullopt};
+        auto message = error ? text_at(*error, "message") : std::nullopt;
+        if (retry && retry->is_boolean() && retry->get<bool>()) return event::Retrying{std::move(message)};
+        return event::Error{std::move(message)};
     }
     return std::nullopt;
 }

@@ -87,6 +87,11 @@ struct Error {
     std::optional<std::string> message;
     bool operator==(const Error&) const = default;
 };
+// An error the server will retry ("Reconnecting…"): the turn waits, it does not move on.
+struct Retrying {
+    std::optional<std::string> message;
+    bool operator==(const Retrying&) const = default;
+};
 struct ServerRequest {
     nlohmann::json id;
     bool operator==(const ServerRequest&) const = default;
@@ -95,7 +100,7 @@ struct ServerRequest {
 
 using AppEvent = std::variant<event::Response, event::ErrorResponse, event::AgentStarted, event::Delta,
                               event::AgentMessage, event::CommandStarted, event::WebSearch, event::Usage,
-                              event::TurnCompleted, event::Error, event::ServerRequest>;
+                              event::TurnCompleted, event::Error, event::Retrying, event::ServerRequest>;
 
 std::optional<AppEvent> parse_app_line(std::string_view line);
 

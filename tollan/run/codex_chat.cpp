@@ -15,7 +15,8 @@
 #include "tollan/core/launch.h"
 #include "tollan/core/text.h"
 #include "tollan/run/cells.h"
-#include "tollan/run/codex_cli.h"
+#include "tollan/run/codex_exec_lines.h"
+#include "tollan/run/codex_status.h"
 #include "tollan/run/line_child.h"
 
 namespace quill::tollan::run::codex_chat {
@@ -49,28 +50,6 @@ std::optional<std::string> effort_of(const ChatRequest& request) {
 bool is_plain_word(std::string_view word) {
     return !word.empty() &&
            std::all_of(word.begin(), word.end(), [](char c) { return is_letter_or_digit(c) || c == '_' || c == '-'; });
-}
-
-// A key of a configuration override: bare when it can be, else a quoted key, so that a
-// server named with dots, spaces or quotes is still the one switched off.
-std::string config_key(std::string_view name) {
-    if (is_plain_word(name)) return std::string(name);
-    std::string quoted = "\"";
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            static constexpr char digits[] = "0123456789ABCDEF";
-            quoted += "\\u00";
-            quoted += digits[byte >> 4];
-            quoted += digits[byte & 0x0F];
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
 }
 
 // Whether the text holds kana or a CJK ideograph.
@@ -112,6 +91,8 @@ public:
         : child_(std::move(child)), deadline_(deadline), idle_(idle) {}
 
     Halt halt() const { return halt_; }
+    // What the server said the last time it announced a retry.
+    const std::optional<std::string>& last_retry() const { return last_retry_; }
 
     // The write error's text, or nothing.
     asio::awaitable<std::optional<std::string>> send(std::string text) {
@@ -121,10 +102,13 @@ public:
         co_return std::nullopt;
     }
 
-    // None at end of output, on a read error, or when the read was halted.
+    // None at end of output, on a read error, or when the read was halted. A notice that
+    // the server retries is no progress: a server that only ever retries ("Reconnecting…",
+    // offline) still meets the idle limit.
     asio::awaitable<std::optional<AppEvent>> next() {
+        auto quiet_until = Clock::now() + idle_;
         for (;;) {
-            auto line = co_await child_->next_line(until());
+            auto line = co_await child_->next_line(std::min(deadline_, quiet_until));
             if (line.how == LineChild::Read::stopped) {
                 halt_ = Halt::stopped;
                 co_return std::nullopt;
@@ -135,6 +119,11 @@ public:
             }
             if (line.how == LineChild::Read::ended) co_return std::nullopt;
             auto event = codex_app::parse_app_line(line.line);
+            if (const auto* retrying = event ? std::get_if<codex_app::event::Retrying>(&*event) : nullptr) {
+                if (retrying->message) last_retry_ = retrying->message;
+                continue;
+            }
+            quiet_until = Clock::now() + idle_;
             if (!event) continue;
             if (const auto* asked = std::get_if<codex_app::event::ServerRequest>(&*event)) {
                 co_await send(codex_app::decline(asked->id));
@@ -166,6 +155,7 @@ private:
     Clock::time_point deadline_;
     Clock::duration idle_;
     Halt halt_ = Halt::none;
+    std::optional<std::string> last_retry_;
 };
 
 std::string string_at(const json& value, const char* pointer) {
@@ -201,6 +191,19 @@ asio::awaitable<std::expected<ChatResult, AiError>> run_chat(runtime::Runtime& r
     auto found = co_await manager->find_async(runtime, Tool::codex);
     if (!found) co_return std::unexpected(AiError::of(AiCode::codex_not_found));
     const auto in_use = manager->begin(Tool::codex);
+
+    // Signed out, the app server does not refuse a turn: it announces retries for ever. So
+    // the sign-in is asked first, as for a picture.
+    auto asked = [codex = found->path, limit = limits.status] {
+        return codex_cli::signed_in_with_chatgpt(codex, limit);
+    };
+    bool signed_in = false;
+    try {
+        signed_in = co_await runtime.run_blocking(std::move(asked));
+    } catch (const std::exception& failure) {
+        co_return std::unexpected(AiError::unexpected(failure.what()));
+    }
+    if (!signed_in) co_return std::unexpected(AiError::of(AiCode::codex_logged_out));
 
     const auto models = co_await list(runtime, found->path, manager->config().store_dir);
     const auto model =
@@ -271,6 +274,11 @@ asio::awaitable<std::expected<ChatResult, AiError>> run_chat(runtime::Runtime& r
     switch (io.halt()) {
         case AppIo::Halt::stopped: co_return std::unexpected(AiError::of(AiCode::stopped));
         case AppIo::Halt::idle:
+            if (io.last_retry()) {
+                co_return std::unexpected(AiError::with_detail(
+                    AiCode::codex_chat_failed, "Codex kept retrying for " + duration_text(limits.idle) + " (" +
+                                                   *io.last_retry() + "), so the turn was ended"));
+            }
             co_return std::unexpected(AiError::with_detail(
                 AiCode::codex_chat_failed,
                 "Codex gave no output for " + duration_text(limits.idle) + ", so the turn was ended"));
@@ -370,8 +378,9 @@ std::vector<std::string> user_mcp_servers(std::string_view config) {
         } else {
             name = path.substr(0, path.find('.'));
         }
-        // Any name counts: each is switched off under a quoted key when it needs one.
-        if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
+        // The tool splits a `-c` key at every dot and reads no quotes, so a name with a dot,
+        // a space or a quote cannot be switched off: naming it would stop the tool from starting.
+        if (!is_plain_word(name) || std::find(names.begin(), names.end(), name) != names.end()) continue;
         names.emplace_back(name);
     }
     return names;
@@ -410,7 +419,7 @@ std::vector<std::string> request_config(const ChatRequest& request, const std::o
     add("sandbox_mode=\"read-only\"");
     add("notify=[]");
     add("features.hooks=false");
-    for (const auto& server : servers) add("mcp_servers." + config_key(server) + ".enabled=false");
+    for (const auto& server : servers) add("mcp_servers." + server + ".enabled=false");
     if (request.thinking == false) {
         add("model_reasoning_effort=\"low\"");
     } else if (const auto effort = effort_of(request)) {

@@ -28,6 +28,8 @@ namespace quill::tollan::run::codex_chat {
 struct ChatLimits {
     std::chrono::steady_clock::duration idle = std::chrono::seconds(300);
     std::chrono::steady_clock::duration overall = std::chrono::seconds(1200);
+    // The sign-in check before the server starts.
+    std::chrono::milliseconds status = std::chrono::seconds(20);
 };
 
 asio::awaitable<std::expected<ChatResult, AiError>> chat(runtime::Runtime& runtime, ChatRequest request,

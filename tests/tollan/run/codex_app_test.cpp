@@ -72,7 +72,7 @@ TEST(CodexAppLines, EachKindAndWhatIsSkipped) {
         {R"({"method":"turn/completed","params":{}})", e::TurnCompleted{"completed", std::nullopt}},
         {R"({"method":"error","params":{"error":{"message":"gone"},"willRetry":false}})", e::Error{"gone"}},
         {R"({"method":"error","params":{}})", e::Error{std::nullopt}},
-        {R"({"method":"error","params":{"error":{"message":"again"},"willRetry":true}})", std::nullopt},
+        {R"({"method":"error","params":{"error":{"message":"again"},"willRetry":true}})", e::Retrying{"again"}},
         {R"({"id":"srv-1","method":"item/commandExecution/requestApproval","params":{}})", e::ServerRequest{"srv-1"}},
         {R"({"method":"turn/completed"})", std::nullopt},
         {R"({"method":"turn/started","params":{}})", std::nullopt},

@@ -85,23 +85,23 @@ TEST(CodexChatConfig, ToolsetsRelayEffortAndInstructions) {
     EXPECT_EQ(request_config(ChatRequest{.prompt = "x", .instructions = "  \n"}, {}, {}, {}), plain_overrides);
 }
 
-TEST(CodexChatConfig, EveryUserMcpServerIsSwitchedOffOnce) {
+TEST(CodexChatConfig, EveryUserMcpServerTheToolCanNameIsSwitchedOffOnce) {
     const std::string config =
         "model = \"o3\"\n"
         "[mcp_servers.github]\ncommand = \"gh\"\n"
         "  [mcp_servers.github.env]  \n"
         "[mcp_servers.\"my-docs\"]\n"
         "[mcp_servers.\"team.notes\"]\n"
+        "[mcp_servers.\"my docs\"]\n"
         "[mcp_servers.\"say \\\"x\"]\n"
         "[mcp_servers.]\n"
         "[mcp_servers_other.x]\n";
     const auto servers = user_mcp_servers(config);
-    EXPECT_EQ(servers, (std::vector<std::string>{"github", "my-docs", "team.notes", "say \\"}));
+    EXPECT_EQ(servers, (std::vector<std::string>{"github", "my-docs"}));
     const auto args = request_config(ChatRequest{.prompt = "x"}, {}, {}, servers);
-    const std::vector<std::string> tail(args.end() - 8, args.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "-c", "mcp_servers.github.enabled=false", "-c", "mcp_servers.my-docs.enabled=false", "-c",
-                        "mcp_servers.\"team.notes\".enabled=false", "-c", "mcp_servers.\"say \\\\\".enabled=false"}));
+    const std::vector<std::string> tail(args.end() - 4, args.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"-c", "mcp_servers.github.enabled=false", "-c",
+                                              "mcp_servers.my-docs.enabled=false"}));
 }
 
 TEST(CodexChatPrompt, RulesGoFirstUnderAHeadingInTheirLanguage) {
@@ -283,7 +283,7 @@ TEST_F(CodexChat, AServerRequestIsDeclinedUnderItsOwnId) {
 }
 
 TEST_F(CodexChat, AStopInterruptsTheTurnAndEndsTheWholeTree) {
-    ScopedEnv mode("FAKE_CODEX_MODE", "hang");
+    ScopedEnv mode("FAKE_CODEX_MODE", "hang-turn");
     ScopedEnv grandchild("FAKE_CODEX_CHILD_PID_FILE", (work_.path() / "grandchild.pid").string());
     auto future = asio::co_spawn(
         runtime_.executor(),
@@ -308,7 +308,28 @@ TEST_F(CodexChat, AStopInterruptsTheTurnAndEndsTheWholeTree) {
     runs_.cancel("chat-1");
 }
 
+// Signed out, the real server retries for ever instead of refusing: the sign-in is asked
+// first, and no server is started without one.
+TEST_F(CodexChat, WithoutAChatGptSignInNoServerIsStarted) {
+    for (const char* auth : {"none", "apikey"}) {
+        ScopedEnv signed_out("FAKE_CODEX_AUTH", auth);
+        auto result = run(ChatRequest{.prompt = "x"});
+        ASSERT_FALSE(result) << auth;
+        EXPECT_EQ(result.error(), AiError::of(AiCode::codex_logged_out)) << auth;
+    }
+    for (const auto& line : records()) EXPECT_NE(line["argv"][0], "app-server");
+}
+
 TEST_F(CodexChat, AStalledServerIsEndedByItsLimits) {
+    {
+        // Notices of a retry are no progress: a server that only retries meets the idle limit.
+        ScopedEnv mode("FAKE_CODEX_MODE", "offline");
+        auto result = run(ChatRequest{.prompt = "x"}, ChatLimits{.idle = 1500ms, .overall = 60s});
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), AiError::with_detail(AiCode::codex_chat_failed,
+                                                       "Codex kept retrying for 1500 ms (Reconnecting… "
+                                                       "waiting for network), so the turn was ended"));
+    }
     {
         ScopedEnv mode("FAKE_CODEX_MODE", "hang-silent");
         auto result = run(ChatRequest{.prompt = "x"}, ChatLimits{.idle = 1500ms, .overall = 60s});

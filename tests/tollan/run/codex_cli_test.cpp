@@ -1,7 +1,8 @@
 // The Codex picture, status and limits jobs: the image store and its names, the readers
 // of the tool's answers, and whole jobs against the fake `codex`.
 
-#include "tollan/run/codex_cli.h"
+#include "tollan/run/codex_limits.h"
+#include "tollan/run/codex_picture.h"
 
 #include <gtest/gtest.h>
 
