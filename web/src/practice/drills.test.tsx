@@ -29,15 +29,15 @@ describe("drill parts", () => {
     ["part 5 without a curriculum", [], [5]],
   ])("the study drill takes %s", (_name, events, parts) => expect(focusParts(events)).toEqual(parts));
 
-  // Parts 5 and 7 have questions here; part 6's pool is empty.
+  // Part 7 has questions here; the pools of parts 5 and 6 are empty.
   const draw = async (part: number): Promise<PracticeDraw> =>
-    part === 6
+    part === 5 || part === 6
       ? { ok: false, message: IMPORTING_TEXT }
       : { ok: true, draw: { questions: [], cycle: null, cycleStarted: false, total: 0, fresh: 0 } as never };
   it.each([
-    ["passes over listening focus parts", [4, 5, 7], { part: 5, ok: true }],
+    ["passes over listening focus parts", [4, 7, 5], { part: 7, ok: true }],
     ["passes over a reading part without questions", [6, 7], { part: 7, ok: true }],
-    ["tells the last failure when no reading part has questions", [4, 6], { part: 6, ok: false }],
+    ["tells the leading part's failure when no reading part has questions", [4, 6, 5], { part: 6, ok: false }],
     ["leaves listening-only focus to the listening screen", [1, 4], null],
   ])("the drill %s", async (_name, parts, expected) => {
     const found = await drawFocusDrill(parts, draw);

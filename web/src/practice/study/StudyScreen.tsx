@@ -23,18 +23,20 @@ export const DRILL_COUNT = 5;
 
 /**
  * The drill of the first reading focus part whose pool gives questions. Without one, the failure
- * of the last part tried, or null when every focus part is a listening part.
+ * of the plan's leading reading part, which the drill is named after, or null when every focus
+ * part is a listening part.
  */
 export async function drawFocusDrill(
   parts: readonly number[],
   draw: (part: number) => Promise<PracticeDraw>,
 ): Promise<{ part: number; drawn: PracticeDraw } | null> {
-  let last: { part: number; drawn: PracticeDraw } | null = null;
+  let lead: { part: number; drawn: PracticeDraw } | null = null;
   for (const part of parts.filter((focus) => !isListeningPart(focus))) {
-    last = { part, drawn: await draw(part) };
-    if (last.drawn.ok) return last;
+    const found = { part, drawn: await draw(part) };
+    if (found.drawn.ok) return found;
+    lead ??= found;
   }
-  return last;
+  return lead;
 }
 
 interface Drill {
