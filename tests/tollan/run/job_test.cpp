@@ -77,12 +77,12 @@ TEST(JobCheck, TheRegistrySaysWhichAiOffersWhichTask) {
 }
 
 TEST(JobImageFolder, EachRunGetsAFolderOfItsOwn) {
-    for (const std::string id : std::vector<std::string>{"", "a_b", std::string(65, 'a'), "a.b", "é"}) {
+    for (const std::string& id : std::vector<std::string>{"", "a_b", std::string(65, 'a'), "a.b", "é"}) {
         const auto folder = image_folder("/base", id);
         ASSERT_FALSE(folder) << id;
         EXPECT_EQ(folder.error(), AiError::of(AiCode::run_id_invalid));
     }
-    for (const std::string id : std::vector<std::string>{"A-9", std::string(64, 'z')}) {
+    for (const std::string& id : std::vector<std::string>{"A-9", std::string(64, 'z')}) {
         const auto first = image_folder("/base", id);
         const auto second = image_folder("/base", id);
         ASSERT_TRUE(first && second) << id;
