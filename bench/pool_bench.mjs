@@ -8,6 +8,9 @@ import { applicationStarted, settle } from "./settle.mjs";
 // Each round's time swings with the engine's collector, for the plain parse as much as for the
 // commands: the median of many rounds holds still where a handful moves from run to run.
 const rounds = 15;
+// The plain parse both ratios are divided by is short, so a fast spell moves it most: its median
+// takes more rounds.
+const divisorRounds = 45;
 
 const callScript = `
   const [name, args, done] = arguments;
@@ -33,11 +36,11 @@ export async function poolMeasures(appBinary) {
       const saveMs = await call(page, "save", rounds);
       const load = await call(page, "load", rounds);
       if (load.ms < 0) throw new Error(`the page read back ${load.questions} of 10000 questions`);
-      const parseMs = await call(page, "plainParse", rounds);
+      const parseMs = await call(page, "plainParse", divisorRounds);
       console.log(`question pool: 10000 questions (medians of ${rounds})`);
       console.log(`  save through the pool command ${saveMs.toFixed(1)} ms`);
       console.log(`  load through the pool command ${load.ms.toFixed(1)} ms`);
-      console.log(`  plain JSON.parse of the same pool text ${parseMs.toFixed(1)} ms`);
+      console.log(`  plain JSON.parse of the same pool text ${parseMs.toFixed(1)} ms (median of ${divisorRounds})`);
       return [
         { measure: "pool save ÷ plain JSON.parse", result: `${(saveMs / parseMs).toFixed(2)}×`, target: "≤ 3×", met: saveMs <= 3 * parseMs },
         { measure: "pool load ÷ plain JSON.parse", result: `${(load.ms / parseMs).toFixed(2)}×`, target: "≤ 3×", met: load.ms <= 3 * parseMs },

@@ -8,6 +8,10 @@ import { openSession, startDriver } from "../tests/window/webdriver.mjs";
 import { applicationStarted, settle } from "./settle.mjs";
 
 const rounds = 5;
+// The plain parse each ratio is divided by swings more from round to round than the reader (one
+// round in a few comes out at half its usual time), so its median takes more rounds: with five,
+// a run of fast ones could halve the divisor and decide the row.
+const divisorRounds = 25;
 // The recomputation is short, so it takes more rounds for a steadier median.
 const recomputeRounds = 10;
 // The bundle identifier names the data root under XDG_DATA_HOME.
@@ -43,7 +47,7 @@ export async function recordMeasures(appBinary) {
         throw new Error(`the page read ${read.dayFiles} day files and ${read.events} events of ${record.dayFiles} and ${record.events}`);
       }
       const readerMs = await call(page, "reader", rounds);
-      const plainParseMs = await call(page, "plainParse", rounds);
+      const plainParseMs = await call(page, "plainParse", divisorRounds);
       const inMemoryMs = await call(page, "readerInMemory", rounds);
       const nextDay = new Date(Date.parse(record.lastEvent) + 86_400_000).toISOString();
       const recompute = await call(page, "recompute", recomputeRounds, nextDay);
@@ -52,7 +56,7 @@ export async function recordMeasures(appBinary) {
       console.log(`study record: ${record.dayFiles} day files, ${record.events} events, ${megabytes} MiB (medians of ${rounds})`);
       console.log(`  reader through the file commands ${readerMs.toFixed(1)} ms`);
       console.log(`  the reader over the same texts in memory ${inMemoryMs.toFixed(1)} ms`);
-      console.log(`  plain JSON.parse of the same lines ${plainParseMs.toFixed(1)} ms`);
+      console.log(`  plain JSON.parse of the same lines ${plainParseMs.toFixed(1)} ms (median of ${divisorRounds})`);
       console.log(
         `  statistics and review queue after a record is appended ${recompute.ms.toFixed(1)} ms: statistics ${recompute.statisticsMs.toFixed(1)} ms, ` +
           `review queue ${recompute.reviewQueueMs.toFixed(1)} ms with ${recompute.reviewItems} items due (medians of ${recomputeRounds})`,

@@ -1,19 +1,23 @@
-// make bench: the shell beside a bare WebKitGTK window (time and memory), then the study record, the question
-// pool and the practice screens in the real window and the study-record sync through the backend stand-in; ends with one
+// make bench: the shell beside a bare WebKitGTK window (time and memory, the shipped build's start-up, scrolling with either
+// way of painting), then the study record, the question pool and the practice screens in the real window and the study-record sync through the backend stand-in; ends with one
 // table of every measure against its target. Never fails on speed.
-// Usage: node run.mjs <application automation build> <bare web view> <spawn-turn> <verified-download>
+// Usage: node run.mjs <application automation build> <bare web view> <spawn-turn> <verified-download> <shipped build> <painting library>
 import { downloadMeasures } from "./download_bench.mjs";
 import { poolMeasures } from "./pool_bench.mjs";
 import { practiceMeasures } from "./practice_bench.mjs";
 import { recordMeasures } from "./record_bench.mjs";
 import { runnerMeasures } from "./runner_bench.mjs";
+import { scrollMeasures } from "./scroll_bench.mjs";
 import { shellMeasures } from "./shell_bench.mjs";
+import { shippedStartUpMeasures } from "./shipped_startup.mjs";
 import { syncMeasures } from "./sync_bench.mjs";
 
-const [appBinary, bareBinary, spawnBinary, downloadBinary] = process.argv.slice(2);
+const [appBinary, bareBinary, spawnBinary, downloadBinary, shippedBinary, paintingLibrary] = process.argv.slice(2);
 
 const rows = [
   ...(await shellMeasures(appBinary, bareBinary)),
+  ...(await shippedStartUpMeasures(shippedBinary, bareBinary)),
+  ...(await scrollMeasures(appBinary, paintingLibrary)),
   ...(await recordMeasures(appBinary)),
   ...(await poolMeasures(appBinary)),
   ...(await practiceMeasures(appBinary)),

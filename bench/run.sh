@@ -4,4 +4,4 @@
 set -euo pipefail
 build="$(realpath "${1:?usage: bench/run.sh <build dir>}")"
 cd "$(dirname "$0")"
-node run.mjs "$build/tests/window/quillmere-vale-automation" "$build/bench/bare-webview" "$build/bench/spawn-turn" "$build/bench/verified-download"
+node run.mjs "$build/tests/window/quillmere-vale-automation" "$build/bench/bare-webview" "$build/bench/spawn-turn" "$build/bench/verified-download" "$build/src/quillmere-vale" "$build/bench/libengine-painting.so"

@@ -16,6 +16,9 @@ export function generateStudyRecord({
   events: target = 100_000,
   seed = 42,
   end = Date.UTC(2026, 11, 1),
+  // A weekly sprint's goal, curriculum and retrospective and a fortnightly diagnostic, as a learner
+  // following the learning cycle leaves them: what the history screen lists.
+  learningCycle = false,
 } = {}): GeneratedRecord {
   const random = seededRandom(seed);
   const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
@@ -37,6 +40,52 @@ export function generateStudyRecord({
     });
   };
 
+  const pushSprint = (ms: number, day: number) => {
+    const targetScore = 600 + 5 * day;
+    push(ms, "goal", "goal_set", { targetScore, deadline: new Date(end + 90 * DAY_MS).toISOString().slice(0, 10) });
+    push(ms, "curriculum", "curriculum_generated", {
+      curriculumId: `c${day}`,
+      targetScore,
+      focusParts: [5, 7],
+      sprintCount: 2,
+      sprints: [5, 7].map((focusPart) => ({
+        focusPart,
+        goal: `Part ${focusPart} accuracy 80%`,
+        tasks: [{ label: "Daily drill" }, { label: "Review mistakes" }],
+      })),
+    });
+    push(ms + 6 * DAY_MS, "sprint", "sprint_retrospective_recorded", {
+      sprintId: `s${day}`,
+      keep: "Studied every morning before work.",
+      problem: "Ran out of time on the long passages.",
+      try: "Skim the questions before reading the passage.",
+    });
+  };
+  const pushDiagnostic = (ms: number, day: number) => {
+    const questions = Array.from({ length: 10 }, (_, index) => {
+      const answer = pick(["A", "B", "C", "D"]);
+      const correct = random() < 0.7;
+      return {
+        part: 5,
+        stem: `The manager ___ the report before the meeting (${index + 1}).`,
+        choices: ["A", "B", "C", "D"].map((key) => ({ key, text: `choice ${key}` })),
+        answer,
+        userChoice: correct ? answer : "A",
+        correct,
+        explanation: "時制の問題です。",
+      };
+    });
+    const mid = 500 + Math.floor(random() * 200);
+    push(ms, "diagnostic", "diagnostic_result_recorded", {
+      diagnosticId: `dc${day}`,
+      band: { low: mid - 50, high: mid + 50, mid },
+      partAccuracy: { "5": 0.7, "7": 0.6 },
+      correctCount: questions.filter((question) => question.correct).length,
+      answeredCount: questions.length,
+      questions,
+    });
+  };
+
   for (let day = 0; day < days && events.length < target; day += 1) {
     let ms = end - (days - day) * DAY_MS + 8 * 3_600_000;
     const dayEnd = events.length + Math.round(perDay * (0.5 + random()));
@@ -51,6 +100,8 @@ export function generateStudyRecord({
         confidence: 0.6,
       });
     }
+    if (learningCycle && day % 7 === 0) pushSprint(ms, day);
+    if (learningCycle && day % 14 === 0) pushDiagnostic(ms, day);
     while (events.length < dayEnd) {
       ms += 30_000 + Math.floor(random() * 300_000);
       const roll = random();

@@ -8,10 +8,11 @@ import { build, runnerImport } from "vite";
 const webRoot = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const quiet = { configFile: false, root: webRoot, logLevel: "silent" };
 
-/** Writes the generator's 3-year record under `dataRoot`; returns its size and last day. */
-export async function writeStudyRecord(dataRoot) {
+/** Writes the generator's record (3 years unless `shape` says otherwise) under `dataRoot`;
+ * returns its size and last day. */
+export async function writeStudyRecord(dataRoot, shape = {}) {
   const { module } = await runnerImport(join(webRoot, "bench", "generateStudyRecord.ts"), quiet);
-  const { events, files } = module.generateStudyRecord();
+  const { events, files } = module.generateStudyRecord(shape);
   let bytes = 0;
   for (const [path, text] of files) {
     const file = join(dataRoot, path);
