@@ -27,7 +27,7 @@ test("the guide chat sends a starter, shows thinking dots while pending and stre
   const panel = page.getByTestId("guide-chat");
   await panel.waitFor();
   await page.getByTestId("guide-starter").nth(1).click();
-  await panel.getByTestId("guide-message").filter({ hasText: "今日は何から始める？" }).waitFor();
+  await panel.getByTestId("chat-message").filter({ hasText: "今日は何から始める？" }).waitFor();
   await page.getByTestId("guide-starters").waitFor({ state: "detached" });
   await shows(page.getByTestId("thinking"), "考え中…");
 
@@ -41,16 +41,16 @@ test("the guide chat sends a starter, shows thinking dots while pending and stre
     "stream",
     "| Part 5 | 10 |\n\n- [x] 語彙\n- [ ] ~~長文~~\n\n<b>raw</b> と [ETS](https://www.ets.org/toeic)、[次](next.html)",
   );
-  const streaming = page.getByTestId("guide-pending");
+  const streaming = page.getByTestId("chat-pending");
   await shows(streaming.locator("td").first(), "Part 5");
   assert.equal(await page.getByTestId("thinking").count(), 0);
   assert.equal(await page.getByTestId("guide-send").count(), 0, "a stop button stands in for send while pending");
   await page.getByTestId("guide-stop").waitFor();
 
   await step(page, "finish");
-  const reply = panel.locator('[data-testid="guide-message"][data-role="assistant"]');
+  const reply = panel.locator('[data-testid="chat-message"][data-role="assistant"]');
   await reply.waitFor();
-  await page.getByTestId("guide-pending").waitFor({ state: "detached" });
+  await page.getByTestId("chat-pending").waitFor({ state: "detached" });
   assert.equal(await reply.locator("input[type=checkbox]:checked").count(), 1);
   assert.equal(await reply.locator("del").textContent(), "長文");
   assert.match(await reply.textContent(), /<b>raw<\/b>/);
@@ -67,9 +67,9 @@ test("the guide chat sends a starter, shows thinking dots while pending and stre
   assert.equal(page.url(), here);
   assert.equal(context.pages().length, 1);
 
-  await page.getByTestId("guide-rate-up").click();
-  await page.getByTestId("guide-rate").filter({ hasText: "ありがとうございます" }).waitFor();
-  assert.equal(await page.getByTestId("guide-rate-down").isDisabled(), true);
+  await page.getByTestId("chat-rate-up").click();
+  await page.getByTestId("chat-rate").filter({ hasText: "ありがとうございます" }).waitFor();
+  assert.equal(await page.getByTestId("chat-rate-down").isDisabled(), true);
 
   const input = await page
     .getByTestId("guide-input")
@@ -78,21 +78,21 @@ test("the guide chat sends a starter, shows thinking dots while pending and stre
 
   await page.getByTestId("guide-input").fill("ありがとう");
   await page.getByTestId("guide-input").press("Enter");
-  await panel.getByTestId("guide-message").filter({ hasText: "ありがとう" }).first().waitFor();
+  await panel.getByTestId("chat-message").filter({ hasText: "ありがとう" }).first().waitFor();
   await page.getByTestId("thinking").waitFor();
   assert.equal(await page.getByTestId("guide-input").inputValue(), "");
 
   // A long reply fills the body; scrolled up, closed and opened again, the panel shows its end.
   await step(page, "stream", Array.from({ length: 30 }, (_, line) => `${line + 1}. 手順`).join("\n"));
   await step(page, "finish");
-  await page.locator(".vu-guide-chat-body").evaluate((body) => body.scrollTo({ top: 0 }));
-  await page.waitForFunction(() => document.querySelector(".vu-guide-chat-body").scrollTop === 0);
+  await page.locator(".vu-guide-chat .vu-thread-body").evaluate((body) => body.scrollTo({ top: 0 }));
+  await page.waitForFunction(() => document.querySelector(".vu-guide-chat .vu-thread-body").scrollTop === 0);
   await page.keyboard.press("Escape");
   await panel.waitFor({ state: "detached" });
   await page.getByTestId("guide-launch").click();
   await panel.waitFor();
   const gap = await page
-    .locator(".vu-guide-chat-body")
+    .locator(".vu-guide-chat .vu-thread-body")
     .evaluate((body) => body.scrollHeight - body.scrollTop - body.clientHeight);
   assert.ok(gap < 1, `the body is scrolled to its end (${gap} px left)`);
 

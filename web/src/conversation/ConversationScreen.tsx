@@ -18,7 +18,7 @@ import { emitSignal } from "@/telemetry/telemetry";
 import { rolePlayScenarios, type RolePlayScenario } from "@/tutor/prompts/rolePlay";
 import { conversationFeedback, rolePlayOpening, rolePlayTurn } from "@/tutor/prompts/turns";
 import { ChatComposer } from "@/tutorChat/ChatComposer";
-import { ChatView } from "@/tutorChat/ChatThread";
+import { ChatView } from "@/tutorChat/ChatView";
 import { useModelPick } from "@/tutorChat/modelPick";
 import { BandPicker } from "./BandPicker";
 import { conversationHistory, hasConversation, type ChatMessage } from "./rolePlayChat";

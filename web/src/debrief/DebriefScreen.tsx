@@ -23,7 +23,7 @@ import { latestEvent } from "@/studyCore/statistics/learnerLevel";
 import { emitSignal } from "@/telemetry/telemetry";
 import { personaById, type Persona } from "@/tutor/personas/personas";
 import { ChatComposer } from "@/tutorChat/ChatComposer";
-import { ChatView } from "@/tutorChat/ChatThread";
+import { ChatView } from "@/tutorChat/ChatView";
 import { useModelPick } from "@/tutorChat/modelPick";
 import { debriefTurn, isNewResult, outcomeOf, type ExamResult } from "./debriefTurn";
 

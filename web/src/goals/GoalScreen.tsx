@@ -17,7 +17,7 @@ import { useStudyRecord } from "@/studyCore/recordView/useStudyRecord";
 import { latestEvent } from "@/studyCore/statistics/learnerLevel";
 import { emitSignal } from "@/telemetry/telemetry";
 import { ChatComposer } from "@/tutorChat/ChatComposer";
-import { ChatView } from "@/tutorChat/ChatThread";
+import { ChatView } from "@/tutorChat/ChatView";
 import { toolActivityLabel } from "@/tutorChat/toolActivity";
 import { requestGoalAdvice } from "./goalAdvice";
 import { formatAdvice, goalTiers, localDateAfterWeeks, validateGoal, type GoalTiers } from "./goalRules";

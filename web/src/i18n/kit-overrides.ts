@@ -37,13 +37,9 @@ export const kitTextOverrides: NamespaceOverrides = {
     reset: "新しく話す",
     closeHint: "閉じる（Esc）",
     close: "閉じる",
-    thinking: "考え中…",
     input: "先生に質問する",
     stop: "停止",
     send: "送信",
-    rateUp: "役に立った",
-    rateDown: "いまひとつ",
-    rated: "ありがとうございます",
   },
   settings: {
     title: "設定",

@@ -1,12 +1,13 @@
-// Where the learner writes to the AI: a text area that grows with its text, Enter to send outside an
-// input method's composition, speech input where the web view can listen, and the model picker.
-import { useLayoutEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
-import { ArrowUp, Mic, Square } from "lucide-react";
-import { cn, isEnterToSend, useSpeechInput } from "@/kit";
+// Where the learner writes to the AI: the kit's chat input that grows with its text, with speech input
+// where the web view can listen and the model picker in its button row.
+import { useRef, useState } from "react";
+import { Mic } from "lucide-react";
+import { cn, useSpeechInput } from "@/kit";
+import { ChatInput } from "@/kit/guide/chat/chat-input";
+import { useChatText } from "@/kit/guide/chat/chat-text";
 import { markText, translate } from "@/i18n/translate";
 import type { ListedModel } from "@/ai/models";
 import { ModelOptions } from "@/aiSetup/AiModelsCard";
-import { useChatText } from "./chatText";
 
 export const composerMaxHeight = 240;
 export const defaultPlaceholder = markText("メッセージを入力 (Enter で送信 / Shift+Enter で改行)");
@@ -48,104 +49,72 @@ export function Composer({
   const input = useRef<HTMLTextAreaElement>(null);
   const speech = useSpeechInput(micLang, (heard) => setText((typed) => (typed ? `${typed} ${heard}` : heard)));
 
-  useLayoutEffect(() => {
-    const area = input.current;
-    if (!area) return;
-    area.style.height = "auto";
-    area.style.height = `${Math.min(area.scrollHeight, composerMaxHeight)}px`;
-  }, [text]);
-
   const send = () => {
     if (!text.trim() || pending || disabled) return;
     const sent = text;
     setText("");
     if (!onSend(sent)) setText(sent);
   };
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    send();
-  };
-  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.shiftKey || !isEnterToSend(event)) return;
-    event.preventDefault();
-    send();
-  };
+
+  const tools = (
+    <>
+      {model && (
+        <select
+          className="vu-model-chip"
+          data-testid="composer-model"
+          aria-label={words("model")}
+          value={model.value}
+          onChange={(event) => model.onChange(event.target.value)}
+        >
+          <ModelOptions
+            value={model.value}
+            gptModels={model.gptModels}
+            withDefault
+            defaultLabel={words("defaultModel")}
+          />
+        </select>
+      )}
+      {mic && !speech.supported && (
+        <span className="vu-composer-note text-muted-foreground" data-testid={`${testId}-mic-unavailable`}>
+          {translate(micUnavailableText)}
+        </span>
+      )}
+      <span style={{ flex: 1 }} />
+      {mic && speech.supported && (
+        <button
+          type="button"
+          className={cn("vu-round vu-mic", speech.listening && "on")}
+          data-testid={`${testId}-mic`}
+          aria-label={speech.listening ? words("micStop") : words("mic")}
+          title={speech.listening ? words("micStop") : words("micHint")}
+          aria-pressed={speech.listening}
+          disabled={disabled}
+          onClick={speech.toggle}
+        >
+          <Mic size={14} aria-hidden="true" />
+        </button>
+      )}
+    </>
+  );
 
   return (
-    <form className="vu-composer" data-testid="composer" onSubmit={submit}>
-      <textarea
-        ref={input}
-        rows={1}
-        value={text}
-        aria-label={words("label")}
-        title={words("keys")}
-        placeholder={placeholder}
-        disabled={disabled}
-        data-testid={testId}
-        style={{ maxHeight: composerMaxHeight }}
-        onChange={(event) => setText(event.target.value)}
-        onKeyDown={onKeyDown}
-      />
-      <div className="vu-composer-bar">
-        {model && (
-          <select
-            className="vu-model-chip"
-            data-testid="composer-model"
-            aria-label={words("model")}
-            value={model.value}
-            onChange={(event) => model.onChange(event.target.value)}
-          >
-            <ModelOptions
-              value={model.value}
-              gptModels={model.gptModels}
-              withDefault
-              defaultLabel={words("defaultModel")}
-            />
-          </select>
-        )}
-        {mic && !speech.supported && (
-          <span className="vu-composer-note text-muted-foreground" data-testid={`${testId}-mic-unavailable`}>
-            {translate(micUnavailableText)}
-          </span>
-        )}
-        <span style={{ flex: 1 }} />
-        {mic && speech.supported && (
-          <button
-            type="button"
-            className={cn("vu-round vu-mic", speech.listening && "on")}
-            data-testid={`${testId}-mic`}
-            aria-label={speech.listening ? words("micStop") : words("mic")}
-            title={speech.listening ? words("micStop") : words("micHint")}
-            aria-pressed={speech.listening}
-            disabled={disabled}
-            onClick={speech.toggle}
-          >
-            <Mic size={14} aria-hidden="true" />
-          </button>
-        )}
-        {pending && onStop ? (
-          <button
-            type="button"
-            className="vu-round vu-stop"
-            aria-label={words("stop")}
-            data-testid={`${testId}-stop`}
-            onClick={onStop}
-          >
-            <Square size={11} fill="currentColor" aria-hidden="true" />
-          </button>
-        ) : (
-          <button
-            type="submit"
-            className="vu-round"
-            aria-label={words("send")}
-            data-testid={`${testId}-send`}
-            disabled={pending || disabled || !text.trim()}
-          >
-            <ArrowUp size={16} strokeWidth={2.4} aria-hidden="true" />
-          </button>
-        )}
-      </div>
-    </form>
+    <ChatInput
+      inputRef={input}
+      value={text}
+      onChange={setText}
+      onSubmit={send}
+      onStop={onStop}
+      pending={pending}
+      disabled={disabled}
+      lockText
+      placeholder={placeholder}
+      labels={{ input: words("label"), send: words("send"), stop: words("stop"), keys: words("keys") }}
+      testIds={{ form: "composer", input: testId, send: `${testId}-send`, stop: `${testId}-stop` }}
+      className="vu-composer"
+      rows={1}
+      maxHeight={composerMaxHeight}
+      tools={tools}
+    />
   );
 }
 

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { ChatComposer } from "./ChatComposer";
-import { ChatThread, ChatView, copiedForMs } from "./ChatThread";
+import { ChatThread, copiedForMs, useReplyVotes } from "@/kit/guide/chat/chat-thread";
+import { ChatView } from "./ChatView";
 import { toolActivityLabel } from "./toolActivity";
 
 test.each([
@@ -126,17 +127,20 @@ describe("thread", () => {
     const writeText = vi.fn(async () => {});
     Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
     const onRate = vi.fn();
-    render(
-      <ChatThread
-        messages={[
-          { id: "a", role: "user", text: "Q" },
-          { id: "b", role: "assistant", text: "**A**" },
-        ]}
-        pending={null}
-        copy
-        onRate={onRate}
-      />,
-    );
+    function Rated() {
+      return (
+        <ChatThread
+          messages={[
+            { id: "a", role: "user", text: "Q" },
+            { id: "b", role: "assistant", text: "**A**" },
+          ]}
+          pending={null}
+          copy
+          votes={useReplyVotes(onRate)}
+        />
+      );
+    }
+    render(<Rated />);
     expect(screen.getAllByTestId("chat-rate")).toHaveLength(1);
     fireEvent.click(screen.getByTestId("chat-rate-down"));
     fireEvent.click(screen.getByTestId("chat-rate-up"));

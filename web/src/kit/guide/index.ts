@@ -12,4 +12,3 @@ export type { Vote } from "./chat/reply-rating";
 export { ThinkingDots } from "./chat/thinking-dots";
 export { useStickToBottom } from "./chat/use-stick-to-bottom";
 export { useSpeechInput } from "./chat/use-speech-input";
-export { isEnterToSend } from "./chat/enter-to-send";

@@ -87,14 +87,14 @@ describe("GuideChatPanel", () => {
     expect(screen.getByTestId("thinking")).toHaveTextContent("生成中");
     chat.update({ pending: { text: "**まず**", stage: "生成中" } });
     expect(screen.queryByTestId("thinking")).toBeNull();
-    expect(within(screen.getByTestId("guide-pending")).getByText("まず").tagName).toBe("STRONG");
+    expect(within(screen.getByTestId("chat-pending")).getByText("まず").tagName).toBe("STRONG");
     fireEvent.click(screen.getByTestId("guide-stop"));
     expect(chat.calls).toEqual(["stop"]);
   });
 
   it("shows user text plainly and assistant replies as Markdown with in-app links", () => {
     openPanel({ messages: [{ ...question, text: "**太字?**" }, reply] });
-    const [asked, answered] = screen.getAllByTestId("guide-message");
+    const [asked, answered] = screen.getAllByTestId("chat-message");
     expect(asked).toHaveTextContent("**太字?**");
     expect(answered.querySelector("strong")).toHaveTextContent("はい");
     expect(within(answered).getByTestId("app-link-weakness")).toHaveTextContent("弱点ドリル →");
@@ -103,14 +103,14 @@ describe("GuideChatPanel", () => {
   it("takes a rating once per reply and reports it", () => {
     const onRate = vi.fn();
     openPanel({ messages: [question, reply, { ...reply, id: "0-3" }] }, { onRate });
-    const [first, second] = screen.getAllByTestId("guide-rate");
-    fireEvent.click(within(first).getByTestId("guide-rate-up"));
-    fireEvent.click(within(first).getByTestId("guide-rate-down"));
+    const [first, second] = screen.getAllByTestId("chat-rate");
+    fireEvent.click(within(first).getByTestId("chat-rate-up"));
+    fireEvent.click(within(first).getByTestId("chat-rate-down"));
     expect(onRate.mock.calls).toEqual([["0-1", "up"]]);
-    expect(within(first).getByTestId("guide-rate-up")).toHaveClass("on");
-    expect(within(first).getByTestId("guide-rate-down")).toBeDisabled();
+    expect(within(first).getByTestId("chat-rate-up")).toHaveClass("on");
+    expect(within(first).getByTestId("chat-rate-down")).toBeDisabled();
     expect(first).toHaveTextContent("ありがとうございます");
-    expect(within(second).getByTestId("guide-rate-up")).toBeEnabled();
+    expect(within(second).getByTestId("chat-rate-up")).toBeEnabled();
   });
 
   it("closes the guide menu on the first Escape and the panel on the second", () => {

@@ -1,17 +1,15 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { EscapeListener } from "@/kit/frame/escape-listener";
 import { useExternalState } from "@/kit/hooks/use-external-state";
-import { MarkdownView } from "@/kit/markdown/markdown-view";
 import type { AppLinks } from "@/kit/markdown/app-links";
 import { GuideMenu, guideMenuPosition } from "@/kit/guide/guide-menu";
 import { useGuideText } from "@/kit/guide/guide-text";
 import type { GuideView } from "@/kit/guide/guide-view";
-import type { GuideChatController, GuideChatMessage, PendingReply } from "./chat-controller";
+import type { GuideChatController } from "./chat-controller";
+import { ChatInput } from "./chat-input";
+import { ChatThread, useReplyVotes } from "./chat-thread";
 import { GuideChatHead } from "./guide-chat-head";
-import { GuideChatInput } from "./guide-chat-input";
-import { ReplyRating, type Vote } from "./reply-rating";
-import { ThinkingDots } from "./thinking-dots";
-import { useStickToBottom } from "./use-stick-to-bottom";
+import type { Vote } from "./reply-rating";
 
 type GuideChatPanelProps = {
   chat: GuideChatController;
@@ -53,13 +51,9 @@ export function GuideChatPanel({
   const text = useGuideText();
   const [typed, setTyped] = useState("");
   const [menu, setMenu] = useState<MenuPlace | null>(null);
-  const [votes, setVotes] = useState<Record<string, Vote>>({});
+  const votes = useReplyVotes(onRate);
   const switcherRef = useRef<HTMLButtonElement>(null);
   const inputRef = useRef<HTMLTextAreaElement>(null);
-  // Opening counts as a change: a reopened panel starts at the newest message, not at the top.
-  const { ref: bodyRef, onScroll: onBodyScroll } = useStickToBottom(
-    `${open}:${messages.length}:${pending ? pending.text.length : -1}:${pending?.stage ?? ""}`,
-  );
 
   useEffect(() => {
     if (!open || !seed || !chat.takeSeed) return;
@@ -83,11 +77,6 @@ export function GuideChatPanel({
     if (menu || !switcher) setMenu(null);
     else setMenu(guideMenuPosition(switcher.getBoundingClientRect(), window.innerWidth));
   };
-  const vote = (messageId: string, choice: Vote) => {
-    if (votes[messageId]) return;
-    setVotes((known) => ({ ...known, [messageId]: choice }));
-    onRate?.(messageId, choice);
-  };
 
   return (
     <aside className="vu-guide-chat" aria-label={text("launch")} data-testid="guide-chat">
@@ -109,42 +98,44 @@ export function GuideChatPanel({
           onPick={onPickGuide}
         />
       )}
-      <div className="vu-guide-chat-body" ref={bodyRef} onScroll={onBodyScroll}>
-        {top}
-        {messages.length === 0 && !pending && (
-          <div className="vu-guide-starters" data-testid="guide-starters">
-            {starters.map((starter) => (
-              <button
-                key={starter}
-                type="button"
-                className="vu-chip"
-                data-testid="guide-starter"
-                disabled={disabled}
-                onClick={() => send(starter)}
-              >
-                {starter}
-              </button>
-            ))}
-          </div>
-        )}
-        {notice}
-        {messages.map((message) => (
-          <ChatMessage
-            key={message.id}
-            message={message}
-            appLinks={appLinks}
-            vote={votes[message.id]}
-            onVote={onRate ? (choice) => vote(message.id, choice) : undefined}
-          />
-        ))}
-        {pending && <PendingMessage pending={pending} appLinks={appLinks} />}
-        {error && (
-          <p className="vu-error" role="alert" data-testid="guide-error">
-            {error}
-          </p>
-        )}
-      </div>
-      <GuideChatInput
+      <ChatThread
+        messages={messages}
+        pending={pending ? pending.text : null}
+        thinking={pending?.stage || undefined}
+        before={
+          <>
+            {top}
+            {messages.length === 0 && !pending && (
+              <div className="vu-guide-starters" data-testid="guide-starters">
+                {starters.map((starter) => (
+                  <button
+                    key={starter}
+                    type="button"
+                    className="vu-chip"
+                    data-testid="guide-starter"
+                    disabled={disabled}
+                    onClick={() => send(starter)}
+                  >
+                    {starter}
+                  </button>
+                ))}
+              </div>
+            )}
+            {notice}
+          </>
+        }
+        votes={votes}
+        appLinks={appLinks}
+        after={
+          error && (
+            <p className="vu-error" role="alert" data-testid="guide-error">
+              {error}
+            </p>
+          )
+        }
+        testId="guide-thread"
+      />
+      <ChatInput
         inputRef={inputRef}
         value={typed}
         onChange={setTyped}
@@ -152,51 +143,13 @@ export function GuideChatPanel({
         onStop={() => void chat.stop()}
         pending={pending !== null}
         disabled={disabled}
-        placeholder={placeholder}
+        placeholder={placeholder ?? text("placeholder")}
+        labels={{ input: text("input"), send: text("send"), stop: text("stop") }}
+        testIds={{ input: "guide-input", send: "guide-send", stop: "guide-stop" }}
+        className="vu-guide-chat-input"
+        rows={2}
       />
       {footer && <div className="vu-guide-chat-foot">{footer}</div>}
     </aside>
-  );
-}
-
-type ChatMessageProps = {
-  message: GuideChatMessage;
-  appLinks?: AppLinks;
-  vote: Vote | undefined;
-  onVote?: (vote: Vote) => void;
-};
-
-function ChatMessage({ message, appLinks, vote, onVote }: ChatMessageProps) {
-  if (message.role === "user") {
-    return (
-      <div className="vu-msg vu-user" data-testid="guide-message" data-role="user">
-        {message.text}
-      </div>
-    );
-  }
-  const reply = (
-    <div className="vu-msg vu-assistant" data-testid="guide-message" data-role="assistant">
-      <MarkdownView text={message.text} appLinks={appLinks} />
-    </div>
-  );
-  if (!onVote) return reply;
-  return (
-    <div className="vu-guide-reply">
-      {reply}
-      <ReplyRating vote={vote} onVote={onVote} />
-    </div>
-  );
-}
-
-function PendingMessage({ pending, appLinks }: { pending: PendingReply; appLinks?: AppLinks }) {
-  const text = useGuideText();
-  return (
-    <div className="vu-msg vu-assistant vu-pending" data-testid="guide-pending">
-      {pending.text ? (
-        <MarkdownView text={pending.text} appLinks={appLinks} />
-      ) : (
-        <ThinkingDots label={pending.stage || text("thinking")} />
-      )}
-    </div>
   );
 }

@@ -1,5 +1,5 @@
 import { cn } from "@/kit/cn";
-import { useGuideText } from "@/kit/guide/guide-text";
+import { useChatText } from "./chat-text";
 
 export type Vote = "up" | "down";
 
@@ -10,24 +10,24 @@ const voteButtons = [
 
 /** Thumbs up or down, once per reply; after a vote both buttons stay disabled. */
 export function ReplyRating({ vote, onVote }: { vote: Vote | undefined; onVote: (vote: Vote) => void }) {
-  const text = useGuideText();
+  const words = useChatText();
   return (
-    <div className="vu-guide-rate" data-testid="guide-rate">
+    <div className="vu-bubble-rate" data-testid="chat-rate">
       {voteButtons.map((button) => (
         <button
           key={button.vote}
           type="button"
           className={cn(vote === button.vote && "on")}
-          data-testid={`guide-rate-${button.vote}`}
-          aria-label={text(button.label)}
-          title={text(button.label)}
+          data-testid={`chat-rate-${button.vote}`}
+          aria-label={words(button.label)}
+          title={words(button.label)}
           disabled={vote !== undefined}
           onClick={() => onVote(button.vote)}
         >
           {button.glyph}
         </button>
       ))}
-      {vote && <span>{text("rated")}</span>}
+      {vote && <span>{words("rated")}</span>}
     </div>
   );
 }

@@ -1,6 +1,6 @@
-// The words of the chat pieces that the tutor chat, the goal advice and the debrief room share; the
-// application's override table gives their Japanese and its translations.
-import { KitTexts } from "@/kit";
+// The words of the chat pieces that the guide, the tutor chat, the goal advice and the debrief room
+// share; the application's override table gives their Japanese and its translations.
+import { KitTexts } from "@/kit/text/kit-text";
 
 export const useChatText = KitTexts(
   "chat",

@@ -1,11 +1,14 @@
-// The conversation pieces every AI talk in the application shows: the thread that follows new text to
-// the bottom, with replies as Markdown, copy and a one-time rating, and the chat view that the form
-// screens (goal advice, debrief) put over their own turn state.
+// The conversation every AI talk in the application shows: a thread that follows new text to the
+// bottom, with replies as Markdown, an optional copy button and a one-time rating.
 import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { ArrowDown } from "lucide-react";
-import { cn, ThinkingDots, useStickToBottom, type AppLinks, type Vote } from "@/kit";
+import { cn } from "@/kit/cn";
+import type { AppLinks } from "@/kit/markdown/app-links";
 import { MarkdownView } from "@/kit/markdown/markdown-view";
-import { useChatText } from "./chatText";
+import { useChatText } from "./chat-text";
+import { ReplyRating, type Vote } from "./reply-rating";
+import { ThinkingDots } from "./thinking-dots";
+import { useStickToBottom } from "./use-stick-to-bottom";
 
 export interface ThreadMessage {
   id: string;
@@ -15,25 +18,45 @@ export interface ThreadMessage {
   unrated?: boolean;
 }
 
+/** The votes given so far and how to give one; made by `useReplyVotes`. */
+export interface ReplyVotes {
+  given: Readonly<Record<string, Vote>>;
+  vote(messageId: string, vote: Vote): void;
+}
+
+/**
+ * Votes, once per reply, reported through `onRate`; without it replies cannot be rated. Kept by the
+ * caller so that they outlive a thread that is closed and opened again.
+ */
+export function useReplyVotes(onRate: ((messageId: string, vote: Vote) => void) | undefined): ReplyVotes | undefined {
+  const [given, setGiven] = useState<Record<string, Vote>>({});
+  if (!onRate) return undefined;
+  return {
+    given,
+    vote: (messageId, vote) => {
+      if (given[messageId]) return;
+      setGiven((known) => ({ ...known, [messageId]: vote }));
+      onRate(messageId, vote);
+    },
+  };
+}
+
 export interface ChatThreadProps {
   messages: readonly ThreadMessage[];
   /** The reply under way: its text, "" while nothing has arrived, or null when idle. */
   pending: string | null;
   thinking?: string;
   tint?: string;
+  /** Shown above the messages. */
+  before?: ReactNode;
+  /** Shown while there is neither a message nor a reply under way. */
   empty?: ReactNode;
   copy?: boolean;
-  onRate?: (messageId: string, vote: Vote) => void;
+  votes?: ReplyVotes;
   appLinks?: AppLinks;
   after?: ReactNode;
-  composer?: ReactNode;
   testId?: string;
 }
-
-const votes = [
-  { vote: "up", glyph: "👍", label: "rateUp" },
-  { vote: "down", glyph: "👎", label: "rateDown" },
-] as const;
 
 export const copiedForMs = 1_200;
 
@@ -59,57 +82,29 @@ function CopyButton({ text }: { text: string }) {
   );
 }
 
-function Rating({ vote, onVote }: { vote: Vote | undefined; onVote(vote: Vote): void }) {
-  const words = useChatText();
-  return (
-    <div className="vu-bubble-rate" data-testid="chat-rate">
-      {votes.map((button) => (
-        <button
-          key={button.vote}
-          type="button"
-          className={cn(vote === button.vote && "on")}
-          data-testid={`chat-rate-${button.vote}`}
-          aria-label={words(button.label)}
-          title={words(button.label)}
-          disabled={vote !== undefined}
-          onClick={() => onVote(button.vote)}
-        >
-          {button.glyph}
-        </button>
-      ))}
-      {vote && <span>{words("rated")}</span>}
-    </div>
-  );
-}
-
 export function ChatThread({
   messages,
   pending,
   thinking,
   tint,
+  before,
   empty,
   copy = false,
-  onRate,
+  votes,
   appLinks,
   after,
-  composer,
   testId = "chat-thread",
 }: ChatThreadProps) {
   const words = useChatText();
-  const [rated, setRated] = useState<Record<string, Vote>>({});
   const last = messages.at(-1);
   const { ref, onScroll, below, jump } = useStickToBottom(
-    `${messages.length}:${last?.text.length ?? 0}:${pending === null ? -1 : pending.length}`,
+    `${messages.length}:${last?.text.length ?? 0}:${pending === null ? -1 : pending.length}:${thinking ?? ""}`,
   );
-  const rate = (id: string, vote: Vote) => {
-    if (rated[id]) return;
-    setRated((known) => ({ ...known, [id]: vote }));
-    onRate?.(id, vote);
-  };
   const style = tint ? ({ "--vu-thread-tint": tint } as CSSProperties) : undefined;
   return (
     <section className={cn("vu-thread", tint && "vu-tinted")} style={style} data-testid={testId}>
       <div ref={ref} onScroll={onScroll} className="vu-thread-body" data-testid="chat-transcript">
+        {before}
         {messages.length === 0 && pending === null && empty}
         {messages.map((message) => (
           <div key={message.id} className={cn("vu-bubble-row", message.role === "user" ? "vu-user" : "vu-assistant")}>
@@ -117,8 +112,8 @@ export function ChatThread({
               {message.role === "user" ? message.text : <MarkdownView text={message.text} appLinks={appLinks} />}
             </div>
             {copy && <CopyButton text={message.text} />}
-            {message.role === "assistant" && !message.unrated && onRate && (
-              <Rating vote={rated[message.id]} onVote={(vote) => rate(message.id, vote)} />
+            {message.role === "assistant" && !message.unrated && votes && (
+              <ReplyRating vote={votes.given[message.id]} onVote={(vote) => votes.vote(message.id, vote)} />
             )}
           </div>
         ))}
@@ -149,68 +144,6 @@ export function ChatThread({
           </div>
         )}
       </div>
-      {composer && <div className="vu-thread-foot">{composer}</div>}
     </section>
-  );
-}
-
-export interface ChatViewProps {
-  messages: readonly { role: "user" | "assistant"; text: string; unrated?: boolean }[];
-  streaming: string | null;
-  stage?: string | null;
-  /** Shown as small chips under the reply under way. */
-  tools?: readonly string[];
-  empty?: ReactNode;
-  tint?: string;
-  onRate?: (vote: Vote) => void;
-  appLinks?: AppLinks;
-  after?: ReactNode;
-  testId?: string;
-}
-
-/** A thread over a screen's own list of turns; ids are the indexes, copy buttons are on. */
-export function ChatView({
-  messages,
-  streaming,
-  stage,
-  tools = [],
-  empty,
-  tint,
-  onRate,
-  appLinks,
-  after,
-  testId,
-}: ChatViewProps) {
-  const words = useChatText();
-  const chips =
-    streaming !== null && tools.length > 0 ? (
-      <div className="flex flex-wrap gap-1" data-testid="chat-tools">
-        {tools.map((label) => (
-          <span key={label} className="vu-chip" data-testid="chat-tool">
-            {label}
-          </span>
-        ))}
-      </div>
-    ) : null;
-  return (
-    <ChatThread
-      messages={messages.map((message, index) => ({ id: String(index), ...message }))}
-      pending={streaming}
-      thinking={stage || words("thinking")}
-      tint={tint}
-      empty={empty}
-      copy
-      onRate={onRate ? (_, vote) => onRate(vote) : undefined}
-      appLinks={appLinks}
-      after={
-        chips || after ? (
-          <>
-            {chips}
-            {after}
-          </>
-        ) : undefined
-      }
-      testId={testId}
-    />
   );
 }
