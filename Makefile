@@ -19,10 +19,10 @@ native: web
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The build that the native tests run on: unoptimised, under AddressSanitizer and
-# UndefinedBehaviorSanitizer. It leaves out the automation build and the benchmarks, which need
-# the optimised build.
+# UndefinedBehaviorSanitizer, with every compiler warning an error. It leaves out the automation
+# build and the benchmarks, which need the optimised build.
 asan: web
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON -DQUILL_WARNINGS_AS_ERRORS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Of the optimised build, only the application under automation that the window tests drive.
