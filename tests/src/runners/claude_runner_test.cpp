@@ -108,7 +108,9 @@ TEST_F(ClaudeRunnerTest, ATurnThatMayReadFilesReachesOnlyTheStudyRecord) {
     ASSERT_TRUE(allowed) << allowed.error();
     EXPECT_EQ(allowed->text, "{\"type\":\"study_test_graded\"}\n");
     for (const auto& call : record(record_file_)) {
-        if (call.contains("cwd")) EXPECT_EQ(call["cwd"], record_folder.string());
+        if (call.contains("cwd")) {
+            EXPECT_EQ(call["cwd"], record_folder.string());
+        }
     }
 
     auto with_folder = turn({.prompt = "x", .cwd = ".quill", .allowed_tools = {"Read"}});
