@@ -5,13 +5,26 @@ import { clock } from "@/shell/clock/clock";
 import { initialAppState, type AppState } from "@/shell/store/appState";
 import { waitForClaude } from "@/shell/startup/waitForClaude";
 import { TollanError, type InstallProgress, type Maintained, type ToolName } from "@/shell/tollan/tollanClient";
+import { aiSignInChanges } from "@/ai/signInWatcher";
+import type { SliceEvents } from "@/shell/store/appSlice";
 import { createReadinessActions, unknownStatusRetryMs } from "./readinessActions";
+import { readinessChanges } from "./readinessSlice";
 
 // Each method a mock of its own signature, so a fake implementation is checked against it.
 type Fake<T> = { [K in keyof T]: T[K] & Mock<Extract<T[K], (...args: never[]) => unknown>> };
 
 function setup(initial: Partial<AppState> = {}) {
   let state: AppState = { ...initialAppState(), ...initial };
+  // The named events, applied to this test's own state instead of the app store.
+  const applied = <C extends Record<string, (state: AppState, payload: never) => Partial<AppState>>>(changes: C) =>
+    Object.fromEntries(
+      Object.entries(changes).map(([name, change]) => [
+        name,
+        (payload: never) => {
+          state = { ...state, ...change(state, payload) };
+        },
+      ]),
+    ) as unknown as SliceEvents<C>;
   const signals: Array<[string, Record<string, unknown>]> = [];
   const upkeep: {
     updated?: (report: Maintained) => void;
@@ -61,9 +74,8 @@ function setup(initial: Partial<AppState> = {}) {
     codex: () => codex,
     tools,
     getState: () => state,
-    patchState: (patch) => {
-      state = { ...state, ...patch };
-    },
+    events: applied(readinessChanges),
+    signIn: applied(aiSignInChanges),
     chooseInitialMainAi,
     emitSignal: (name, props) => signals.push([name, props]),
     clock,

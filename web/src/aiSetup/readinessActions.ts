@@ -6,7 +6,8 @@ import type { CodexBackendApi } from "@/ai/codexBackend";
 import { initialMainAi, type Provider } from "@/ai/models";
 import { aiReadiness } from "@/ai/readiness";
 import type { Clock } from "@/shell/clock/clock";
-import type { AppState, ToolFailure } from "@/shell/store/appState";
+import type { AiSignInEvents } from "@/ai/signInWatcher";
+import type { AppState } from "@/shell/store/appState";
 import type { ClaudeInstall } from "@/shell/startup/waitForClaude";
 import {
   tollanErrorCode,
@@ -16,6 +17,7 @@ import {
   type ToolName,
 } from "@/shell/tollan/tollanClient";
 import { failureReason } from "@/telemetry/failureReason";
+import type { ReadinessEvents } from "./readinessSlice";
 
 export const unknownStatusRetryMs = 15_000;
 export const unknownStatusRetries = 3;
@@ -27,7 +29,8 @@ export interface ReadinessDeps {
   codex(): CodexBackendApi;
   tools: Pick<TollanClient, "cancelLogin" | "onUpdated" | "onInstalling" | "onInstallProgress">;
   getState(): AppState;
-  patchState(patch: Partial<AppState>): void;
+  events: ReadinessEvents;
+  signIn: AiSignInEvents;
   /** Applies the first choice of main AI (source `initial`), saving it and recording the change. */
   chooseInitialMainAi(provider: Provider): Promise<void>;
   emitSignal(name: string, props: Record<string, unknown>): void;
@@ -68,7 +71,7 @@ function singleFlight(task: () => Promise<void>): () => Promise<void> {
 }
 
 export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
-  const { getState, patchState, clock } = deps;
+  const { getState, events, signIn, clock } = deps;
   let claudeInstallRunning = false;
   let codexInstallRunning = false;
   let upkeepClaudeFailed = false;
@@ -93,7 +96,7 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   async function claudePresence(): Promise<{ present: boolean; installing: boolean }> {
     const claude = deps.claude();
     const [present, installing] = await Promise.all([claude.present(), claude.installing().catch(() => false)]);
-    patchState({ claudeReady: present, installingClaude: claudeInstallRunning || installing });
+    events.claudePresenceRead({ present, installing: claudeInstallRunning || installing });
     return { present, installing: claudeInstallRunning || installing };
   }
 
@@ -106,30 +109,25 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
         ? await Promise.all([claude.status(), claude.installedVersion()])
         : [signedOut, null];
       if ("unknown" in status && status.unknown) {
-        patchState({ claudeVersion: version });
+        events.claudeVersionRead(version);
         if (unknownRetries < unknownStatusRetries) {
           unknownRetries += 1;
           clock.after(unknownStatusRetryMs, () => void refreshClaudeStatus().catch(ignore));
         } else if (!getState().claudeAuthKnown) {
           // Never read at all: the learner sees the tool as signed out with the sign-in button, and screens
           // get a reason instead of calling a tool that may not be signed in.
-          patchState({ claudeAuth: { ...signedOut, unknown: true }, claudeAuthKnown: true });
+          signIn.claudeStatusNeverRead();
         }
         return;
       }
       unknownRetries = 0;
-      // A sign-in the service refused stays refused until the learner signs in again, whatever the
-      // tool's own status says.
-      const expired = getState().claudeSignInExpired;
-      patchState({
-        claudeAuth: { ...status, loggedIn: status.loggedIn && !expired },
-        claudeAuthKnown: true,
-        claudeVersion: version,
-      });
+      signIn.claudeStatusRead(status);
+      events.claudeVersionRead(version);
       await decideInitialMainAi();
       if (present) emitOnce(`claude-ready:${status.loggedIn}`, "claude_ready", { signedIn: status.loggedIn });
     } catch {
-      patchState({ claudeReady: false, claudeAuth: signedOut, claudeAuthKnown: true, claudeVersion: null });
+      events.claudeUnreachable();
+      signIn.claudeStatusRead(signedOut);
       await decideInitialMainAi();
     }
   });
@@ -137,7 +135,7 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   const refreshCodexUsage = async () => {
     if (getState().codexReady !== true) return;
     try {
-      patchState({ codexUsage: await deps.codex().usage() });
+      events.codexUsageRead(await deps.codex().usage());
     } catch {
       // The previous usage stays.
     }
@@ -152,18 +150,14 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
         codex.installing().catch(() => false),
       ]);
       const expired = getState().codexSignInExpired;
-      patchState({
-        codexReady: info.present,
-        codexInfo: { ...info, hostPresent: info.hostPresent ?? false },
-        codexAuth: { ...status, loggedIn: status.loggedIn && !expired },
-        installingCodex: codexInstallRunning || installing,
-      });
+      events.codexRead({ info, installing: codexInstallRunning || installing });
+      signIn.chatGptStatusRead(status);
       if (info.present && status.loggedIn && !expired) {
         const models = await codex.models().catch(() => null);
-        if (models) patchState({ gptModels: models.map(({ slug, name }) => ({ slug, name })) });
+        if (models) events.gptModelsListed(models);
       }
     } catch {
-      patchState({ codexReady: false, codexInfo: null });
+      events.codexUnreachable();
     }
     await decideInitialMainAi();
     await refreshCodexUsage();
@@ -172,7 +166,7 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   async function claudeInstallAnswer(): Promise<InstallAnswer> {
     if (claudeInstallRunning) return "busy";
     claudeInstallRunning = true;
-    patchState({ installingClaude: true, claudeDownload: null });
+    events.installStarted("claude");
     let answer: InstallAnswer = "failed";
     try {
       const ok = await deps.claude().install();
@@ -183,7 +177,7 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
       else setupSignal("claude", "install", false, failureReason(messageOf(failure)));
     } finally {
       claudeInstallRunning = false;
-      patchState({ installingClaude: answer === "busy" });
+      events.installEnded({ tool: "claude", stillRunning: answer === "busy" });
     }
     return answer;
   }
@@ -198,67 +192,60 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   };
 
   async function installClaude(): Promise<void> {
-    patchState({ claudeError: null });
-    if ((await claudeInstallAnswer()) === "failed") patchState({ claudeError: { kind: "install", detail: "" } });
+    events.toolFailed({ tool: "claude", failure: null });
+    if ((await claudeInstallAnswer()) === "failed")
+      events.toolFailed({ tool: "claude", failure: { kind: "install", detail: "" } });
     await refreshClaudeStatus();
   }
 
   async function signInClaude(): Promise<void> {
-    patchState({ claudeAuthBusy: true, claudeSigningIn: true, claudeError: null, claudeSignInAddress: null });
+    events.signInStarted("claude");
     try {
-      const status = await deps.claude().login((address) => patchState({ claudeSignInAddress: address }));
+      const status = await deps.claude().login((address) => events.signInAddressShown({ tool: "claude", address }));
       const unknown = "unknown" in status && status.unknown === true;
-      patchState({
-        claudeAuth: status,
-        claudeAuthKnown: !unknown,
-        claudeReady: true,
-        claudeSignInExpired: status.loggedIn ? false : getState().claudeSignInExpired,
-      });
+      signIn.claudeSignedIn(status);
+      events.claudeFound();
       await decideInitialMainAi();
       setupSignal("claude", "signin", status.loggedIn, status.loggedIn ? null : unknown ? "unknown" : "not_signed_in");
     } catch (failure) {
       setupSignal("claude", "signin", false, failureReason(messageOf(failure)));
-      patchState({ claudeError: { kind: "login", detail: messageOf(failure) } });
+      events.toolFailed({ tool: "claude", failure: { kind: "login", detail: messageOf(failure) } });
     } finally {
-      patchState({ claudeAuthBusy: false, claudeSigningIn: false, claudeSignInAddress: null });
+      events.signInEnded("claude");
     }
   }
 
   async function signOutClaude(): Promise<void> {
-    patchState({ claudeAuthBusy: true });
+    events.signOutRunning({ tool: "claude", running: true });
     try {
-      const status = await deps.claude().logout();
-      patchState({
-        claudeAuth: status,
-        claudeAuthKnown: !("unknown" in status && status.unknown),
-        claudeSignInExpired: false,
-      });
+      signIn.claudeSignedOut(await deps.claude().logout());
     } catch {
       // The card keeps the last known state.
     } finally {
-      patchState({ claudeAuthBusy: false });
+      events.signOutRunning({ tool: "claude", running: false });
     }
   }
 
   async function installCodex(): Promise<boolean> {
     if (getState().installingCodex) return false;
     codexInstallRunning = true;
-    patchState({ installingCodex: true, codexDownload: null, codexError: null });
+    events.installStarted("codex");
+    events.toolFailed({ tool: "codex", failure: null });
     let ok = false;
     let busy = false;
     try {
       ok = await deps.codex().install();
       setupSignal("codex", "install", ok, ok ? null : "other");
-      if (!ok) patchState({ codexError: { kind: "install", detail: "" } });
+      if (!ok) events.toolFailed({ tool: "codex", failure: { kind: "install", detail: "" } });
     } catch (failure) {
       busy = tollanErrorCode(failure) === "busy";
       if (!busy) {
         setupSignal("codex", "install", false, failureReason(messageOf(failure)));
-        patchState({ codexError: { kind: "install", detail: messageOf(failure) } });
+        events.toolFailed({ tool: "codex", failure: { kind: "install", detail: messageOf(failure) } });
       }
     } finally {
       codexInstallRunning = false;
-      patchState({ installingCodex: busy });
+      events.installEnded({ tool: "codex", stillRunning: busy });
     }
     await refreshCodexStatus();
     await refreshCodexStatus();
@@ -266,60 +253,54 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
   }
 
   async function signInChatGpt(): Promise<void> {
-    patchState({ codexAuthBusy: true, codexSigningIn: true, codexError: null, codexSignInAddress: null });
+    events.signInStarted("codex");
     try {
       const codex = deps.codex();
-      const status = await codex.login((address) => patchState({ codexSignInAddress: address }));
-      patchState({
-        codexAuth: status,
-        codexSignInExpired: status.loggedIn ? false : getState().codexSignInExpired,
-      });
+      const status = await codex.login((address) => events.signInAddressShown({ tool: "codex", address }));
+      signIn.chatGptSignedIn(status);
       if (status.loggedIn) {
         const models = await codex.models().catch(() => null);
-        if (models) patchState({ gptModels: models.map(({ slug, name }) => ({ slug, name })) });
+        if (models) events.gptModelsListed(models);
       }
       await decideInitialMainAi();
       setupSignal("codex", "signin", status.loggedIn, status.loggedIn ? null : "not_signed_in");
     } catch (failure) {
       setupSignal("codex", "signin", false, failureReason(messageOf(failure)));
-      patchState({ codexError: { kind: "login", detail: messageOf(failure) } });
+      events.toolFailed({ tool: "codex", failure: { kind: "login", detail: messageOf(failure) } });
     } finally {
-      patchState({ codexAuthBusy: false, codexSigningIn: false, codexSignInAddress: null });
+      events.signInEnded("codex");
     }
   }
 
   async function signOutChatGpt(): Promise<void> {
-    patchState({ codexAuthBusy: true });
+    events.signOutRunning({ tool: "codex", running: true });
     try {
-      const status = await deps.codex().logout();
-      patchState({ codexAuth: status, codexSignInExpired: false });
+      signIn.chatGptSignedOut(await deps.codex().logout());
     } catch {
       // The card keeps the last known state.
     } finally {
-      patchState({ codexAuthBusy: false });
+      events.signOutRunning({ tool: "codex", running: false });
     }
   }
 
-  const installingFlag = { claude: "installingClaude", codex: "installingCodex" } as const;
-  const errorField = { claude: "claudeError", codex: "codexError" } as const;
   const readyField = { claude: "claudeReady", codex: "codexReady" } as const;
-  const downloadField = { claude: "claudeDownload", codex: "codexDownload" } as const;
 
   function onInstalling(tools: ToolName[]): void {
     for (const tool of tools) {
-      patchState({ [installingFlag[tool]]: true, [downloadField[tool]]: null, [errorField[tool]]: null });
+      events.installStarted(tool);
+      events.toolFailed({ tool, failure: null });
     }
   }
 
   function onInstallProgress({ tool, received, total }: InstallProgress): void {
-    patchState({ [downloadField[tool]]: { received, total } });
+    events.downloadProgressed({ tool, received, total });
   }
 
   async function onUpdated(report: Maintained): Promise<void> {
     const installed = report.installed ?? [];
     for (const tool of installed) {
       setupSignal(tool, "install", true, null);
-      patchState({ [errorField[tool]]: null });
+      events.toolFailed({ tool, failure: null });
     }
     for (const failure of report.failed ?? []) {
       const tool = failure.tool;
@@ -327,8 +308,7 @@ export function createReadinessActions(deps: ReadinessDeps): ReadinessActions {
       const reason = failure.detail !== "" ? failure.detail : failure.code;
       setupSignal(tool, "install", false, failureReason(reason));
       if (tool === "claude") upkeepClaudeFailed = true;
-      const error: ToolFailure = { kind: "install", detail: reason };
-      patchState({ [errorField[tool]]: error });
+      events.toolFailed({ tool, failure: { kind: "install", detail: reason } });
     }
     const state = getState();
     const refresh = new Set<ToolName>([...installed, ...(report.updated ?? [])]);

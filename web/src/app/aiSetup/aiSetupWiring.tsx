@@ -5,9 +5,10 @@ import { getClaudeBackend, getCodexBackend } from "@/ai/backends";
 import { chooseMainAi } from "@/ai/choices";
 import { createReadinessActions } from "@/aiSetup/readinessActions";
 import { clock } from "@/shell/clock/clock";
-import { appStore, patchAppState } from "@/shell/store/appStore";
+import { appStore } from "@/shell/store/appStore";
+import { readinessEvents } from "@/aiSetup/readinessSlice";
 import { tollanClient } from "@/shell/tollan/tollanClient";
-import { watchAiSignIn } from "@/ai/signInWatcher";
+import { aiSignInEvents, watchAiSignIn } from "@/ai/signInWatcher";
 import type { StartupServices } from "@/shell/startup/startupServices";
 import { recordSignal } from "@/telemetry/telemetry";
 import { decideAppWhatsNew, startAppUpdate } from "@/appUpdate/appUpdate";
@@ -17,7 +18,8 @@ export const readinessActions = createReadinessActions({
   codex: getCodexBackend,
   tools: tollanClient,
   getState: () => appStore.get(),
-  patchState: patchAppState,
+  events: readinessEvents,
+  signIn: aiSignInEvents,
   chooseInitialMainAi: (provider) => chooseMainAi(provider, "initial"),
   emitSignal: recordSignal,
   clock,

@@ -22,6 +22,18 @@ describe("app store slices", () => {
     expect(appStore.get().claudeAuth).toBe(before.claudeAuth);
   });
 
+  it("a table of changes becomes one named event each, with or without a payload", () => {
+    const tools = appSlice("tableTools", ["claudeReady", "claudeVersion"]);
+    const events = tools.events({
+      found: (_: AppState, version: string) => ({ claudeReady: true, claudeVersion: version }),
+      lost: () => ({ claudeReady: false }),
+    });
+    events.found("2.1.0");
+    expect(appStore.get()).toMatchObject({ claudeReady: true, claudeVersion: "2.1.0" });
+    events.lost();
+    expect(appStore.get()).toMatchObject({ claudeReady: false, claudeVersion: "2.1.0" });
+  });
+
   it("refuses a change to a key the slice does not own: the state stays as it was and the fault is reported", () => {
     const display = appSlice("display", ["theme"]);
     const sneaky = display.event("sneaky", () => ({ theme: "dark", locale: "ko" }) as Partial<Pick<AppState, "theme">>);

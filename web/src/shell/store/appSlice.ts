@@ -12,7 +12,20 @@ export interface AppSlice<K extends keyof AppState> {
   readonly keys: readonly K[];
   /** A named event; `change` sees the whole state and returns new values for some of the slice's keys. */
   event<P = void>(name: string, change: (state: AppState, payload: P) => Partial<Pick<AppState, K>>): EventCallable<P>;
+  /** One named event per entry of a table of changes, named after its entry. */
+  events<C extends SliceChanges<K>>(changes: C): SliceEvents<C>;
 }
+
+/** Named changes of a slice: each sees the whole state and its payload, if it takes one. */
+export type SliceChanges<K extends keyof AppState> = Record<
+  string,
+  (state: AppState, payload: never) => Partial<Pick<AppState, K>>
+>;
+
+/** The events of a table of changes; an event whose change takes no payload takes no argument. */
+export type SliceEvents<C extends Record<string, (...args: never[]) => unknown>> = {
+  [Name in keyof C]: Parameters<C[Name]> extends [AppState, infer P] ? (payload: P) => void : () => void;
+};
 
 export function appSlice<K extends keyof AppState>(name: string, keys: readonly K[]): AppSlice<K> {
   const owned = new Set<keyof AppState>(keys);
@@ -32,6 +45,11 @@ export function appSlice<K extends keyof AppState>(name: string, keys: readonly 
         }),
       );
       return event;
+    },
+    events<C extends SliceChanges<K>>(changes: C) {
+      return Object.fromEntries(
+        Object.entries(changes).map(([eventName, change]) => [eventName, this.event(eventName, change)]),
+      ) as unknown as SliceEvents<C>;
     },
   };
 }
