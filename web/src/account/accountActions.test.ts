@@ -1,12 +1,16 @@
 import { initialAppState, type AccountUser, type AppState } from "@/shell/store/appState";
 import type { EventRecord } from "@/record/eventRecord";
+import { ownStateEvents } from "@/shell/store/testing/ownStateEvents";
+import { syncDecisionChanges } from "@/sync/syncSlice";
 import { createAccountActions, type AccountParts } from "./accountActions";
+import { accountChanges } from "./accountSlice";
 import type { SignInClient } from "./signInClient";
 
 const ann: AccountUser = { id: "u1", email: "ann@example.com", provider: "google", name: "Ann", avatarUrl: null };
 
 function setup(client: Partial<SignInClient> = {}) {
   let state: AppState = initialAppState();
+  const own = { get: () => state, set: (next: AppState) => (state = next) };
   const appended: EventRecord[] = [];
   const signals: Array<[string, Record<string, unknown>]> = [];
   const fullClient: SignInClient = {
@@ -20,9 +24,8 @@ function setup(client: Partial<SignInClient> = {}) {
   const parts: AccountParts = {
     client: fullClient,
     getState: () => state,
-    patchState: (patch) => {
-      state = { ...state, ...patch };
-    },
+    events: ownStateEvents(accountChanges, own),
+    forgetSyncDecision: ownStateEvents(syncDecisionChanges, own).syncDecisionForgotten,
     append: vi.fn(async (record: EventRecord) => {
       appended.push(record);
     }),
@@ -33,7 +36,16 @@ function setup(client: Partial<SignInClient> = {}) {
     emitSignal: (name, props) => signals.push([name, props]),
     log: vi.fn(),
   };
-  return { actions: createAccountActions(parts), parts, client: fullClient, state: () => state, appended, signals };
+  const given = (patch: Partial<AppState>) => own.set({ ...state, ...patch });
+  return {
+    actions: createAccountActions(parts),
+    parts,
+    client: fullClient,
+    state: () => state,
+    given,
+    appended,
+    signals,
+  };
 }
 
 test("a sign-in sets the account, records it and starts the sync and the bank sync", async () => {
@@ -102,10 +114,10 @@ test("cancel does nothing while no sign-in runs", async () => {
 });
 
 test("sign-out forgets the account and its sync decision, then records it", async () => {
-  const { actions, parts, state, appended, client } = setup({
+  const { actions, parts, state, given, appended, client } = setup({
     signOut: vi.fn(async () => Promise.reject(new Error("offline"))),
   });
-  parts.patchState({ account: ann, syncDecision: "granted", accountError: "x" });
+  given({ account: ann, syncDecision: "granted", accountError: "x" });
   await actions.signOut();
   expect(client.signOut).toHaveBeenCalled();
   expect(state()).toMatchObject({ account: null, syncDecision: null, accountError: null });
@@ -115,11 +127,11 @@ test("sign-out forgets the account and its sync decision, then records it", asyn
 });
 
 test("a deleted account is recorded and signed out; any other result changes nothing", async () => {
-  const { actions, parts, state, appended } = setup();
+  const { actions, parts, state, given, appended } = setup();
   expect(await actions.deleteAccount()).toEqual({ kind: "failed", message: "not signed in" });
   expect(parts.requestDeletion).not.toHaveBeenCalled();
 
-  parts.patchState({ account: ann, syncDecision: "granted" });
+  given({ account: ann, syncDecision: "granted" });
   vi.mocked(parts.requestDeletion).mockResolvedValueOnce({ kind: "admin_account" });
   expect(await actions.deleteAccount()).toEqual({ kind: "admin_account" });
   expect(state().account).toEqual(ann);

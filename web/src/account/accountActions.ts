@@ -6,6 +6,7 @@ import type { AppState } from "@/shell/store/appState";
 import type { EventRecord } from "@/record/eventRecord";
 import { AccountDeleted, AccountSignedIn, AccountSignedOut } from "@/record/catalogue";
 import { failureReason } from "@/telemetry/failureReason";
+import type { AccountEvents } from "./accountSlice";
 import type { SignInClient } from "./signInClient";
 import type { DeletionResult } from "./deletion";
 
@@ -13,7 +14,9 @@ export interface AccountParts {
   /** The sign-in client, or null when this build has no cloud backend (sign-in is unavailable). */
   client: SignInClient | null;
   getState(): AppState;
-  patchState(patch: Partial<AppState>): void;
+  events: AccountEvents;
+  /** Drops the sync decision of an account that is gone. */
+  forgetSyncDecision(): void;
   /** Appends through the record store with its append listeners. */
   append(record: EventRecord): Promise<void>;
   savePreferences(): Promise<void>;
@@ -42,7 +45,8 @@ export function createAccountActions(parts: AccountParts): AccountActions {
   // Sign-out and deletion end the session alike.
   async function forgetAccount(): Promise<void> {
     await parts.client?.signOut().catch(ignore);
-    parts.patchState({ account: null, accountError: null, syncDecision: null });
+    parts.events.accountForgotten();
+    parts.forgetSyncDecision();
     await parts.savePreferences().catch(ignore);
     parts.syncContentBanks();
   }
@@ -51,7 +55,7 @@ export function createAccountActions(parts: AccountParts): AccountActions {
     async refreshAccount() {
       if (!parts.client) return;
       try {
-        parts.patchState({ account: await parts.client.currentUser() });
+        parts.events.accountRead(await parts.client.currentUser());
       } catch {
         // An unreadable session leaves the account as it was.
       }
@@ -60,11 +64,11 @@ export function createAccountActions(parts: AccountParts): AccountActions {
     async signIn() {
       const client = parts.client;
       if (!client || parts.getState().accountBusy) return;
-      parts.patchState({ accountBusy: true, accountError: null, accountSignInUrl: null });
+      parts.events.signInStarted();
       cancelled = false;
       try {
-        const user = await client.signInWithGoogle({ onUrl: (url) => parts.patchState({ accountSignInUrl: url }) });
-        parts.patchState({ account: user });
+        const user = await client.signInWithGoogle({ onUrl: parts.events.signInUrlShown });
+        parts.events.accountRead(user);
         await appendQuietly(AccountSignedIn.create({ userId: user.id, email: user.email, provider: user.provider }));
         parts.startSyncAfterSignIn();
         parts.syncContentBanks();
@@ -72,15 +76,13 @@ export function createAccountActions(parts: AccountParts): AccountActions {
         if (!cancelled) {
           const message = failure instanceof Error ? failure.message : String(failure);
           parts.log("sign-in failed", failure);
-          parts.patchState({
-            accountError: translate(
-              "サインインできませんでした。ブラウザでの操作とネットワークを確認して、もう一度お試しください。",
-            ),
-          });
+          parts.events.signInFailed(
+            translate("サインインできませんでした。ブラウザでの操作とネットワークを確認して、もう一度お試しください。"),
+          );
           parts.emitSignal("account_signin", { ok: false, reason: failureReason(message) });
         }
       } finally {
-        parts.patchState({ accountBusy: false, accountSignInUrl: null });
+        parts.events.signInEnded();
       }
     },
 

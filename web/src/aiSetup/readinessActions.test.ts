@@ -6,7 +6,7 @@ import { initialAppState, type AppState } from "@/shell/store/appState";
 import { waitForClaude } from "@/shell/startup/waitForClaude";
 import { TollanError, type InstallProgress, type Maintained, type ToolName } from "@/shell/tollan/tollanClient";
 import { aiSignInChanges } from "@/ai/signInWatcher";
-import type { SliceEvents } from "@/shell/store/appSlice";
+import { ownStateEvents } from "@/shell/store/testing/ownStateEvents";
 import { createReadinessActions, unknownStatusRetryMs } from "./readinessActions";
 import { readinessChanges } from "./readinessSlice";
 
@@ -15,16 +15,7 @@ type Fake<T> = { [K in keyof T]: T[K] & Mock<Extract<T[K], (...args: never[]) =>
 
 function setup(initial: Partial<AppState> = {}) {
   let state: AppState = { ...initialAppState(), ...initial };
-  // The named events, applied to this test's own state instead of the app store.
-  const applied = <C extends Record<string, (state: AppState, payload: never) => Partial<AppState>>>(changes: C) =>
-    Object.fromEntries(
-      Object.entries(changes).map(([name, change]) => [
-        name,
-        (payload: never) => {
-          state = { ...state, ...change(state, payload) };
-        },
-      ]),
-    ) as unknown as SliceEvents<C>;
+  const own = { get: () => state, set: (next: AppState) => (state = next) };
   const signals: Array<[string, Record<string, unknown>]> = [];
   const upkeep: {
     updated?: (report: Maintained) => void;
@@ -74,8 +65,8 @@ function setup(initial: Partial<AppState> = {}) {
     codex: () => codex,
     tools,
     getState: () => state,
-    events: applied(readinessChanges),
-    signIn: applied(aiSignInChanges),
+    events: ownStateEvents(readinessChanges, own),
+    signIn: ownStateEvents(aiSignInChanges, own),
     chooseInitialMainAi,
     emitSignal: (name, props) => signals.push([name, props]),
     clock,

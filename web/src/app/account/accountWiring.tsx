@@ -4,6 +4,7 @@
 import { translate } from "@/i18n/translate";
 import type { FooterUser, SignInAction } from "@/kit";
 import { createAccountActions } from "@/account/accountActions";
+import { accountEvents } from "@/account/accountSlice";
 import { footerUserOf } from "@/account/accountUser";
 import { requestAccountDeletion } from "@/account/deletion";
 import { pageSignInClient } from "@/account/pageSignInClient";
@@ -11,16 +12,18 @@ import { SignInPendingBanner } from "@/account/SignInPendingBanner";
 import { studyRecord } from "@/record/studyRecord";
 import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
-import { appStore, patchAppState } from "@/shell/store/appStore";
+import { appStore } from "@/shell/store/appStore";
 import type { AppState } from "@/shell/store/appState";
 import { practiceServices } from "@/app/practice/practiceWiring";
 import { learningSync } from "@/app/sync/syncWiring";
 import { recordSignal } from "@/telemetry/telemetry";
+import { syncDecisionEvents } from "@/sync/syncSlice";
 
 export const accountActions = createAccountActions({
   client: pageSignInClient(),
   getState: () => appStore.get(),
-  patchState: patchAppState,
+  events: accountEvents,
+  forgetSyncDecision: () => syncDecisionEvents.syncDecisionForgotten(),
   append: (record) => studyRecord().append(record),
   savePreferences: saveAppPreferences,
   requestDeletion: () =>
