@@ -9,7 +9,8 @@ import { nowTimeText } from "@/shell/clock/timeText";
 import { dataFiles } from "@/shell/files/files";
 import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
-import { appStore, patchAppState } from "@/shell/store/appStore";
+import { appSlice } from "@/shell/store/appSlice";
+import { appStore } from "@/shell/store/appStore";
 import { reportAnswerTimingTo } from "@/studyCore/answer/answerTiming";
 import { studyStreak } from "@/studyCore/statistics/streak";
 import { createHttpSender } from "./httpSender";
@@ -100,10 +101,13 @@ export function captureUncaughtErrors(): void {
   window.addEventListener("unhandledrejection", (event) => reportError("promise", event.reason, "unhandled rejection"));
 }
 
+const telemetryConsent = appSlice("telemetryConsent", ["telemetry"]);
+const consentChanged = telemetryConsent.event<boolean>("consentChanged", (_, enabled) => ({ telemetry: enabled }));
+
 /** The settings switch: nothing when unchanged, else the preference, the client, the file and the record. */
 export async function changeTelemetryConsent(enabled: boolean): Promise<void> {
   if (appStore.get().telemetry === enabled) return;
-  patchAppState({ telemetry: enabled });
+  consentChanged(enabled);
   telemetry.setConsent(enabled);
   await saveAppPreferences();
   try {
