@@ -3,12 +3,12 @@
 import { pageSignInClient } from "@/account/pageSignInClient";
 import { poolClient } from "@/content/pools";
 import { currentLocale } from "@/i18n/locale";
+import { bankSyncReported } from "@/practice/bankSyncStatus";
 import { createPracticeServices } from "@/practice/practiceServices";
 import { studyRecord } from "@/record/studyRecord";
 import { dataFiles } from "@/shell/files/files";
 import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
 import { isDesktopRuntime } from "@/shell/startup/desktop";
-import { appStore, patchAppState } from "@/shell/store/appStore";
 import { toeicLr } from "@/studyCore/examDefinition";
 import { studyBand } from "@/studyCore/statistics/weakness";
 
@@ -25,6 +25,5 @@ export const practiceServices = createPracticeServices({
   append: (record) => studyRecord().append(record),
   knownBand: studyBand,
   starterBand: toeicLr.bands[0]?.band ?? null,
-  setStatus: ({ syncing, counts }) =>
-    patchAppState({ orbContent: { syncing, counts: counts ?? appStore.get().orbContent.counts } }),
+  setStatus: bankSyncReported,
 });
