@@ -1,3 +1,5 @@
+import { ownStateEvents } from "@/shell/store/testing/ownStateEvents";
+import { announcementsChanges } from "./announcementsSlice";
 import { describe, expect, it, vi } from "vitest";
 import { createDataFiles } from "@/shell/files/dataFiles";
 import { createMemoryBridge } from "@/shell/files/testing/memoryBridge";
@@ -36,9 +38,7 @@ function setup(
     locale: () => state.locale,
     mock: () => undefined,
     getState: () => state,
-    patchState: (patch) => {
-      state = { ...state, ...patch };
-    },
+    events: ownStateEvents(announcementsChanges, { get: () => state, set: (next) => (state = next) }),
     savePreferences,
     append: async (record) => {
       appended.push(record);

@@ -4,6 +4,7 @@ import { createEventRecord, type EventRecord } from "@/record/eventRecord";
 import { AnnouncementsAnswer, webServicePaths } from "@/shell/services/webService";
 import type { DataFiles } from "@/shell/files/dataFiles";
 import type { Announcement, AppState } from "@/shell/store/appState";
+import type { AnnouncementsEvents } from "./announcementsSlice";
 
 export const announcementsCachePath = ".quill/announcements/latest.json";
 /** Read ids are trimmed to the newest this many. */
@@ -71,7 +72,7 @@ export interface AnnouncementsDeps {
   /** The window test hook, when present, replaces the fetch. */
   mock: () => (() => unknown) | undefined;
   getState: () => AppState;
-  patchState: (patch: Partial<AppState>) => void;
+  events: AnnouncementsEvents;
   savePreferences: () => Promise<void>;
   append: (record: EventRecord) => Promise<unknown>;
 }
@@ -111,14 +112,14 @@ export function createAnnouncementsService(deps: AnnouncementsDeps): Announcemen
       } catch {
         list = await cachedAnnouncements();
       }
-      deps.patchState({ announcements: list });
+      deps.events.announcementsListed(list);
     },
     async markRead(ids) {
       const old = deps.getState().announcementsRead;
       const fresh = [...new Set(ids.filter((id) => !old.includes(id)))];
       if (fresh.length === 0) return;
       const merged = [...new Set([...old, ...fresh])].slice(-readIdsKept);
-      deps.patchState({ announcementsRead: merged });
+      deps.events.announcementsRead(merged);
       await deps.savePreferences();
       const record = createEventRecord({
         context: "announcement",

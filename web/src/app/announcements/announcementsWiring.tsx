@@ -7,7 +7,8 @@ import { dataFiles } from "@/shell/files/files";
 import { saveAppPreferences } from "@/shell/preferences/appPreferences";
 import { webServiceBaseUrl } from "@/shell/startup/buildSettings";
 import { openExternal } from "@/shell/startup/outsideLinks";
-import { appStore, patchAppState } from "@/shell/store/appStore";
+import { appStore } from "@/shell/store/appStore";
+import { announcementsEvents } from "@/announcements/announcementsSlice";
 
 export const announcementsService = createAnnouncementsService({
   baseUrl: webServiceBaseUrl,
@@ -16,7 +17,7 @@ export const announcementsService = createAnnouncementsService({
   locale: () => appStore.get().locale ?? currentLocale(),
   mock: () => (typeof window === "undefined" ? undefined : window.__quillAnnouncementsMock),
   getState: () => appStore.get(),
-  patchState: patchAppState,
+  events: announcementsEvents,
   savePreferences: saveAppPreferences,
   append: (record) => studyRecord().append(record),
 });
